@@ -1,0 +1,100 @@
+/*
+ * vossfilters: a wide band-pass filter and the Voss predictor for series of
+ * 32-bit floats.
+ *
+ * Both entry points take a host-owned input series, one or two integer
+ * parameters and a preallocated host-owned output series of the same length.
+ * They return nothing, check nothing and report nothing: what each edge of the
+ * arguments gives is documented below.
+ *
+ * Common contract
+ * - input:  `count` floats, only read. Index 0 is the earliest sample.
+ * - output: room for at least `count` floats. Exactly output[0 .. count) is
+ *           written, each element once, in increasing index order; nothing at
+ *           or beyond output[count] is touched.
+ * - count <= 0: nothing is read or written.
+ * - All arithmetic is IEEE-754 double precision in a fixed order; each output
+ *   value is the double result rounded to the nearest float. The same
+ *   arguments and input always give the same bits.
+ * - The library keeps no state between calls. Calls may come from any number
+ *   of threads at once, provided each concurrent call has its own `output`.
+ * - Each call takes its working memory from the heap and releases it before
+ *   returning. If that memory cannot be had, `output` is left untouched.
+ * - In place: `input` and `output` may be the same array. Step i then reads
+ *   input[i - 2] after step i - 2 has replaced it with output[i - 2], so the
+ *   result differs from the one with two separate arrays. This is not
+ *   detected.
+ * - NaN and infinity follow IEEE arithmetic: a NaN at input[k] makes every
+ *   computed output from index k on NaN (the filters are recursive).
+ */
+#ifndef VOSSFILTERS_H
+#define VOSSFILTERS_H
+
+#include <stdint.h>
+
+/* VOSSFILTERS_CALL: the calling convention of the entry points. On 32-bit
+ * Windows it is cdecl: the caller removes the arguments from the stack. */
+#if defined(_WIN32) || defined(__CYGWIN__)
+#  define VOSSFILTERS_CALL __cdecl
+#else
+#  define VOSSFILTERS_CALL
+#endif
+
+/* VOSSFILTERS_API: marks the exported entry points. The library is built with
+ * VOSSFILTERS_BUILDING defined and hidden visibility for everything else. */
+#if defined(_WIN32) || defined(__CYGWIN__)
+#  if defined(VOSSFILTERS_BUILDING)
+#    define VOSSFILTERS_API __declspec(dllexport)
+#  else
+#    define VOSSFILTERS_API __declspec(dllimport)
+#  endif
+#elif defined(__GNUC__) && defined(VOSSFILTERS_BUILDING)
+#  define VOSSFILTERS_API __attribute__((visibility("default")))
+#else
+#  define VOSSFILTERS_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*
+ * Two-pole band-pass filter of relative bandwidth 0.25 centred on cycles of
+ * `period` samples.
+ *
+ * - output[0 .. 4] are +0.0 (warm-up); from index 5 on, the filter value.
+ *   With count <= 5 every element is +0.0.
+ * - A constant input gives 0 everywhere.
+ * - period 0: NaN from index 5 on. A negative period gives exactly the output
+ *   of its absolute value (INT32_MIN included). Periods of 2 and more are
+ *   the meaningful range; 1 is computed by the same formulas.
+ */
+VOSSFILTERS_API void VOSSFILTERS_CALL WideBandPassFilter(const float *input,
+                                                         int32_t period,
+                                                         int32_t count,
+                                                         float *output);
+
+/*
+ * Voss predictor of order 3 * predict applied to the band-pass filter above,
+ * with its own warm-up. On a cycle near `period` the output leads the
+ * band-pass by about `predict` samples.
+ *
+ * - predict >= 1: output[0 .. 3*predict + 4] are +0.0, then the predictor.
+ *   With count <= 3*predict + 5 every element is +0.0 (no working memory is
+ *   taken then).
+ * - predict 0: 1.5 times the band-pass series of WideBandPassFilter, rounded
+ *   to float; the first 5 elements are +0.0.
+ * - predict <= -1: every element of output[0 .. count) is +0.0; input is not
+ *   read.
+ * - period: as for WideBandPassFilter (period 0 gives NaN after the leading
+ *   zeros, a negative period the output of its absolute value).
+ */
+VOSSFILTERS_API void VOSSFILTERS_CALL Voss(const float *input, int32_t period,
+                                           int32_t predict, int32_t count,
+                                           float *output);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VOSSFILTERS_H */

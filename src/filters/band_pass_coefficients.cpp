@@ -1,0 +1,22 @@
+#include "band_pass.hpp"
+
+#include <cmath>
+
+namespace vossfilters {
+
+// centreCos = cos((degToRad * 360) / period)
+// edgeCos   = cos(((degToRad * bandwidth) * 360) / period)
+// alpha     = (1 / edgeCos) - sqrt((1 / (edgeCos * edgeCos)) - 1)
+// The period is widened to double first, so INT32_MIN needs no negation and
+// a negative period gives the cosines of the positive one. Period 0 gives
+// infinite angles and NaN everywhere.
+BandPassCoefficients ComputeBandPassCoefficients(std::int32_t period) noexcept {
+    const double samples = static_cast<double>(period);
+    BandPassCoefficients c;
+    c.centreCos = std::cos((degToRad * 360.0) / samples);
+    c.edgeCos = std::cos(((degToRad * bandwidth) * 360.0) / samples);
+    c.alpha = (1.0 / c.edgeCos) - std::sqrt((1.0 / (c.edgeCos * c.edgeCos)) - 1.0);
+    return c;
+}
+
+}  // namespace vossfilters

@@ -1,0 +1,85 @@
+// A straightforward reading of the two filters, kept with the tests as the
+// oracle for the library's kernels: every working value read back from its
+// series, every weight divided out where it is used. Slow on purpose; only
+// the order of the arithmetic matters here.
+#ifndef VOSSFILTERS_TESTS_REFERENCE_FILTERS_HPP
+#define VOSSFILTERS_TESTS_REFERENCE_FILTERS_HPP
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace reference {
+
+struct Coefficients {
+    double centreCos, edgeCos, alpha;
+};
+
+inline Coefficients Compute(std::int32_t period) {
+    const double degToRad = 0.017453292519444445;
+    const double p = static_cast<double>(period);
+    Coefficients c;
+    c.centreCos = std::cos((degToRad * 360.0) / p);
+    c.edgeCos = std::cos(((degToRad * 0.25) * 360.0) / p);
+    c.alpha = (1.0 / c.edgeCos) - std::sqrt((1.0 / (c.edgeCos * c.edgeCos)) - 1.0);
+    return c;
+}
+
+inline double Step(const float* input, const std::vector<double>& bandPass, std::int64_t i,
+                   const Coefficients& c) {
+    double first = ((1.0 - c.alpha) * 0.5) * (static_cast<double>(input[i]) - static_cast<double>(input[i - 2]));
+    double second = ((1.0 + c.alpha) * c.centreCos) * bandPass[i - 1];
+    double sum = first + second;
+    return sum - (c.alpha * bandPass[i - 2]);
+}
+
+// The band-pass's 64-bit series (warm-up 5), for a separate output array.
+inline std::vector<double> BandPassSeries(const float* input, std::int32_t period, std::int32_t count) {
+    const Coefficients c = Compute(period);
+    std::vector<double> bandPass(static_cast<std::size_t>(count > 0 ? count : 0));
+    for (std::int64_t i = 0; i < count; ++i) bandPass[i] = i < 5 ? 0.0 : Step(input, bandPass, i, c);
+    return bandPass;
+}
+
+// input and output may be the same array, as for the library.
+inline void WideBandPass(const float* input, std::int32_t period, std::int32_t count, float* output) {
+    if (count <= 0) return;
+    const Coefficients c = Compute(period);
+    std::vector<double> bandPass(static_cast<std::size_t>(count));
+    for (std::int64_t i = 0; i < count; ++i) {
+        bandPass[i] = i < 5 ? 0.0 : Step(input, bandPass, i, c);
+        output[i] = static_cast<float>(bandPass[i]);
+    }
+}
+
+// predict <= -1 gives +0.0 everywhere (the library's documented choice).
+inline void Voss(const float* input, std::int32_t period, std::int32_t predict, std::int32_t count,
+                 float* output) {
+    if (count <= 0) return;
+    if (predict < 0) {
+        for (std::int64_t i = 0; i < count; ++i) output[i] = 0.0f;
+        return;
+    }
+    const std::int64_t order = 3 * static_cast<std::int64_t>(predict);
+    const double gain = (static_cast<double>(order) + 3) / 2;
+    const Coefficients c = Compute(period);
+    std::vector<double> bandPass(static_cast<std::size_t>(count)), voss(static_cast<std::size_t>(count));
+    for (std::int64_t i = 0; i < count; ++i) {
+        if (i < order) {
+            bandPass[i] = 0.0;
+            voss[i] = 0.0;
+        } else {
+            bandPass[i] = i < order + 5 ? 0.0 : Step(input, bandPass, i, c);
+            double weightedSum = 0.0;
+            for (std::int64_t j = 0; j < order; ++j) {
+                weightedSum = ((static_cast<double>(j) + 1) / static_cast<double>(order)) * voss[i - (order - j)] + weightedSum;
+            }
+            voss[i] = gain * bandPass[i] - weightedSum;
+        }
+        output[i] = static_cast<float>(voss[i]);
+    }
+}
+
+}  // namespace reference
+
+#endif
