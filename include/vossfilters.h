@@ -59,15 +59,24 @@ extern "C" {
 #endif
 
 /*
- * Two-pole band-pass filter of relative bandwidth 0.25 centred on cycles of
- * `period` samples.
+ * WideBandPassFilter: two-pole band-pass filter of relative bandwidth 0.25
+ * centred on cycles of `period` samples.
+ *
+ * input   `count` floats owned by the caller, only read.
+ * period  the cycle length, in samples, at the centre of the pass band.
+ * count   number of samples in input and output.
+ * output  caller-owned room for at least `count` floats; exactly
+ *         output[0 .. count) is written.
  *
  * - output[0 .. 4] are +0.0 (warm-up); from index 5 on, the filter value.
- *   With count <= 5 every element is +0.0.
+ *   With count <= 5 every element is +0.0; with count <= 0 nothing is touched.
  * - A constant input gives 0 everywhere.
  * - period 0: NaN from index 5 on. A negative period gives exactly the output
  *   of its absolute value (INT32_MIN included). Periods of 2 and more are
  *   the meaningful range; 1 is computed by the same formulas.
+ * - In place (input == output): input[i - 2] is already output[i - 2] when
+ *   step i reads it; see the common contract above.
+ * - Safe to call from many threads at once, each call with its own output.
  */
 VOSSFILTERS_API void VOSSFILTERS_CALL WideBandPassFilter(const float *input,
                                                          int32_t period,
@@ -75,19 +84,28 @@ VOSSFILTERS_API void VOSSFILTERS_CALL WideBandPassFilter(const float *input,
                                                          float *output);
 
 /*
- * Voss predictor of order 3 * predict applied to the band-pass filter above,
- * with its own warm-up. On a cycle near `period` the output leads the
- * band-pass by about `predict` samples.
+ * Voss: the Voss predictor of order 3 * predict applied to the band-pass
+ * filter above, with its own warm-up. On a cycle near `period` the output
+ * leads the band-pass by about `predict` samples.
+ *
+ * input    `count` floats owned by the caller, only read.
+ * period   as for WideBandPassFilter.
+ * predict  the lead in samples; the predictor's order is 3 * predict.
+ * count    number of samples in input and output.
+ * output   caller-owned room for at least `count` floats; exactly
+ *          output[0 .. count) is written.
  *
  * - predict >= 1: output[0 .. 3*predict + 4] are +0.0, then the predictor.
  *   With count <= 3*predict + 5 every element is +0.0 (no working memory is
- *   taken then).
+ *   taken then). Any int32 predict is safe: 3 * predict does not overflow.
  * - predict 0: 1.5 times the band-pass series of WideBandPassFilter, rounded
  *   to float; the first 5 elements are +0.0.
  * - predict <= -1: every element of output[0 .. count) is +0.0; input is not
  *   read.
- * - period: as for WideBandPassFilter (period 0 gives NaN after the leading
- *   zeros, a negative period the output of its absolute value).
+ * - period 0 gives NaN after the leading zeros, a negative period the output
+ *   of its absolute value. count <= 0: nothing is touched.
+ * - In place (input == output): as for WideBandPassFilter.
+ * - Safe to call from many threads at once, each call with its own output.
  */
 VOSSFILTERS_API void VOSSFILTERS_CALL Voss(const float *input, int32_t period,
                                            int32_t predict, int32_t count,
