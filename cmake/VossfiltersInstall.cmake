@@ -1,0 +1,51 @@
+# Install rules: the header, the shared library, a relocatable CMake package
+# (find_package(vossfilters CONFIG) gives vossfilters::vossfilters) and a
+# pkg-config file. Every path is relative to the install prefix, so
+# `cmake --install <build> --prefix <anywhere>` gives a working tree.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(VOSSFILTERS_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/vossfilters
+    CACHE STRING "Where the CMake package files go, relative to the prefix")
+
+install(TARGETS vossfilters EXPORT vossfiltersTargets
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Development
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
+    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/vossfilters.h
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
+
+install(EXPORT vossfiltersTargets
+    NAMESPACE vossfilters::
+    DESTINATION ${VOSSFILTERS_INSTALL_CMAKEDIR} COMPONENT Development)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/vossfiltersConfig.cmake.in
+    ${PROJECT_BINARY_DIR}/vossfiltersConfig.cmake
+    INSTALL_DESTINATION ${VOSSFILTERS_INSTALL_CMAKEDIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/vossfiltersConfigVersion.cmake
+    COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/vossfiltersConfig.cmake
+              ${PROJECT_BINARY_DIR}/vossfiltersConfigVersion.cmake
+    DESTINATION ${VOSSFILTERS_INSTALL_CMAKEDIR} COMPONENT Development)
+
+# The .pc file finds the prefix from its own folder (${pcfiledir}), so it stays
+# right whatever prefix the tree is installed or copied to.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+    set(VOSSFILTERS_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+    file(RELATIVE_PATH _vf_up "/root/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/root")
+    string(REGEX REPLACE "/$" "" _vf_up "${_vf_up}")
+    set(VOSSFILTERS_PC_PREFIX "\${pcfiledir}/${_vf_up}")
+    unset(_vf_up)
+endif()
+foreach(_vf_dir LIBDIR INCLUDEDIR)
+    if(IS_ABSOLUTE "${CMAKE_INSTALL_${_vf_dir}}")
+        set(VOSSFILTERS_PC_${_vf_dir} "${CMAKE_INSTALL_${_vf_dir}}")
+    else()
+        set(VOSSFILTERS_PC_${_vf_dir} "\${prefix}/${CMAKE_INSTALL_${_vf_dir}}")
+    endif()
+endforeach()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/vossfilters.pc.in
+    ${PROJECT_BINARY_DIR}/vossfilters.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/vossfilters.pc
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT Development)

@@ -1,0 +1,59 @@
+# Installs a build tree into a fresh prefix, then builds and runs the consumer
+# program against that prefix twice: with find_package and with pkg-config.
+# Nothing outside the prefix is searched, so a stray system copy cannot pass.
+#
+#   cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONSUMER_DIR=... -DLIBDIR=lib
+#         -DC_COMPILER=... -DGENERATOR=... -DPKG_CONFIG=... -P check_installed_package.cmake
+foreach(var BUILD_DIR WORK_DIR CONSUMER_DIR LIBDIR C_COMPILER GENERATOR PKG_CONFIG)
+    if(NOT DEFINED ${var})
+        message(FATAL_ERROR "${var} not set")
+    endif()
+endforeach()
+if(NOT PKG_CONFIG)
+    message(FATAL_ERROR "pkg-config not found (Debian: apt-get install pkg-config)")
+endif()
+
+function(run)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT status EQUAL 0)
+        string(REPLACE ";" " " command "${ARGN}")
+        message(FATAL_ERROR "failed (${status}): ${command}\n${out}\n${err}")
+    endif()
+    set(run_output "${out}" PARENT_SCOPE)
+endfunction()
+
+set(prefix ${WORK_DIR}/prefix)
+file(REMOVE_RECURSE ${WORK_DIR})
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+# The installed tree: header, versioned library with its links, package files.
+foreach(file include/vossfilters.h
+             ${LIBDIR}/libvossfilters.so ${LIBDIR}/libvossfilters.so.1
+             ${LIBDIR}/cmake/vossfilters/vossfiltersConfig.cmake
+             ${LIBDIR}/cmake/vossfilters/vossfiltersConfigVersion.cmake
+             ${LIBDIR}/pkgconfig/vossfilters.pc)
+    if(NOT EXISTS ${prefix}/${file})
+        message(FATAL_ERROR "not installed: ${file}")
+    endif()
+endforeach()
+
+# 1. CMake package.
+run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/with-cmake -G ${GENERATOR}
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=${C_COMPILER}
+    -DCMAKE_PREFIX_PATH=${prefix}
+    -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/with-cmake)
+run(${WORK_DIR}/with-cmake/consumer)
+message(STATUS "find_package: ${run_output}")
+
+# 2. pkg-config, with the compiler called directly as a Makefile would.
+set(ENV{PKG_CONFIG_LIBDIR} ${prefix}/${LIBDIR}/pkgconfig)
+unset(ENV{PKG_CONFIG_PATH})
+run(${PKG_CONFIG} --cflags --libs vossfilters)
+separate_arguments(flags UNIX_COMMAND "${run_output}")
+run(${PKG_CONFIG} --variable=libdir vossfilters)
+string(STRIP "${run_output}" libdir)
+run(${C_COMPILER} -std=c99 -Wall -Wextra -Wpedantic -Werror ${CONSUMER_DIR}/consumer.c
+    ${flags} -Wl,-rpath,${libdir} -o ${WORK_DIR}/consumer-pkg-config)
+run(${WORK_DIR}/consumer-pkg-config)
+message(STATUS "pkg-config: ${run_output}")
