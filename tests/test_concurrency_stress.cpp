@@ -1,0 +1,118 @@
+// Many host threads calling both entry points at once, released together so
+// their calls overlap. Every thread has its own arguments and its own output
+// (some calls in place, on the thread's own array), and every result must be
+// bit for bit the one the same call gives alone, with nothing written past
+// output[count). ThreadSanitizer runs this program in CI.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "series.hpp"
+#include "vossfilters.h"
+
+namespace {
+
+constexpr int kThreads = 32;
+constexpr int kRoundsPerThread = 250;
+constexpr std::size_t kTail = 16;                  // elements checked past output[count)
+constexpr std::uint32_t kSentinelBits = 0x7fc0beefu;  // a quiet NaN no filter produces
+
+struct Call {
+    bool voss;
+    bool inPlace;
+    std::int32_t period, predict, count;
+};
+
+// A spread of arguments: both entry points, short and long series, warm-up
+// boundaries, period 0 and negative periods, predict from -1 to 9.
+std::vector<Call> MakeCalls() {
+    const std::int32_t periods[] = {20, 0, -14, 3, 48, 7, 2, 101};
+    const std::int32_t counts[] = {1, 5, 6, 8, 9, 64, 333, 1000, 2500};
+    std::vector<Call> calls;
+    std::uint32_t k = 0;
+    for (std::int32_t count : counts) {
+        for (std::int32_t period : periods) {
+            const bool voss = (k % 3) != 0;
+            const std::int32_t predict = voss ? static_cast<std::int32_t>(k % 11) - 1 : 0;
+            calls.push_back({voss, (k % 5) == 0, period, predict, count});
+            ++k;
+        }
+    }
+    return calls;
+}
+
+std::uint32_t Bits(float x) { return testing_series::Bits(x); }
+
+// Runs one call on `buffer` (count + kTail floats, tail preset to the sentinel).
+void RunCall(const Call& call, const std::vector<float>& input, std::vector<float>& buffer) {
+    const float* source = input.data();
+    if (call.inPlace) {
+        std::copy(input.begin(), input.end(), buffer.begin());
+        source = buffer.data();
+    }
+    if (call.voss) {
+        Voss(source, call.period, call.predict, call.count, buffer.data());
+    } else {
+        WideBandPassFilter(source, call.period, call.count, buffer.data());
+    }
+}
+
+std::vector<float> FreshBuffer(const Call& call) {
+    float sentinel;
+    std::memcpy(&sentinel, &kSentinelBits, sizeof sentinel);
+    return std::vector<float>(static_cast<std::size_t>(call.count) + kTail, sentinel);
+}
+
+}  // namespace
+
+TEST(ConcurrencyStress, OverlappingCallsMatchTheSameCallsMadeAlone) {
+    const std::vector<Call> calls = MakeCalls();
+    std::vector<std::vector<float>> inputs, alone;
+    for (std::size_t c = 0; c < calls.size(); ++c) {
+        inputs.push_back(testing_series::RandomWalk(static_cast<std::size_t>(calls[c].count),
+                                                    static_cast<std::uint32_t>(c) + 1));
+        std::vector<float> buffer = FreshBuffer(calls[c]);
+        RunCall(calls[c], inputs.back(), buffer);
+        alone.push_back(buffer);
+    }
+
+    std::atomic<int> waiting{kThreads};
+    std::vector<int> mismatches(kThreads, 0), firstBad(kThreads, -1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            // Start together, so the calls of different threads overlap.
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0) std::this_thread::yield();
+            for (int round = 0; round < kRoundsPerThread; ++round) {
+                // Each thread walks the table with its own stride and offset.
+                const std::size_t c =
+                    (static_cast<std::size_t>(t) * 7 + static_cast<std::size_t>(round) * (2 * t + 1)) %
+                    calls.size();
+                std::vector<float> buffer = FreshBuffer(calls[c]);
+                RunCall(calls[c], inputs[c], buffer);
+                if (std::memcmp(buffer.data(), alone[c].data(), buffer.size() * sizeof(float)) != 0) {
+                    if (mismatches[t]++ == 0) firstBad[t] = static_cast<int>(c);
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(mismatches[t], 0) << "thread " << t << ", first differing call #" << firstBad[t];
+    }
+    // The results compared against are themselves sound: the tail past
+    // output[count) is untouched.
+    for (std::size_t c = 0; c < calls.size(); ++c) {
+        const std::size_t n = static_cast<std::size_t>(calls[c].count);
+        for (std::size_t i = n; i < n + kTail; ++i) {
+            ASSERT_EQ(Bits(alone[c][i]), kSentinelBits) << "call #" << c << " wrote index " << i;
+        }
+    }
+}

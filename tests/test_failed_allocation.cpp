@@ -1,0 +1,167 @@
+// When a call cannot get its working memory it must return without touching
+// the host's output. A child process allocates input and output, then caps its
+// own address space (RLIMIT_AS) so that a working series of `count` doubles
+// cannot be mapped, and calls both entry points through the shared library.
+//
+// The output array is write-protected during the calls, so any write would
+// kill the child; afterwards its contents are compared with what was there.
+// Under AddressSanitizer an address-space cap is unusable (the sanitizer
+// reserves terabytes of shadow), so the child instead sets ASan's own
+// allocation limit, under which malloc returns null for the same sizes.
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "vossfilters.h"
+
+#if defined(__has_feature)
+#  if __has_feature(address_sanitizer)
+#    define VF_TEST_ASAN 1
+#  endif
+#  if __has_feature(thread_sanitizer)
+#    define VF_TEST_TSAN 1
+#  endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#  define VF_TEST_ASAN 1
+#endif
+#if defined(__SANITIZE_THREAD__)
+#  define VF_TEST_TSAN 1
+#endif
+
+#if defined(VF_TEST_ASAN)
+// Read by the ASan runtime at start-up: refuse (return null for) any single
+// allocation above 64 MiB instead of reporting it, as a capped heap would.
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1:max_allocation_size_mb=64";
+}
+#endif
+
+namespace {
+
+// 2^25 samples: input and output take 128 MiB of address space each, the
+// working series 256 MiB (band-pass) and 512 MiB (Voss), far above the margin
+// left under the cap. Only a few pages of the arrays are ever touched.
+constexpr std::int32_t kCount = std::int32_t{1} << 25;
+constexpr std::size_t kBytes = static_cast<std::size_t>(kCount) * sizeof(float);
+constexpr std::size_t kMargin = std::size_t{32} << 20;  // address space allowed beyond current use
+constexpr std::uint32_t kPattern = 0x7fc0f00du;            // a quiet NaN no filter produces
+
+#if !defined(VF_TEST_ASAN)
+// Current size of this process's address space, from /proc.
+std::size_t AddressSpaceInUse() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return 0;
+    char line[256];
+    std::size_t kib = 0;
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "VmSize: %zu kB", &kib) == 1) break;
+    }
+    std::fclose(status);
+    return kib * 1024;
+}
+#endif
+
+// Exit codes of the child.
+enum Outcome : int {
+    kUntouched = 0,
+    kSetupFailed = 10,
+    kCapFailed = 11,
+    kOutputChanged = 12,
+    kControlFailed = 13,
+};
+
+bool PatternIntact(const float* output, std::size_t elements) {
+    std::uint32_t bits;
+    for (std::size_t i = 0; i < elements; i += 4096) {  // a probe in every page
+        std::memcpy(&bits, &output[i], sizeof bits);
+        if (bits != kPattern) return false;
+    }
+    std::memcpy(&bits, &output[elements - 1], sizeof bits);
+    return bits == kPattern;
+}
+
+// The child: returns its exit code. `voss` picks the entry point.
+int Child(bool voss) {
+    void* in = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* out = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (in == MAP_FAILED || out == MAP_FAILED) return kSetupFailed;
+    float* input = static_cast<float*>(in);
+    float* output = static_cast<float*>(out);
+    for (std::int32_t i = 0; i < 64; ++i) input[i] = static_cast<float>(i % 7);
+    // Write the pattern where it will be probed (every 16 KiB and the end), then
+    // forbid writes: the call must neither write nor need to.
+    for (std::size_t i = 0; i < kBytes / sizeof(float); i += 4096) std::memcpy(&output[i], &kPattern, 4);
+    std::memcpy(&output[kBytes / sizeof(float) - 1], &kPattern, 4);
+    if (mprotect(out, kBytes, PROT_READ) != 0) return kSetupFailed;
+
+#if !defined(VF_TEST_ASAN)
+    const std::size_t inUse = AddressSpaceInUse();
+    if (inUse == 0) return kCapFailed;
+    const rlimit cap{inUse + kMargin, inUse + kMargin};
+    if (setrlimit(RLIMIT_AS, &cap) != 0) return kCapFailed;
+#endif
+
+    if (voss) {
+        Voss(input, 20, 1, kCount, output);
+    } else {
+        WideBandPassFilter(input, 20, kCount, output);
+    }
+    if (!PatternIntact(output, kBytes / sizeof(float))) return kOutputChanged;
+
+    // Control: under the same cap a small call still gets its memory and
+    // writes its output, so the call above failed for its size alone.
+    float small[64];
+    std::memset(small, 0xff, sizeof small);
+    if (voss) {
+        Voss(input, 20, 1, 64, small);
+    } else {
+        WideBandPassFilter(input, 20, 64, small);
+    }
+    std::uint32_t bits;
+    std::memcpy(&bits, &small[63], sizeof bits);
+    return bits == 0xffffffffu ? kControlFailed : kUntouched;
+}
+
+std::string Describe(int status) {
+    if (WIFSIGNALED(status)) return "child killed by signal " + std::to_string(WTERMSIG(status));
+    switch (WEXITSTATUS(status)) {
+        case kUntouched: return "output untouched";
+        case kSetupFailed: return "could not map the arrays";
+        case kCapFailed: return "could not cap the address space";
+        case kOutputChanged: return "output changed";
+        case kControlFailed: return "small call under the cap wrote nothing";
+        default: return "exit code " + std::to_string(WEXITSTATUS(status));
+    }
+}
+
+class FailedAllocation : public ::testing::TestWithParam<bool> {};
+
+}  // namespace
+
+TEST_P(FailedAllocation, LeavesOutputUntouched) {
+#if defined(VF_TEST_TSAN)
+    GTEST_SKIP() << "ThreadSanitizer reserves the address space this test caps";
+#endif
+    const bool voss = GetParam();
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) _exit(Child(voss));
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kUntouched) << Describe(status);
+}
+
+INSTANTIATE_TEST_SUITE_P(EntryPoints, FailedAllocation, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? "Voss" : "WideBandPassFilter";
+                         });
