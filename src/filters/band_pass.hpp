@@ -24,16 +24,31 @@ struct BandPassCoefficients {
 BandPassCoefficients ComputeBandPassCoefficients(std::int32_t period) noexcept;
 
 // bandPass[i] = ((1 - alpha) * 0.5) * (input[i] - input[i - 2])
-//             + ((1 + alpha) * centreCos) * bandPass[i - 1]
-//             - alpha * bandPass[i - 2]
-// evaluated left to right, for i >= 2.
-inline double BandPassStep(const float* input, const double* bandPass, std::ptrdiff_t i,
-                           const BandPassCoefficients& c) noexcept {
-    const double difference = static_cast<double>(input[i]) - static_cast<double>(input[i - 2]);
-    const double first = ((1.0 - c.alpha) * 0.5) * difference;
-    const double second = ((1.0 + c.alpha) * c.centreCos) * bandPass[i - 1];
-    return (first + second) - (c.alpha * bandPass[i - 2]);
-}
+//             + ((1 + alpha) * centreCos) * bandPass1
+//             - alpha * bandPass2
+// evaluated left to right, for i >= 2, where bandPass1 = bandPass[i - 1] and
+// bandPass2 = bandPass[i - 2]. The chain keeps those two in locals, so the
+// next step never waits for a value to come back from memory; both input
+// values are read from memory at every step (input may be the output array).
+class BandPassStep {
+public:
+    explicit BandPassStep(const BandPassCoefficients& c) noexcept
+        : inputGain_((1.0 - c.alpha) * 0.5), feedback1_((1.0 + c.alpha) * c.centreCos), feedback2_(c.alpha) {}
+
+    double operator()(const float* input, std::ptrdiff_t i) noexcept {
+        const double difference = static_cast<double>(input[i]) - static_cast<double>(input[i - 2]);
+        const double bandPass = (inputGain_ * difference + feedback1_ * bandPass1_) - feedback2_ * bandPass2_;
+        bandPass2_ = bandPass1_;
+        bandPass1_ = bandPass;
+        return bandPass;
+    }
+
+private:
+    // Coefficients, fixed for the call.
+    double inputGain_, feedback1_, feedback2_;
+    // History: the last two values, zero before the first step.
+    double bandPass1_ = 0.0, bandPass2_ = 0.0;
+};
 
 }  // namespace vossfilters
 

@@ -1,33 +1,124 @@
 #include "series.hpp"
 
 namespace vossfilters {
+namespace {
+
+struct VossFrame {
+    const float* input;
+    std::ptrdiff_t order;
+    std::ptrdiff_t bandPassStart;  // order + 5: the first index the band-pass steps at
+    double gain;
+    const double* weights;         // weights[j] = (j + 1) / order
+    double* bandPass;
+    double* voss;
+    float* output;
+};
+
+// Index i alone; voss1 = voss[i - 1] comes from a local, the older terms
+// from the series.
+inline void AdvanceOne(const VossFrame& f, std::ptrdiff_t i, BandPassStep& step, double& voss1) noexcept {
+    const double* const history = f.voss + (i - f.order);  // history[j]: term j
+    double weightedSum = 0.0;
+    if (f.order > 0) {
+        for (std::ptrdiff_t j = 0; j < f.order - 1; ++j) weightedSum = f.weights[j] * history[j] + weightedSum;
+        weightedSum = f.weights[f.order - 1] * voss1 + weightedSum;
+    }
+    const double bandPass = i < f.bandPassStart ? 0.0 : step(f.input, i);
+    const double voss = f.gain * bandPass - weightedSum;
+    f.bandPass[i] = bandPass;
+    f.voss[i] = voss;
+    f.output[i] = static_cast<float>(voss);
+    voss1 = voss;
+}
+
+// Indices b .. b + L - 1, for order >= L. Lane k holds the weighted sum of
+// index b + k and adds its terms oldest first, as that index alone would:
+//   j < order - L:           terms every lane has in the series, side by side
+//   order - L <= j < order - k: the lane's other earlier terms, the last of
+//                            them voss[b - 1] (voss1, from a local)
+//   order - k <= j:          voss[b] .. voss[b + k - 1], from this block
+// and, index by index, the band-pass step, voss and output. The newest term
+// of each lane is the only one the previous index holds up.
+template <std::ptrdiff_t L>
+inline void AdvanceBlock(const VossFrame& f, std::ptrdiff_t b, BandPassStep& step, double& voss1) noexcept {
+    const std::ptrdiff_t shared = f.order - L;
+    const double* const history = f.voss + (b - f.order);  // history[j + k]: term j of lane k
+
+    double weightedSum[L];
+#pragma GCC unroll 8
+    for (std::ptrdiff_t k = 0; k < L; ++k) weightedSum[k] = 0.0;
+    for (std::ptrdiff_t j = 0; j < shared; ++j) {
+        const double weight = f.weights[j];
+#pragma GCC unroll 8
+        for (std::ptrdiff_t k = 0; k < L; ++k) weightedSum[k] = weight * history[j + k] + weightedSum[k];
+    }
+
+    // The last L weights and terms, t = j - (order - L).
+    const double* const lastWeights = f.weights + shared;
+    const double* const lastHistory = history + shared;  // lastHistory[t + k] = voss[b + k - L + t]
+#pragma GCC unroll 8
+    for (std::ptrdiff_t k = 0; k < L; ++k) {
+#pragma GCC unroll 8
+        for (std::ptrdiff_t t = 0; t < L - k - 1; ++t) {
+            weightedSum[k] = lastWeights[t] * lastHistory[t + k] + weightedSum[k];
+        }
+        weightedSum[k] = lastWeights[L - k - 1] * voss1 + weightedSum[k];
+    }
+
+    double fresh[L];  // voss[b + k]
+#pragma GCC unroll 8
+    for (std::ptrdiff_t k = 0; k < L; ++k) {
+#pragma GCC unroll 8
+        for (std::ptrdiff_t t = L - k; t < L; ++t) {
+            weightedSum[k] = lastWeights[t] * fresh[t + k - L] + weightedSum[k];
+        }
+        const std::ptrdiff_t i = b + k;
+        const double bandPass = i < f.bandPassStart ? 0.0 : step(f.input, i);
+        const double voss = f.gain * bandPass - weightedSum[k];
+        f.bandPass[i] = bandPass;
+        f.voss[i] = voss;
+        f.output[i] = static_cast<float>(voss);
+        fresh[k] = voss;
+    }
+    voss1 = fresh[L - 1];
+}
+
+template <std::ptrdiff_t L>
+inline std::ptrdiff_t AdvanceBlocks(const VossFrame& f, std::ptrdiff_t i, std::ptrdiff_t count,
+                                    BandPassStep& step, double& voss1) noexcept {
+    for (; i + L <= count; i += L) AdvanceBlock<L>(f, i, step, voss1);
+    return i;
+}
+
+}  // namespace
 
 // voss[i] = gain * bandPass[i] - sum_{j=0}^{order-1} ((j + 1) / order) * voss[i - order + j]
-// with gain = (order + 3) / 2, the sum formed oldest term first. voss is held
-// at zero below index order and bandPass below order + 5.
+// with gain = (order + 3) / 2, the sum starting at 0 and formed oldest term
+// first. voss is held at zero below index order and bandPass below order + 5.
 void VossSeries(const float* input, std::ptrdiff_t count, std::ptrdiff_t order,
                 const BandPassCoefficients& c, double* bandPass, double* voss, double* weights,
                 float* output) noexcept {
-    const double gain = (static_cast<double>(order) + 3.0) / 2.0;
     for (std::ptrdiff_t j = 0; j < order; ++j) {
         weights[j] = (static_cast<double>(j) + 1.0) / static_cast<double>(order);
     }
-    const std::ptrdiff_t bandPassStart = order + warmUpLength;
-    for (std::ptrdiff_t i = 0; i < count; ++i) {
-        if (i < order) {
-            bandPass[i] = 0.0;
-            voss[i] = 0.0;
-        } else {
-            bandPass[i] = i < bandPassStart ? 0.0 : BandPassStep(input, bandPass, i, c);
-            const double* history = voss + (i - order);
-            double weightedSum = 0.0;
-            for (std::ptrdiff_t j = 0; j < order; ++j) {
-                weightedSum = weights[j] * history[j] + weightedSum;
-            }
-            voss[i] = gain * bandPass[i] - weightedSum;
-        }
-        output[i] = static_cast<float>(voss[i]);
+    const VossFrame frame{input,   order,    order + warmUpLength, (static_cast<double>(order) + 3.0) / 2.0,
+                          weights, bandPass, voss,                 output};
+    std::ptrdiff_t i = 0;
+    for (; i < count && i < order; ++i) {
+        bandPass[i] = 0.0;
+        voss[i] = 0.0;
+        output[i] = 0.0f;
     }
+    BandPassStep step(c);
+    double voss1 = 0.0;  // voss[i - 1]
+    if (order >= 8) {
+        i = AdvanceBlocks<8>(frame, i, count, step, voss1);
+    } else if (order >= 6) {
+        i = AdvanceBlocks<6>(frame, i, count, step, voss1);
+    } else if (order >= 3) {
+        i = AdvanceBlocks<3>(frame, i, count, step, voss1);
+    }
+    for (; i < count; ++i) AdvanceOne(frame, i, step, voss1);
 }
 
 }  // namespace vossfilters

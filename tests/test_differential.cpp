@@ -1,0 +1,162 @@
+// The library's kernels against the straightforward kernel, bit for bit,
+// through the shared library's exports: random series, periods, orders and
+// counts (around the block lengths and the end of the warm-up), series with
+// NaN, infinities, signed zeros and subnormals, and in-place calls. Every
+// output is compared bit for bit, NaN by position.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "reference_filters.hpp"
+#include "series.hpp"
+#include "vossfilters.h"
+
+namespace {
+
+constexpr std::size_t kGuard = 9;  // one block and one more past count
+constexpr float kSentinel = -12345.5f;
+
+enum class Shape { RandomWalk, Specials, Tiny, SignedZeros };
+constexpr std::uint32_t kShapes = 4;
+
+struct Call {
+    bool voss;
+    std::int32_t period, predict, count;
+    Shape shape;
+    std::uint32_t seed;
+};
+
+std::vector<float> Input(const Call& call) {
+    const auto n = static_cast<std::size_t>(call.count > 0 ? call.count : 0);
+    std::vector<float> series = testing_series::RandomWalk(n, call.seed);
+    std::mt19937 engine(call.seed);
+    if (call.shape == Shape::SignedZeros) {
+        // Nothing but +0.0 and -0.0: every value of both filters is a zero
+        // whose sign the order of the operations decides.
+        for (float& x : series) x = engine() % 2 ? -0.0f : 0.0f;
+    } else if (call.shape == Shape::Tiny) {
+        // Values whose band-pass and Voss terms go subnormal and to signed zeros.
+        for (float& x : series) x *= 1e-41f;
+    } else if (call.shape == Shape::Specials && n > 0) {
+        const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                  -std::numeric_limits<float>::infinity(), -0.0f, 0.0f,
+                                  std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(),
+                                  -std::numeric_limits<float>::max()};
+        std::uniform_int_distribution<std::size_t> where(0, n - 1), which(0, std::size(specials) - 1);
+        for (int k = 0; k < 3; ++k) series[where(engine)] = specials[which(engine)];
+    }
+    return series;
+}
+
+// Index of the first element whose bits differ, or -1. Any NaN matches any
+// NaN: which operand's payload and sign an operation passes on when both are
+// NaN is the compiler's choice of operand order, not the filter's.
+long FirstDifference(const std::vector<float>& a, const std::vector<float>& b) {
+    if (a.size() != b.size()) return static_cast<long>(std::min(a.size(), b.size()));
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::isnan(a[i]) && std::isnan(b[i])) continue;
+        if (testing_series::Bits(a[i]) != testing_series::Bits(b[i])) return static_cast<long>(i);
+    }
+    return -1;
+}
+
+void Library(const Call& call, const float* input, float* output) {
+    if (call.voss) {
+        Voss(input, call.period, call.predict, call.count, output);
+    } else {
+        WideBandPassFilter(input, call.period, call.count, output);
+    }
+}
+
+void Reference(const Call& call, const float* input, float* output) {
+    if (call.voss) {
+        reference::Voss(input, call.period, call.predict, call.count, output);
+    } else {
+        reference::WideBandPass(input, call.period, call.count, output);
+    }
+}
+
+// Separate arrays and one array for both; output past count must keep its sentinel.
+void ExpectSameBits(const Call& call) {
+    SCOPED_TRACE(::testing::Message() << (call.voss ? "Voss" : "WideBandPassFilter") << " period " << call.period
+                                      << " predict " << call.predict << " count " << call.count << " shape "
+                                      << static_cast<int>(call.shape) << " seed " << call.seed);
+    const std::vector<float> input = Input(call);
+    const std::size_t n = input.size();
+
+    std::vector<float> expected(n), actual(n + kGuard, kSentinel);
+    Reference(call, input.data(), expected.data());
+    Library(call, input.data(), actual.data());
+    const std::vector<float> guard(actual.begin() + static_cast<std::ptrdiff_t>(n), actual.end());
+    actual.resize(n);
+    ASSERT_EQ(FirstDifference(actual, expected), -1)
+        << "separate arrays, " << actual[static_cast<std::size_t>(std::max(0L, FirstDifference(actual, expected)))];
+    ASSERT_TRUE(testing_series::SameBits(guard, std::vector<float>(kGuard, kSentinel))) << "wrote past count";
+
+    std::vector<float> inPlaceExpected = input, inPlace = input;
+    inPlace.resize(n + kGuard, kSentinel);
+    Reference(call, inPlaceExpected.data(), inPlaceExpected.data());
+    Library(call, inPlace.data(), inPlace.data());
+    inPlace.resize(n);
+    ASSERT_EQ(FirstDifference(inPlace, inPlaceExpected), -1) << "in place";
+}
+
+std::uint32_t Seed(std::mt19937& engine) { return static_cast<std::uint32_t>(engine()); }
+
+std::int32_t RandomPeriod(std::mt19937& engine) {
+    const std::int32_t edges[] = {0, 1, 2, 3, -20, std::numeric_limits<std::int32_t>::min(),
+                                  std::numeric_limits<std::int32_t>::max()};
+    std::uniform_int_distribution<int> pick(0, 9);
+    const int k = pick(engine);
+    if (k < static_cast<int>(std::size(edges)) && pick(engine) < 3) return edges[k];
+    return std::uniform_int_distribution<std::int32_t>(2, 120)(engine);
+}
+
+}  // namespace
+
+// Every predict from -3 to 40 with counts from 0 to a few blocks past the warm-up.
+TEST(Differential, VossOverOrdersAndCountsAroundTheWarmUp) {
+    std::mt19937 engine(2027);
+    for (std::int32_t predict = -3; predict <= 40; ++predict) {
+        const std::int32_t lead = predict < 0 ? 0 : 3 * predict + 5;
+        for (std::int32_t extra : {-1, 0, 1, 2, 7, 8, 9, 15, 16, 17, 40, 333}) {
+            const std::int32_t count = lead + extra;
+            if (count < 0) continue;
+            const auto shape = static_cast<Shape>(engine() % kShapes);
+            ExpectSameBits({true, RandomPeriod(engine), predict, count, shape, Seed(engine)});
+        }
+    }
+}
+
+TEST(Differential, WideBandPassOverCounts) {
+    std::mt19937 engine(2028);
+    for (std::int32_t count = 0; count <= 40; ++count) {
+        ExpectSameBits({false, RandomPeriod(engine), 0, count, static_cast<Shape>(engine() % kShapes), Seed(engine)});
+    }
+}
+
+// Random calls of every kind, long enough to run many blocks.
+TEST(Differential, RandomCalls) {
+    std::mt19937 engine(2029);
+    for (int round = 0; round < 300; ++round) {
+        const bool voss = round % 4 != 0;
+        const std::int32_t predict = std::uniform_int_distribution<std::int32_t>(-1, 35)(engine);
+        const std::int32_t count = std::uniform_int_distribution<std::int32_t>(0, 2500)(engine);
+        ExpectSameBits({voss, RandomPeriod(engine), predict, count, static_cast<Shape>(engine() % kShapes), Seed(engine)});
+    }
+}
+
+// A long series at the orders users run most, so rounding differences have
+// time to show.
+TEST(Differential, LongSeries) {
+    for (std::int32_t predict : {0, 1, 3, 10, 30}) {
+        ExpectSameBits({true, 20, predict, 100000, Shape::RandomWalk, static_cast<std::uint32_t>(predict) + 1});
+    }
+    ExpectSameBits({false, 20, 0, 100000, Shape::RandomWalk, 99});
+}
