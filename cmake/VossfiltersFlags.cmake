@@ -22,5 +22,11 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^([iI][3-6]86
         $<${_vf_msvc}:/arch:SSE2>)
 endif()
 
+# MinGW: libgcc, libstdc++ and winpthread linked in, so the DLL and the
+# programs import only system DLLs and need none of MinGW's beside them.
+if(MINGW)
+    target_link_options(vossfilters_flags INTERFACE -static)
+endif()
+
 unset(_vf_gnu_like)
 unset(_vf_msvc)

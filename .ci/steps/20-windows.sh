@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The Windows DLLs: cross-built with MinGW-w64 (presets win32 and win64) and
+# tested under Wine through CTest. Installs the cross compilers and Wine first
+# if they are missing (Wine's 32-bit part needs the i386 architecture).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64)
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "${package}" 2>/dev/null | grep -q "install ok installed" || missing+=("${package}")
+done
+if ((${#missing[@]})); then
+    echo "installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        dpkg --add-architecture i386
+    fi
+    apt-get update
+    apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+for preset in win32 win64; do
+    echo "== ${preset}"
+    cmake --preset "${preset}"
+    cmake --build --preset "${preset}"
+    ctest --preset "${preset}"
+done

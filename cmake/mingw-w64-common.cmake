@@ -1,0 +1,12 @@
+# Shared part of the MinGW-w64 toolchain files; they set
+# VOSSFILTERS_MINGW_TRIPLET first. Programs are looked up on the build host,
+# headers and libraries only in the target's sysroot.
+set(CMAKE_C_COMPILER ${VOSSFILTERS_MINGW_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${VOSSFILTERS_MINGW_TRIPLET}-g++-posix)
+set(CMAKE_RC_COMPILER ${VOSSFILTERS_MINGW_TRIPLET}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${VOSSFILTERS_MINGW_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)

@@ -1,0 +1,74 @@
+// The committed reference vectors through the library's exports: this build
+// gives the numbers every other build is held to. Cases whose coefficients
+// this platform's cos cannot reproduce bit for bit are compared with the
+// tolerance of reference_vectors.hpp and listed in the output.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "reference_vectors.hpp"
+#include "vossfilters.h"
+
+namespace {
+
+constexpr std::uint32_t kSentinelBits = 0x7fc0deadu;
+
+}  // namespace
+
+TEST(ReferenceVectors, EveryCaseMatches) {
+    const std::vector<reference_vectors::Case> cases = reference_vectors::Load();
+    ASSERT_GE(cases.size(), 40u) << "reference_vectors.txt missing or unreadable beside the test program";
+    std::vector<std::string> withTolerance;
+    for (const auto& c : cases) {
+        // One guard element past count, which must stay as it was.
+        std::vector<float> output(c.expected.size() + 1, reference_vectors::Float(kSentinelBits));
+        if (c.voss) {
+            Voss(c.input.data(), c.period, c.predict, c.count, output.data());
+        } else {
+            WideBandPassFilter(c.input.data(), c.period, c.count, output.data());
+        }
+        EXPECT_EQ(reference_vectors::Mismatch(c, output.data()), "");
+        std::uint32_t guard;
+        std::memcpy(&guard, &output.back(), sizeof guard);
+        EXPECT_EQ(guard, kSentinelBits) << c.name << ": written past count";
+        if (!reference_vectors::SameCoefficients(c)) {
+            const reference_vectors::Drift drift = reference_vectors::MeasureDrift(c, output.data());
+            std::ostringstream line;
+            line << c.name << ": " << drift.differing << " of " << c.count << " outputs differ, largest by "
+                 << drift.largest << " of the series' scale";
+            withTolerance.push_back(line.str());
+        }
+    }
+    for (const auto& line : withTolerance) std::cout << "compared with tolerance (cos differs): " << line << "\n";
+}
+
+// In the file as in the published worked examples: the vectors are the
+// filters they claim to be, not only self-consistent.
+TEST(ReferenceVectors, HoldTheWorkedExamples) {
+    const std::vector<reference_vectors::Case> cases = reference_vectors::Load();
+    struct Example {
+        const char* name;
+        std::size_t index;
+        double value;  // six decimals
+    };
+    const Example examples[] = {
+        {"WideBandPassFilter ramp 20 - 12", 5, 0.075610},
+        {"WideBandPassFilter ramp 20 - 12", 11, 1.168539},
+        {"Voss sawtooth 20 1 20", 8, -0.567071},
+        {"Voss sawtooth 20 1 20", 14, 0.135270},
+    };
+    for (const Example& e : examples) {
+        bool found = false;
+        for (const auto& c : cases) {
+            if (c.name != e.name) continue;
+            found = true;
+            EXPECT_NEAR(reference_vectors::Float(c.expected[e.index]), e.value, 5e-7) << e.name << " " << e.index;
+        }
+        EXPECT_TRUE(found) << e.name;
+    }
+}
