@@ -24,8 +24,12 @@
  *   input[i - 2] after step i - 2 has replaced it with output[i - 2], so the
  *   result differs from the one with two separate arrays. This is not
  *   detected.
- * - NaN and infinity follow IEEE arithmetic: a NaN at input[k] makes every
- *   computed output from index k on NaN (the filters are recursive).
+ * - NaN and infinity follow IEEE arithmetic, without traps. Step i reads
+ *   input[i] and input[i - 2] from index L on, L being the number of leading
+ *   zeros (5, or 3 * predict + 5 for Voss). A NaN at input[k] makes every
+ *   output from index k on NaN when k >= L, from index k + 2 on when k is
+ *   L - 2 or L - 1, and changes nothing when k < L - 2 (never read). The
+ *   filters are recursive, so it never washes out.
  */
 #ifndef VOSSFILTERS_H
 #define VOSSFILTERS_H

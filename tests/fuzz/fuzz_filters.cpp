@@ -7,8 +7,10 @@
 //   s % 4 == 0   the next 4 bytes, little-endian: any int32
 //   s % 4 == 1   the next byte as a signed 8-bit value: small periods, predicts
 //   otherwise    kEdges[(s / 4) % size]: the int32 edges, one byte away
-// `count` is then folded into [.., kMaxCount] (negative values and 0 stay),
-// so a run stays quick while predict and period range over all of int32.
+// `count` is then folded into [.., kMaxCount] (negative values and 0 stay)
+// and a predict above kMaxPredict into [0, kMaxPredict] when its warm-up
+// would end well inside the series, so a run stays quick while period and
+// predict reach every int32 edge.
 //
 // Every run checks, for each entry point:
 // - input and output sit against PROT_NONE pages on both sides (one call with
@@ -57,6 +59,7 @@
 namespace {
 
 constexpr std::int32_t kMaxCount = 1024;
+constexpr std::int32_t kMaxPredict = 40;  // order 120
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kEdges[] = {kMin,     kMin + 1, -65536, -1000, -21, -20, -3, -2, -1, 0,
@@ -262,6 +265,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     a.predict = reader.Int();
     a.count = reader.Int();
     if (a.count > kMaxCount) a.count %= kMaxCount + 1;
+    // A predict whose warm-up ends well inside the series costs count x order
+    // per call; above kMaxPredict such predicts are folded down. Every int32
+    // predict whose warm-up covers the series, or ends within its last few
+    // samples, stays as drawn.
+    if (a.predict > kMaxPredict && 3 * static_cast<std::int64_t>(a.predict) + 5 < std::int64_t{a.count} - 8) {
+        a.predict %= kMaxPredict + 1;
+    }
     const std::vector<float> series = reader.Series(static_cast<std::size_t>(std::max(a.count, 0)));
     Check(false, a, series);
     Check(true, a, series);
