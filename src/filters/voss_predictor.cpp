@@ -1,5 +1,13 @@
 #include "series.hpp"
 
+// SSE2 is the baseline of x86-64 and of the 32-bit build (-msse2).
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define VOSSFILTERS_SSE2 1
+#include <emmintrin.h>
+#else
+#define VOSSFILTERS_SSE2 0
+#endif
+
 namespace vossfilters {
 namespace {
 
@@ -31,6 +39,33 @@ inline void AdvanceOne(const VossFrame& f, std::ptrdiff_t i, BandPassStep& step,
     voss1 = voss;
 }
 
+// weightedSum[k] = sum_{j < shared} weights[j] * history[j + k], from +0.0,
+// term by term in j order, for every lane k < L.
+template <std::ptrdiff_t L>
+inline void SharedTerms(const double* weights, const double* history, std::ptrdiff_t shared,
+                        double (&weightedSum)[L]) noexcept {
+#if VOSSFILTERS_SSE2
+    if constexpr (L % 2 == 0) {
+        // Two lanes per register, one multiply and one add per lane and term.
+        __m128d pair[L / 2];
+        for (std::ptrdiff_t p = 0; p < L / 2; ++p) pair[p] = _mm_setzero_pd();
+        for (std::ptrdiff_t j = 0; j < shared; ++j) {
+            const __m128d weight = _mm_set1_pd(weights[j]);
+            for (std::ptrdiff_t p = 0; p < L / 2; ++p) {
+                pair[p] = _mm_add_pd(_mm_mul_pd(weight, _mm_loadu_pd(history + j + 2 * p)), pair[p]);
+            }
+        }
+        for (std::ptrdiff_t p = 0; p < L / 2; ++p) _mm_storeu_pd(weightedSum + 2 * p, pair[p]);
+        return;
+    }
+#endif
+    for (std::ptrdiff_t k = 0; k < L; ++k) weightedSum[k] = 0.0;
+    for (std::ptrdiff_t j = 0; j < shared; ++j) {
+        const double weight = weights[j];
+        for (std::ptrdiff_t k = 0; k < L; ++k) weightedSum[k] = weight * history[j + k] + weightedSum[k];
+    }
+}
+
 // Indices b .. b + L - 1, for order >= L. Lane k holds the weighted sum of
 // index b + k and adds its terms oldest first, as that index alone would:
 //   j < order - L:           terms every lane has in the series, side by side
@@ -45,13 +80,7 @@ inline void AdvanceBlock(const VossFrame& f, std::ptrdiff_t b, BandPassStep& ste
     const double* const history = f.voss + (b - f.order);  // history[j + k]: term j of lane k
 
     double weightedSum[L];
-#pragma GCC unroll 8
-    for (std::ptrdiff_t k = 0; k < L; ++k) weightedSum[k] = 0.0;
-    for (std::ptrdiff_t j = 0; j < shared; ++j) {
-        const double weight = f.weights[j];
-#pragma GCC unroll 8
-        for (std::ptrdiff_t k = 0; k < L; ++k) weightedSum[k] = weight * history[j + k] + weightedSum[k];
-    }
+    SharedTerms<L>(f.weights, history, shared, weightedSum);
 
     // The last L weights and terms, t = j - (order - L).
     const double* const lastWeights = f.weights + shared;
