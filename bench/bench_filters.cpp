@@ -76,7 +76,7 @@ void Voss(benchmark::State& state) {
 // baseline is measured before the entry point compared with it.
 void Register() {
     for (auto count : kCounts) benchmark::RegisterBenchmark("Floor", Floor)->Arg(count);
-    for (auto count : kCounts) benchmark::RegisterBenchmark("LiteralWideBandPass", LiteralWideBandPass)->Arg(count);
+    for (auto count : kCounts) benchmark::RegisterBenchmark("LiteralWideBandPassFilter", LiteralWideBandPass)->Arg(count);
     for (auto count : kCounts) benchmark::RegisterBenchmark("WideBandPassFilter", WideBandPassFilter)->Arg(count);
     for (auto predict : kPredicts) {
         for (auto count : kCounts) {
@@ -93,7 +93,11 @@ class RatioReporter : public benchmark::BenchmarkReporter {
 public:
     explicit RatioReporter(std::unique_ptr<benchmark::BenchmarkReporter> inner) : inner_(std::move(inner)) {}
 
-    bool ReportContext(const Context& context) override { return inner_->ReportContext(context); }
+    bool ReportContext(const Context& context) override {
+        inner_->SetOutputStream(&GetOutputStream());
+        inner_->SetErrorStream(&GetErrorStream());
+        return inner_->ReportContext(context);
+    }
     void Finalize() override { inner_->Finalize(); }
 
     void ReportRuns(const std::vector<Run>& runs) override {

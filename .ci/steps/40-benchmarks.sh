@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The speed suite: built by the default preset (tests/run.sh) whenever Google
+# Benchmark is found. This step makes sure it is built and that one short
+# pass runs and reports its ratios. The figures of so short a pass are not
+# measurements; the README's Speed section gives the command for those.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+if ! dpkg -s libbenchmark-dev >/dev/null 2>&1; then
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libbenchmark-dev
+fi
+
+cmake --preset default -DVOSSFILTERS_BUILD_BENCHMARKS=ON
+cmake --build --preset default --target vossfilters_bench
+
+out=build/default/bench_smoke.json
+build/default/bin/vossfilters_bench --benchmark_filter='/1000$' --benchmark_min_time=0.01 \
+    --benchmark_out="${out}"
+# Every entry point's run carries both ratios, each a positive number.
+python3 - "${out}" <<'PY'
+import json, sys
+runs = json.load(open(sys.argv[1]))["benchmarks"]
+entry = [r for r in runs if r["name"].split("/")[0] in ("WideBandPassFilter", "Voss")]
+assert len(entry) == 5, [r["name"] for r in entry]
+for r in entry:
+    for key in ("ns_per_sample", "x_floor", "x_literal"):
+        assert r.get(key, 0) > 0, (r["name"], key)
+print("benchmark smoke run: %d entry-point runs with ratios" % len(entry))
+PY
