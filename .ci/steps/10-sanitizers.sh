@@ -30,7 +30,7 @@ cmake --preset tsan
 cmake --build --preset tsan
 # ThreadSanitizer's fixed memory layout can clash with a kernel's large mmap
 # randomisation; running without address randomisation avoids that.
-if command -v setarch >/dev/null 2>&1; then
+if command -v setarch >/dev/null 2>&1 && setarch "$(uname -m)" -R true 2>/dev/null; then
     setarch "$(uname -m)" -R ctest --preset tsan
 else
     ctest --preset tsan
