@@ -18,7 +18,7 @@
 namespace {
 
 constexpr int kThreads = 32;
-constexpr int kRoundsPerThread = 250;
+constexpr int kRoundsPerThread = 500;
 constexpr std::size_t kTail = 16;                  // elements checked past output[count)
 constexpr std::uint32_t kSentinelBits = 0x7fc0beefu;  // a quiet NaN no filter produces
 
