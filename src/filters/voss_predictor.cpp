@@ -140,10 +140,12 @@ void VossSeries(const float* input, std::ptrdiff_t count, std::ptrdiff_t order,
     }
     BandPassStep step(c);
     double voss1 = 0.0;  // voss[i - 1]
-    if (order >= 8) {
+    // Long sums want many lanes to hide the latency of each lane's adds; short
+    // ones fewer, as the per-block terms grow with the square of the lanes.
+    if (order >= 16) {
         i = AdvanceBlocks<8>(frame, i, count, step, voss1);
-    } else if (order >= 6) {
-        i = AdvanceBlocks<6>(frame, i, count, step, voss1);
+    } else if (order >= 4) {
+        i = AdvanceBlocks<4>(frame, i, count, step, voss1);
     } else if (order >= 3) {
         i = AdvanceBlocks<3>(frame, i, count, step, voss1);
     }
