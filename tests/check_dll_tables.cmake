@@ -1,6 +1,7 @@
 # Fails unless the DLL's export table holds exactly Voss at ordinal 1 and
 # WideBandPassFilter at ordinal 2, both pointing into the code section (no
-# data), and its import table names only system DLLs (no MinGW runtime DLL).
+# data), its import table names only system DLLs (no MinGW runtime DLL), and
+# the library's own functions do no x87 arithmetic (doubles through SSE2).
 # Run as: cmake -DOBJDUMP=... -DLIBRARY=... -P check_dll_tables.cmake
 execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE tables RESULT_VARIABLE status)
 execute_process(COMMAND ${OBJDUMP} -h ${LIBRARY} OUTPUT_VARIABLE sections RESULT_VARIABLE status_h)
@@ -70,4 +71,32 @@ foreach(entry IN LISTS addresses)
         message(FATAL_ERROR "export at RVA ${CMAKE_MATCH_1} lies outside .text: data exported?")
     endif()
 endforeach()
-message(STATUS "exports: ${ordinals}; imports: ${dlls}")
+# The library's own code: the entry points and everything in namespace
+# vossfilters. x87 loads and stores remain (a 32-bit cos returns in st(0));
+# x87 arithmetic would mean the doubles were not computed through SSE2.
+execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn ${LIBRARY} OUTPUT_VARIABLE code RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "objdump -d failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[^\n]+" code "${code}")
+set(own OFF)
+set(functions)
+foreach(line IN LISTS code)
+    if(line MATCHES "^[0-9a-f]+ <([^>]+)>:$")
+        set(function ${CMAKE_MATCH_1})
+        if(function MATCHES "^_*(Voss|WideBandPassFilter|ZN11vossfilters)")
+            set(own ON)
+            list(APPEND functions ${function})
+        else()
+            set(own OFF)
+        endif()
+    elseif(own AND line MATCHES "^ *[0-9a-f]+:\t(fi?(add|sub|mul|div|sqrt|prem|scale)[a-z]*)")
+        message(FATAL_ERROR "x87 arithmetic in ${function}: ${line}")
+    endif()
+endforeach()
+if(NOT functions MATCHES "Voss" OR NOT functions MATCHES "WideBandPassFilter")
+    message(FATAL_ERROR "entry points not found in the disassembly (symbols stripped?)")
+endif()
+list(LENGTH functions function_count)
+
+message(STATUS "exports: ${ordinals}; imports: ${dlls}; ${function_count} own functions free of x87 arithmetic")
