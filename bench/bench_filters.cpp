@@ -31,7 +31,7 @@ std::vector<float> RandomWalk(std::int64_t count) {
     return series;
 }
 
-// Runs `filter(input, output)` over a random walk of state.range(last) samples.
+// Times `filter(input, count, output)` on a random walk of `count` samples.
 template <typename Filter>
 void Run(benchmark::State& state, std::int64_t count, Filter filter) {
     const std::vector<float> input = RandomWalk(count);
