@@ -66,8 +66,9 @@ inline void SharedTerms(const double* weights, const double* history, std::ptrdi
     }
 }
 
-// Indices b .. b + L - 1, for order >= L. Lane k holds the weighted sum of
-// index b + k and adds its terms oldest first, as that index alone would:
+// Indices b .. b + L - 1, for order >= L and b >= order + 5 (past the
+// band-pass warm-up). Lane k holds the weighted sum of index b + k and adds
+// its terms oldest first, as that index alone would:
 //   j < order - L:           terms every lane has in the series, side by side
 //   order - L <= j < order - k: the lane's other earlier terms, the last of
 //                            them voss[b - 1] (voss1, from a local)
@@ -102,7 +103,7 @@ inline void AdvanceBlock(const VossFrame& f, std::ptrdiff_t b, BandPassStep& ste
             weightedSum[k] = lastWeights[t] * fresh[t + k - L] + weightedSum[k];
         }
         const std::ptrdiff_t i = b + k;
-        const double bandPass = i < f.bandPassStart ? 0.0 : step(f.input, i);
+        const double bandPass = step(f.input, i);
         const double voss = f.gain * bandPass - weightedSum[k];
         f.bandPass[i] = bandPass;
         f.voss[i] = voss;
@@ -140,6 +141,8 @@ void VossSeries(const float* input, std::ptrdiff_t count, std::ptrdiff_t order,
     }
     BandPassStep step(c);
     double voss1 = 0.0;  // voss[i - 1]
+    // The band-pass warm-up one index at a time, so the blocks need no test.
+    for (; i < count && i < frame.bandPassStart; ++i) AdvanceOne(frame, i, step, voss1);
     // Long sums want many lanes to hide the latency of each lane's adds; short
     // ones fewer, as the per-block terms grow with the square of the lanes.
     if (order >= 16) {
