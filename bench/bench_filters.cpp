@@ -2,10 +2,13 @@
 // the literal reading (baselines.hpp) on the same random walk, period 20.
 //
 // Every run reports ns per sample; the runs of the entry points also report
-// their ratio to the floor at the same count (x_floor) and to the literal
-// reading of the same call (x_literal), both measured in this same run.
+// their ratio to the floor (x_floor) and to the literal reading of the same
+// call (x_literal), both measured in this same run. The floor is timed call
+// for call beside the entry point, on the same input, so that a neighbour
+// slowing the machine down for a while moves both sides of x_floor alike.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -44,6 +47,35 @@ void Run(benchmark::State& state, std::int64_t count, Filter filter) {
     state.counters["samples"] = static_cast<double>(count);
 }
 
+// Times an entry point (the reported time) and, after each call, the floor
+// on the same input into an output of its own; x_floor is the ratio of the
+// two totals. The CPU time column covers both.
+template <typename Filter>
+void RunBesideFloor(benchmark::State& state, std::int64_t count, Filter filter) {
+    using Clock = std::chrono::steady_clock;
+    const std::vector<float> input = RandomWalk(count);
+    std::vector<float> output(input.size()), floorOutput(input.size());
+    const auto n = static_cast<std::int32_t>(count);
+    double entryTotal = 0.0, floorTotal = 0.0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        filter(input.data(), n, output.data());
+        benchmark::DoNotOptimize(output.data());
+        benchmark::ClobberMemory();
+        const auto middle = Clock::now();
+        baseline::FloorBandPass(input.data(), kPeriod, n, floorOutput.data());
+        benchmark::DoNotOptimize(floorOutput.data());
+        benchmark::ClobberMemory();
+        const auto end = Clock::now();
+        const double entry = std::chrono::duration<double>(middle - start).count();
+        state.SetIterationTime(entry);
+        entryTotal += entry;
+        floorTotal += std::chrono::duration<double>(end - middle).count();
+    }
+    state.counters["samples"] = static_cast<double>(count);
+    state.counters["x_floor"] = floorTotal > 0.0 ? entryTotal / floorTotal : 0.0;
+}
+
 void Floor(benchmark::State& state) {
     Run(state, state.range(0), [](const float* in, std::int32_t n, float* out) {
         baseline::FloorBandPass(in, kPeriod, n, out);
@@ -61,34 +93,36 @@ void LiteralVoss(benchmark::State& state) {
     });
 }
 void WideBandPassFilter(benchmark::State& state) {
-    Run(state, state.range(0), [](const float* in, std::int32_t n, float* out) {
+    RunBesideFloor(state, state.range(0), [](const float* in, std::int32_t n, float* out) {
         ::WideBandPassFilter(in, kPeriod, n, out);
     });
 }
 void Voss(benchmark::State& state) {
     const auto predict = static_cast<std::int32_t>(state.range(0));
-    Run(state, state.range(1), [predict](const float* in, std::int32_t n, float* out) {
+    RunBesideFloor(state, state.range(1), [predict](const float* in, std::int32_t n, float* out) {
         ::Voss(in, kPeriod, predict, n, out);
     });
 }
 
 // Registered in this order, and Google Benchmark runs them in it: each
-// baseline is measured before the entry point compared with it.
+// literal reading is measured before the entry point compared with it.
 void Register() {
     for (auto count : kCounts) benchmark::RegisterBenchmark("Floor", Floor)->Arg(count);
     for (auto count : kCounts) benchmark::RegisterBenchmark("LiteralWideBandPassFilter", LiteralWideBandPass)->Arg(count);
-    for (auto count : kCounts) benchmark::RegisterBenchmark("WideBandPassFilter", WideBandPassFilter)->Arg(count);
+    for (auto count : kCounts) {
+        benchmark::RegisterBenchmark("WideBandPassFilter", WideBandPassFilter)->Arg(count)->UseManualTime();
+    }
     for (auto predict : kPredicts) {
         for (auto count : kCounts) {
             benchmark::RegisterBenchmark("LiteralVoss", LiteralVoss)->Args({predict, count});
         }
-        for (auto count : kCounts) benchmark::RegisterBenchmark("Voss", Voss)->Args({predict, count});
+        for (auto count : kCounts) benchmark::RegisterBenchmark("Voss", Voss)->Args({predict, count})->UseManualTime();
     }
 }
 
-// Adds ns_per_sample to every run and x_floor / x_literal to the entry
-// points' runs, then hands the runs on to the reporter it wraps. Repetitions
-// and the mean / median aggregates are matched one to one.
+// Adds ns_per_sample to every run and x_literal to the entry points' runs,
+// then hands the runs on to the reporter it wraps. Repetitions and the mean /
+// median aggregates are matched one to one.
 class RatioReporter : public benchmark::BenchmarkReporter {
 public:
     explicit RatioReporter(std::unique_ptr<benchmark::BenchmarkReporter> inner) : inner_(std::move(inner)) {}
@@ -122,15 +156,10 @@ private:
         const std::string variant = run.run_type == Run::RT_Aggregate
                                         ? run.aggregate_name
                                         : std::to_string(run.repetition_index);
-        const std::string countKey = std::to_string(static_cast<long long>(samples->second.value)) + "|" + variant;
         const std::string callKey = run.run_name.args + "|" + variant;
-        if (family == "Floor") {
-            floor_[countKey] = nsPerSample;
-        } else if (family.rfind("Literal", 0) == 0) {
+        if (family.rfind("Literal", 0) == 0) {
             literal_[family.substr(7) + "|" + callKey] = nsPerSample;
-        } else {
-            const auto floor = floor_.find(countKey);
-            if (floor != floor_.end()) run.counters["x_floor"] = nsPerSample / floor->second;
+        } else if (family != "Floor") {
             const auto literal = literal_.find(family + "|" + callKey);
             if (literal != literal_.end()) run.counters["x_literal"] = nsPerSample / literal->second;
         }
@@ -148,7 +177,7 @@ private:
     }
 
     std::unique_ptr<benchmark::BenchmarkReporter> inner_;
-    std::map<std::string, double> floor_, literal_;
+    std::map<std::string, double> literal_;
 };
 
 }  // namespace

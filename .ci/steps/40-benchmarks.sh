@@ -15,7 +15,7 @@ cmake --preset default -DVOSSFILTERS_BUILD_BENCHMARKS=ON
 cmake --build --preset default --target vossfilters_bench
 
 out=build/default/bench_smoke.json
-build/default/bin/vossfilters_bench --benchmark_filter='/1000$' --benchmark_min_time=0.01 \
+build/default/bin/vossfilters_bench --benchmark_filter='/1000(/manual_time)?$' --benchmark_min_time=0.01 \
     --benchmark_out="${out}"
 # Every entry point's run carries both ratios, each a positive number.
 python3 - "${out}" <<'PY'
