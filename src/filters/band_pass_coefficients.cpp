@@ -2,7 +2,19 @@
 
 #include <cmath>
 
+#include "cosine.hpp"
+
 namespace vossfilters {
+namespace {
+
+// glibc's cos defines the coefficient bits; other C libraries (MinGW, MSVC) get Cosine, which matches it.
+#if defined(__GLIBC__)
+inline double CoefficientCos(double angle) noexcept { return std::cos(angle); }
+#else
+inline double CoefficientCos(double angle) noexcept { return Cosine(angle); }
+#endif
+
+}  // namespace
 
 // centreCos = cos((degToRad * 360) / period)
 // edgeCos   = cos(((degToRad * bandwidth) * 360) / period)
@@ -13,8 +25,8 @@ namespace vossfilters {
 BandPassCoefficients ComputeBandPassCoefficients(std::int32_t period) noexcept {
     const double samples = static_cast<double>(period);
     BandPassCoefficients c;
-    c.centreCos = std::cos((degToRad * 360.0) / samples);
-    c.edgeCos = std::cos(((degToRad * bandwidth) * 360.0) / samples);
+    c.centreCos = CoefficientCos((degToRad * 360.0) / samples);
+    c.edgeCos = CoefficientCos(((degToRad * bandwidth) * 360.0) / samples);
     c.alpha = (1.0 / c.edgeCos) - std::sqrt((1.0 / (c.edgeCos * c.edgeCos)) - 1.0);
     return c;
 }

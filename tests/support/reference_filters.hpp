@@ -9,7 +9,21 @@
 #include <cstdint>
 #include <vector>
 
+#if !defined(__GLIBC__)
+#include "cosine.hpp"
+#endif
+
 namespace reference {
+
+// The coefficients' cosine, taken as the library takes it: glibc's cos, and
+// the library's own correctly rounded Cosine (tested on its own) elsewhere.
+inline double Cos(double angle) {
+#if defined(__GLIBC__)
+    return std::cos(angle);
+#else
+    return vossfilters::Cosine(angle);
+#endif
+}
 
 struct Coefficients {
     double centreCos, edgeCos, alpha;
@@ -19,8 +33,8 @@ inline Coefficients Compute(std::int32_t period) {
     const double degToRad = 0.017453292519444445;
     const double p = static_cast<double>(period);
     Coefficients c;
-    c.centreCos = std::cos((degToRad * 360.0) / p);
-    c.edgeCos = std::cos(((degToRad * 0.25) * 360.0) / p);
+    c.centreCos = Cos((degToRad * 360.0) / p);
+    c.edgeCos = Cos(((degToRad * 0.25) * 360.0) / p);
     c.alpha = (1.0 / c.edgeCos) - std::sqrt((1.0 / (c.edgeCos * c.edgeCos)) - 1.0);
     return c;
 }
