@@ -1,13 +1,9 @@
-// The committed reference vectors through the library's exports: this build
-// gives the numbers every other build is held to. Cases whose coefficients
-// this platform's cos cannot reproduce bit for bit are compared with the
-// tolerance of reference_vectors.hpp and listed in the output.
+// The committed reference vectors through the library's exports: every build,
+// Linux or Windows, gives exactly the numbers in the file.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,7 +19,6 @@ constexpr std::uint32_t kSentinelBits = 0x7fc0deadu;
 TEST(ReferenceVectors, EveryCaseMatches) {
     const std::vector<reference_vectors::Case> cases = reference_vectors::Load();
     ASSERT_GE(cases.size(), 40u) << "reference_vectors.txt missing or unreadable beside the test program";
-    std::vector<std::string> withTolerance;
     for (const auto& c : cases) {
         // One guard element past count, which must stay as it was.
         std::vector<float> output(c.expected.size() + 1, reference_vectors::Float(kSentinelBits));
@@ -36,15 +31,7 @@ TEST(ReferenceVectors, EveryCaseMatches) {
         std::uint32_t guard;
         std::memcpy(&guard, &output.back(), sizeof guard);
         EXPECT_EQ(guard, kSentinelBits) << c.name << ": written past count";
-        if (!reference_vectors::SameCoefficients(c)) {
-            const reference_vectors::Drift drift = reference_vectors::MeasureDrift(c, output.data());
-            std::ostringstream line;
-            line << c.name << ": " << drift.differing << " of " << c.count << " outputs differ, largest by "
-                 << drift.largest << " of the series' scale";
-            withTolerance.push_back(line.str());
-        }
     }
-    for (const auto& line : withTolerance) std::cout << "compared with tolerance (cos differs): " << line << "\n";
 }
 
 // In the file as in the published worked examples: the vectors are the

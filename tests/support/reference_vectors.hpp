@@ -3,12 +3,10 @@
 // call must give, shared by the Linux tests and the Windows host. The file is
 // copied beside the test programs at configure time.
 //
-// Comparison rule. Every case also carries the three band-pass coefficients
-// of the machine that wrote the file. If this platform's cos gives the same
-// coefficient bits, the outputs must match bit for bit. If its cos differs
-// (MinGW's cos from glibc's in the last bit for a few periods), the cosines
-// may differ by at most kCosineTolerance and every output by at most
-// kOutputTolerance times the largest magnitude of the expected series.
+// Comparison rule: every output matches bit for bit, and an expected NaN
+// matches any NaN. Every case also carries the three band-pass coefficients
+// of the machine that wrote the file (glibc's cos); test_cosine holds every
+// build's coefficients to them.
 #ifndef VOSSFILTERS_TESTS_REFERENCE_VECTORS_HPP
 #define VOSSFILTERS_TESTS_REFERENCE_VECTORS_HPP
 
@@ -30,12 +28,7 @@
 #include <unistd.h>
 #endif
 
-#include "reference_filters.hpp"
-
 namespace reference_vectors {
-
-inline constexpr double kCosineTolerance = 2.3e-16;  // about one ulp of 1.0
-inline constexpr double kOutputTolerance = 1e-6;
 
 struct Case {
     std::string name;  // e.g. "Voss walk 20 1 300"
@@ -46,18 +39,6 @@ struct Case {
     std::vector<bool> expectedNaN;
     std::uint64_t centreCos = 0, edgeCos = 0, alpha = 0;
 };
-
-inline std::uint64_t Bits64(double x) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
-
-inline double Double(std::uint64_t bits) {
-    double x;
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
-}
 
 inline float Float(std::uint32_t bits) {
     float x;
@@ -124,75 +105,17 @@ inline std::vector<Case> Load(const std::string& path = ProgramFolder() + "refer
     return cases;
 }
 
-// Whether this platform's cos reproduces the coefficients in the file.
-inline bool SameCoefficients(const Case& c) {
-    const reference::Coefficients here = reference::Compute(c.period);
-    if (std::isnan(here.centreCos) || std::isnan(Double(c.centreCos))) {  // period 0
-        return std::isnan(here.centreCos) && std::isnan(Double(c.centreCos));
-    }
-    return Bits64(here.centreCos) == c.centreCos && Bits64(here.edgeCos) == c.edgeCos &&
-           Bits64(here.alpha) == c.alpha;
-}
-
-// For a case compared with tolerance: how many outputs differ in their bits
-// from the file, and the largest difference relative to the series' scale.
-struct Drift {
-    std::size_t differing = 0;
-    double largest = 0.0;
-};
-
-inline Drift MeasureDrift(const Case& c, const float* output) {
-    Drift drift;
-    double scale = 0.0;
-    for (std::size_t i = 0; i < c.expected.size(); ++i) {
-        if (!c.expectedNaN[i]) scale = std::fmax(scale, std::fabs(static_cast<double>(Float(c.expected[i]))));
-    }
-    for (std::size_t i = 0; i < c.expected.size(); ++i) {
-        if (c.expectedNaN[i]) continue;
-        std::uint32_t bits;
-        std::memcpy(&bits, &output[i], sizeof bits);
-        if (bits == c.expected[i]) continue;
-        ++drift.differing;
-        const double difference = std::fabs(static_cast<double>(output[i]) - static_cast<double>(Float(c.expected[i])));
-        drift.largest = std::fmax(drift.largest, scale > 0.0 ? difference / scale : difference);
-    }
-    return drift;
-}
-
-// Empty if `output` is what the case expects under the rule above, else a
-// description of the first fault.
+// Empty if `output` is what the case expects, else a description of the
+// first fault.
 inline std::string Mismatch(const Case& c, const float* output) {
-    std::ostringstream fault;
-    const bool exact = SameCoefficients(c);
-    double scale = 0.0;
-    if (!exact) {
-        const reference::Coefficients here = reference::Compute(c.period);
-        const double centreDiff = std::fabs(here.centreCos - Double(c.centreCos));
-        const double edgeDiff = std::fabs(here.edgeCos - Double(c.edgeCos));
-        if (!(centreDiff <= kCosineTolerance && edgeDiff <= kCosineTolerance)) {
-            fault << c.name << ": cos differs by " << centreDiff << " / " << edgeDiff;
-            return fault.str();
-        }
-        for (std::size_t i = 0; i < c.expected.size(); ++i) {
-            if (!c.expectedNaN[i]) scale = std::fmax(scale, std::fabs(static_cast<double>(Float(c.expected[i]))));
-        }
-    }
     for (std::size_t i = 0; i < c.expected.size(); ++i) {
         std::uint32_t bits;
         std::memcpy(&bits, &output[i], sizeof bits);
-        bool ok;
-        if (c.expectedNaN[i]) {
-            ok = std::isnan(output[i]);
-        } else if (exact || c.expected[i] == 0u) {  // leading zeros stay exact +0.0
-            ok = bits == c.expected[i];
-        } else {
-            ok = std::fabs(static_cast<double>(output[i]) - static_cast<double>(Float(c.expected[i]))) <=
-                 kOutputTolerance * scale;
-        }
+        const bool ok = c.expectedNaN[i] ? std::isnan(output[i]) : bits == c.expected[i];
         if (!ok) {
-            fault << c.name << (exact ? "" : " (cos differs, with tolerance)") << ": index " << i << " gives "
-                  << output[i] << " (bits " << std::hex << bits << "), expected "
-                  << (c.expectedNaN[i] ? std::string("NaN") : std::to_string(Float(c.expected[i])));
+            std::ostringstream fault;
+            fault << c.name << ": index " << i << " gives " << output[i] << " (bits " << std::hex << bits
+                  << "), expected " << (c.expectedNaN[i] ? std::string("NaN") : std::to_string(Float(c.expected[i])));
             return fault.str();
         }
     }
