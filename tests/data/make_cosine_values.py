@@ -67,6 +67,21 @@ def main():
     groups.append(("band-pass angles where MinGW's cos differs from glibc's",
                    [a for p in MINGW_PERIODS for a in angles(p)]))
 
+    # Hard to round: the double next to acos(m), m a midpoint between two
+    # doubles below 1, whose cosine lies within 2^-24 of an ulp of m (small
+    # angles, where cos changes slowly: the band-pass angles of long periods).
+    hard = []
+    ulp = mpmath.mpf(2) ** -53
+    j = 0
+    while 1.2**j < 2.0**48:
+        i = int(1.2**j)
+        j += 1
+        midpoint = 1 - (2 * i + 1) * ulp / 2
+        x = float(mpmath.acos(midpoint))
+        if abs(mpmath.cos(mpmath.mpf(x)) - midpoint) < ulp * 2.0**-24 and x not in hard:
+            hard.append(x)
+    groups.append(("hard to round: cos within 2^-24 ulp of a midpoint between doubles", hard))
+
     generator = random.Random(20261221)
     uniform = [generator.uniform(-8.0, 8.0) for _ in range(300)]
     groups.append(("seeded uniform arguments in [-8, 8]", uniform))
