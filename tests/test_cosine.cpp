@@ -97,7 +97,7 @@ TEST(Cosine, CoefficientsOfTheReferenceVectors) {
 
 #if defined(__GLIBC__)
 // Cosine is what other platforms use in place of glibc's cos: it must give
-// glibc's bits for both angles of every period, either sign.
+// glibc's bits for both angles of every period swept, either sign.
 TEST(Cosine, GivesGlibcBitsForEveryCoefficientAngle) {
     const double centreFactor = vossfilters::degToRad * 360.0;
     const double edgeFactor = (vossfilters::degToRad * vossfilters::bandwidth) * 360.0;

@@ -136,7 +136,7 @@ DoubleDouble Series(const DoubleDouble (&terms)[lastTerm + 1], DoubleDouble z) n
 // r is found as |x| - k halfPi1 - k halfPi2 - k halfPi3 - k halfPi4: the first
 // difference is exact (the two lie within a factor of two), the rest is kept
 // as a double-double, so r has about 100 good bits even where cos x is tiny
-// (|x| next to pi/2, 3 pi/2, 5 pi/2, where the remainder is above 1e-18). The
+// (|x| next to pi/2, 3 pi/2, 5 pi/2, where the remainder is at least 6e-17). The
 // series are then summed in double-double and rounded once, to the nearest
 // double.
 double Cosine(double x) noexcept {
