@@ -1,5 +1,5 @@
 // Both entry points, called through the shared library, beside the floor and
-// the literal reading (baselines.hpp) on the same random walk, period 20.
+// the literal reading (the tests' reference kernel) on the same random walk, period 20.
 //
 // Every run reports ns per sample; the runs of the entry points also report
 // their ratio to the floor (x_floor) and to the literal reading of the same
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "baselines.hpp"
+#include "reference_filters.hpp"
 #include "vossfilters.h"
 
 namespace {
@@ -83,13 +84,13 @@ void Floor(benchmark::State& state) {
 }
 void LiteralWideBandPass(benchmark::State& state) {
     Run(state, state.range(0), [](const float* in, std::int32_t n, float* out) {
-        baseline::LiteralWideBandPass(in, kPeriod, n, out);
+        reference::WideBandPass(in, kPeriod, n, out);
     });
 }
 void LiteralVoss(benchmark::State& state) {
     const auto predict = static_cast<std::int32_t>(state.range(0));
     Run(state, state.range(1), [predict](const float* in, std::int32_t n, float* out) {
-        baseline::LiteralVoss(in, kPeriod, predict, n, out);
+        reference::Voss(in, kPeriod, predict, n, out);
     });
 }
 void WideBandPassFilter(benchmark::State& state) {

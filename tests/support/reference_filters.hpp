@@ -1,12 +1,14 @@
 // A straightforward reading of the two filters, kept with the tests as the
-// oracle for the library's kernels: every working value read back from its
-// series, every weight divided out where it is used. Slow on purpose; only
-// the order of the arithmetic matters here.
+// oracle for the library's kernels and with the benchmarks as the literal
+// baseline: each working series a heap block of its own, every working value
+// read back from its series, every weight divided out where it is used. Slow
+// on purpose; only the order of the arithmetic matters here.
 #ifndef VOSSFILTERS_TESTS_REFERENCE_FILTERS_HPP
 #define VOSSFILTERS_TESTS_REFERENCE_FILTERS_HPP
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #if !defined(__GLIBC__)
@@ -39,7 +41,7 @@ inline Coefficients Compute(std::int32_t period) {
     return c;
 }
 
-inline double Step(const float* input, const std::vector<double>& bandPass, std::int64_t i,
+inline double Step(const float* input, const double* bandPass, std::int64_t i,
                    const Coefficients& c) {
     double first = ((1.0 - c.alpha) * 0.5) * (static_cast<double>(input[i]) - static_cast<double>(input[i - 2]));
     double second = ((1.0 + c.alpha) * c.centreCos) * bandPass[i - 1];
@@ -51,17 +53,22 @@ inline double Step(const float* input, const std::vector<double>& bandPass, std:
 inline std::vector<double> BandPassSeries(const float* input, std::int32_t period, std::int32_t count) {
     const Coefficients c = Compute(period);
     std::vector<double> bandPass(static_cast<std::size_t>(count > 0 ? count : 0));
-    for (std::int64_t i = 0; i < count; ++i) bandPass[i] = i < 5 ? 0.0 : Step(input, bandPass, i, c);
+    for (std::int64_t i = 0; i < count; ++i) bandPass[i] = i < 5 ? 0.0 : Step(input, bandPass.data(), i, c);
     return bandPass;
+}
+
+// A working series: count doubles from the heap, each written before it is read.
+inline std::unique_ptr<double[]> Series(std::int32_t count) {
+    return std::unique_ptr<double[]>(new double[static_cast<std::size_t>(count)]);
 }
 
 // input and output may be the same array, as for the library.
 inline void WideBandPass(const float* input, std::int32_t period, std::int32_t count, float* output) {
     if (count <= 0) return;
     const Coefficients c = Compute(period);
-    std::vector<double> bandPass(static_cast<std::size_t>(count));
+    const auto bandPass = Series(count);
     for (std::int64_t i = 0; i < count; ++i) {
-        bandPass[i] = i < 5 ? 0.0 : Step(input, bandPass, i, c);
+        bandPass[i] = i < 5 ? 0.0 : Step(input, bandPass.get(), i, c);
         output[i] = static_cast<float>(bandPass[i]);
     }
 }
@@ -77,13 +84,13 @@ inline void Voss(const float* input, std::int32_t period, std::int32_t predict, 
     const std::int64_t order = 3 * static_cast<std::int64_t>(predict);
     const double gain = (static_cast<double>(order) + 3) / 2;
     const Coefficients c = Compute(period);
-    std::vector<double> bandPass(static_cast<std::size_t>(count)), voss(static_cast<std::size_t>(count));
+    const auto bandPass = Series(count), voss = Series(count);
     for (std::int64_t i = 0; i < count; ++i) {
         if (i < order) {
             bandPass[i] = 0.0;
             voss[i] = 0.0;
         } else {
-            bandPass[i] = i < order + 5 ? 0.0 : Step(input, bandPass, i, c);
+            bandPass[i] = i < order + 5 ? 0.0 : Step(input, bandPass.get(), i, c);
             double weightedSum = 0.0;
             for (std::int64_t j = 0; j < order; ++j) {
                 weightedSum = ((static_cast<double>(j) + 1) / static_cast<double>(order)) * voss[i - (order - j)] + weightedSum;
