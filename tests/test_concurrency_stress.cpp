@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "series.hpp"
+#include "test_series.hpp"
 #include "vossfilters.h"
 
 namespace {
