@@ -371,6 +371,9 @@ std::vector<Series> MakeSeries() {
     impulse[9] = -1e-30f;
     all.push_back({"band-pass decaying through subnormal doubles", impulse, 3, false});
 
+    // Nothing but leading zeros for every entry point: no computing at all.
+    all.push_back({"leading zeros only", std::vector<float>(walk.begin(), walk.begin() + 5), 20, false});
+
     all.push_back({"in place, infinities", infinite, 20, true});
     all.push_back({"in place, subnormal floats", subnormal, 10, true});
     all.push_back({"in place, period 0", walk, 0, true});
@@ -383,10 +386,11 @@ struct Entry {
     std::int32_t predict;
 };
 
-// Both entry points, and the predictor's narrow and wide lanes.
+// Both entry points, the predictor's narrow and wide lanes, and its all-zero
+// reduction.
 const Entry kEntries[] = {
     {"WideBandPassFilter", false, 0}, {"Voss predict 0", true, 0}, {"Voss predict 1", true, 1},
-    {"Voss predict 6", true, 6},
+    {"Voss predict 6", true, 6},      {"Voss predict -1", true, -1},
 };
 
 class CallerFloatingPointState : public ::testing::TestWithParam<CallerState> {
