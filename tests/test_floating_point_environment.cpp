@@ -40,6 +40,7 @@
 #include <unistd.h>
 #endif
 
+#include "entry_points.hpp"
 #include "reference_filters.hpp"
 #include "test_series.hpp"
 
@@ -289,8 +290,6 @@ private:
 // The library, loaded by file name and called through its exports.
 
 #if defined(_WIN32)
-using WideBandPassFn = void(__cdecl*)(const float*, std::int32_t, std::int32_t, float*);
-using VossFn = void(__cdecl*)(const float*, std::int32_t, std::int32_t, std::int32_t, float*);
 using Handle = HMODULE;
 Handle Load() { return LoadLibraryA("vossfilters.dll"); }
 void Unload(Handle h) { FreeLibrary(h); }
@@ -299,8 +298,6 @@ Fn Find(Handle h, const char* name) {
     return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(h, name)));
 }
 #else
-using WideBandPassFn = void (*)(const float*, std::int32_t, std::int32_t, float*);
-using VossFn = void (*)(const float*, std::int32_t, std::int32_t, std::int32_t, float*);
 using Handle = void*;
 std::string LibraryPath() {
     if (const char* path = std::getenv("VOSSFILTERS_LIBRARY")) return path;
@@ -410,10 +407,10 @@ TEST_P(CallerFloatingPointState, SameBitsNoTrapAndTheCallersStateGivenBack) {
     TrapCatcher catcher;
     const Handle library = Load();
     ASSERT_NE(library, nullptr);
-    const auto wide = Find<WideBandPassFn>(library, "WideBandPassFilter");
-    const auto voss = Find<VossFn>(library, "Voss");
-    ASSERT_NE(wide, nullptr);
-    ASSERT_NE(voss, nullptr);
+    const entry_points::Filters filters{Find<entry_points::WideBandPassFn>(library, "WideBandPassFilter"),
+                                        Find<entry_points::VossFn>(library, "Voss")};
+    ASSERT_NE(filters.wideBandPass, nullptr);
+    ASSERT_NE(filters.voss, nullptr);
 
     // The state the row sets, as the registers hold it.
     FpState expectedState{};
@@ -433,11 +430,7 @@ TEST_P(CallerFloatingPointState, SameBitsNoTrapAndTheCallersStateGivenBack) {
             SCOPED_TRACE(::testing::Message() << entry.name << ", " << series.name);
             auto run = [&](std::vector<float>& output) {
                 const float* source = series.inPlace ? output.data() : series.input.data();
-                if (entry.voss) {
-                    voss(source, series.period, entry.predict, count, output.data());
-                } else {
-                    wide(source, series.period, count, output.data());
-                }
+                filters(entry.voss, source, series.period, entry.predict, count, output.data());
             };
             std::vector<float> expected = series.input;  // in place: input and output in one
             run(expected);
