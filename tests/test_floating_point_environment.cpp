@@ -105,7 +105,10 @@ enum class Rounding { Upward, Downward, TowardZero };
 void UnmaskEveryException() {
     unsigned int control = 0;
     _controlfp_s(&control, 0, _MCW_EM);
-    _mm_setcsr(_mm_getcsr() & ~kMxcsrMasks);  // the SSE unit, whatever the C run-time did
+    // Both units, the denormal-operand exception included, whatever the C
+    // run-time left masked.
+    _mm_setcsr(_mm_getcsr() & ~kMxcsrMasks);
+    SetX87Control(static_cast<std::uint16_t>(ReadState().x87Control & ~0x3Fu));
 }
 void SetRounding(Rounding r) {
     unsigned int control = 0;
@@ -118,7 +121,9 @@ void SetRounding(Rounding r) {
 #else
 void UnmaskEveryException() {
     feenableexcept(FE_ALL_EXCEPT);
-    _mm_setcsr(_mm_getcsr() & ~kMxcsrMasks);  // the denormal-operand exception too
+    // The denormal-operand exception too, on both units.
+    _mm_setcsr(_mm_getcsr() & ~kMxcsrMasks);
+    SetX87Control(static_cast<std::uint16_t>(ReadState().x87Control & ~0x3Fu));
 }
 void SetRounding(Rounding r) {
     fesetround(r == Rounding::Upward ? FE_UPWARD : r == Rounding::Downward ? FE_DOWNWARD : FE_TOWARDZERO);
@@ -166,6 +171,7 @@ const CallerState kCallerStates[] = {
          unsigned int control = 0;
          _controlfp_s(&control, _PC_24, _MCW_PC);
          _controlfp_s(&control, 0, _MCW_EM);
+         SetX87Control(static_cast<std::uint16_t>(ReadState().x87Control & ~0x3Fu));  // denormal too
      }},
 #endif
 };
