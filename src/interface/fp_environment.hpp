@@ -9,6 +9,10 @@
 // what it saved: the flags the call raised disappear, and the flags the
 // caller had raised are still there. Nothing is ever re-raised.
 //
+// The compiler does not order arithmetic against these writes, so the
+// computing itself must happen in the filters' out-of-line functions, called
+// while the guard lives.
+//
 // x86 and x86-64: the doubles go through SSE2, so MXCSR is the whole state.
 // The library does no x87 arithmetic, so the x87 control and status words are
 // neither read nor written. Elsewhere <cfenv> holds the environment.
