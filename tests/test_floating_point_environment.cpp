@@ -163,7 +163,7 @@ const CallerState kCallerStates[] = {
      [] {
          UnmaskEveryException();
          SetRounding(Rounding::Upward);
-         _mm_setcsr(_mm_getcsr() | kMxcsrFtz | kMxcsrDaz | 0x0011);  // and IE PE raised
+         _mm_setcsr(_mm_getcsr() | kMxcsrFtz | kMxcsrDaz | 0x0011);  // and IE UE raised
      }},
 #if defined(_WIN32) && defined(__i386__)
     {"X87Precision24ExceptionsUnmasked",
