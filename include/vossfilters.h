@@ -30,6 +30,11 @@
  *   output from index k on NaN when k >= L, from index k + 2 on when k is
  *   L - 2 or L - 1, and changes nothing when k < L - 2 (never read). The
  *   filters are recursive, so it never washes out.
+ * - The caller's floating-point state does not matter: whatever its rounding
+ *   direction, exception masks, flush-to-zero or denormals-are-zero, a call
+ *   computes in the default state (round to nearest, exceptions masked),
+ *   gives the same bits, never traps, and hands back the caller's state
+ *   exactly as it found it, status flags included.
  */
 #ifndef VOSSFILTERS_H
 #define VOSSFILTERS_H

@@ -12,8 +12,9 @@
 #include <limits>
 #include <vector>
 
+#include "entry_points.hpp"
 #include "reference_filters.hpp"
-#include "series.hpp"
+#include "test_series.hpp"
 #include "vossfilters.h"
 
 namespace {
@@ -33,12 +34,6 @@ struct EdgeCase {
     std::int32_t count;
     bool nanAfterLeadingZeros;  // period 0
 };
-
-std::int64_t LeadingZeros(const EdgeCase& k) {
-    std::int64_t lead = 5;
-    if (k.filter == Filter::Voss) lead = k.predict < 0 ? k.count : 3 * static_cast<std::int64_t>(k.predict) + 5;
-    return std::max<std::int64_t>(0, std::min<std::int64_t>(lead, k.count));
-}
 
 const EdgeCase kCases[] = {
     // count
@@ -96,20 +91,17 @@ TEST_P(ArgumentEdges, WritesExactlyTheDefinedElements) {
     std::vector<float> buffer(n + kGuard, sentinel), expected(n, sentinel);
 
     const float* in = n ? input.data() : nullptr;
-    if (k.filter == Filter::WideBandPass) {
-        WideBandPassFilter(in, k.period, k.count, buffer.data());
-        reference::WideBandPass(in, k.period, k.count, expected.data());
-    } else {
-        Voss(in, k.period, k.predict, k.count, buffer.data());
-        reference::Voss(in, k.period, k.predict, k.count, expected.data());
-    }
+    const bool voss = k.filter == Filter::Voss;
+    const entry_points::Filters library{WideBandPassFilter, Voss}, oracle{reference::WideBandPass, reference::Voss};
+    library(voss, in, k.period, k.predict, k.count, buffer.data());
+    oracle(voss, in, k.period, k.predict, k.count, expected.data());
 
     for (std::size_t i = n; i < buffer.size(); ++i) {
         ASSERT_EQ(testing_series::Bits(buffer[i]), kSentinelBits) << "written past count at " << i;
     }
     buffer.resize(n);
     EXPECT_EQ(testing_series::FirstDifference(buffer, expected), -1);
-    const std::size_t lead = static_cast<std::size_t>(LeadingZeros(k));
+    const std::size_t lead = static_cast<std::size_t>(entry_points::LeadingZeros(voss, k.predict, k.count));
     for (std::size_t i = 0; i < lead; ++i) {
         ASSERT_EQ(testing_series::Bits(buffer[i]), 0u) << "leading zero at " << i;
     }

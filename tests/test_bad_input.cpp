@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "entry_points.hpp"
 #include "reference_filters.hpp"
-#include "series.hpp"
+#include "test_series.hpp"
 #include "vossfilters.h"
 
 namespace {
@@ -36,32 +37,22 @@ const Filter kFilters[] = {
     {"Voss predict 2", true, 2, 11},
 };
 
-std::vector<float> Filtered(const Filter& f, const std::vector<float>& input, std::int32_t period = 20) {
+const entry_points::Filters kLibrary{WideBandPassFilter, Voss};
+const entry_points::Filters kReference{reference::WideBandPass, reference::Voss};
+
+std::vector<float> Run(const entry_points::Filters& filters, const Filter& f, const std::vector<float>& input,
+                       std::int32_t period) {
     std::vector<float> output(input.size());
-    const auto count = static_cast<std::int32_t>(input.size());
-    if (f.voss) {
-        Voss(input.data(), period, f.predict, count, output.data());
-    } else {
-        WideBandPassFilter(input.data(), period, count, output.data());
-    }
+    filters(f.voss, input.data(), period, f.predict, static_cast<std::int32_t>(input.size()), output.data());
     return output;
+}
+
+std::vector<float> Filtered(const Filter& f, const std::vector<float>& input, std::int32_t period = 20) {
+    return Run(kLibrary, f, input, period);
 }
 
 std::vector<float> Reference(const Filter& f, const std::vector<float>& input, std::int32_t period = 20) {
-    std::vector<float> output(input.size());
-    const auto count = static_cast<std::int32_t>(input.size());
-    if (f.voss) {
-        reference::Voss(input.data(), period, f.predict, count, output.data());
-    } else {
-        reference::WideBandPass(input.data(), period, count, output.data());
-    }
-    return output;
-}
-
-// Equal bits, or both NaN (which NaN payload survives an operation on two
-// NaNs depends on operand order, which the compiler may swap).
-bool SameValue(float a, float b) {
-    return testing_series::Bits(a) == testing_series::Bits(b) || (std::isnan(a) && std::isnan(b));
+    return Run(kReference, f, input, period);
 }
 
 }  // namespace
@@ -127,7 +118,7 @@ TEST(BadInput, NonFiniteAndHugeValuesFollowIeeeArithmetic) {
                 const auto output = Filtered(f, s.values, period);
                 const auto expected = Reference(f, s.values, period);
                 for (std::size_t i = 0; i < output.size(); ++i) {
-                    ASSERT_TRUE(SameValue(output[i], expected[i]))
+                    ASSERT_TRUE(entry_points::SameValue(output[i], expected[i]))
                         << s.name << ", " << f.name << ", period " << period << ", index " << i << ": "
                         << output[i] << " vs " << expected[i];
                 }

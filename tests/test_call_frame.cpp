@@ -1,13 +1,13 @@
-// What every call promises the host: no state between calls, the documented
-// in-place result, and concurrent calls that each give what they give alone.
+// What every call promises the host: no state between calls, and the
+// documented in-place result. (Concurrent calls: test_concurrency_stress.)
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <thread>
 #include <vector>
 
+#include "entry_points.hpp"
 #include "reference_filters.hpp"
-#include "series.hpp"
+#include "test_series.hpp"
 #include "vossfilters.h"
 
 namespace {
@@ -20,11 +20,8 @@ struct Call {
 
 std::vector<float> Filter(const Call& call, const std::vector<float>& input) {
     std::vector<float> output(static_cast<std::size_t>(call.count));
-    if (call.voss) {
-        Voss(input.data(), call.period, call.predict, call.count, output.data());
-    } else {
-        WideBandPassFilter(input.data(), call.period, call.count, output.data());
-    }
+    const entry_points::Filters library{WideBandPassFilter, Voss};
+    library(call.voss, input.data(), call.period, call.predict, call.count, output.data());
     return output;
 }
 
@@ -67,25 +64,4 @@ TEST(CallFrame, InPlaceCallFollowsTheStepOrder) {
     reference::WideBandPass(expected.data(), 20, 400, expected.data());
     EXPECT_EQ(testing_series::FirstDifference(inPlace, expected), -1);
     EXPECT_FALSE(testing_series::SameBits(inPlace, Filter({false, 20, 0, 400, 0}, input)));
-}
-
-TEST(CallFrame, ConcurrentCallsMatchCallsMadeAlone) {
-    std::vector<std::vector<float>> inputs, alone;
-    for (const Call& call : kCalls) {
-        inputs.push_back(testing_series::RandomWalk(static_cast<std::size_t>(call.count), call.seed));
-        alone.push_back(Filter(call, inputs.back()));
-    }
-    constexpr int kThreads = 16, kRounds = 20;
-    std::vector<int> mismatches(kThreads, 0);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            for (int round = 0; round < kRounds; ++round) {
-                const std::size_t c = static_cast<std::size_t>(t + round) % std::size(kCalls);
-                if (!testing_series::SameBits(Filter(kCalls[c], inputs[c]), alone[c])) ++mismatches[t];
-            }
-        });
-    }
-    for (auto& thread : threads) thread.join();
-    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
 }

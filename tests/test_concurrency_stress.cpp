@@ -12,7 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "series.hpp"
+#include "entry_points.hpp"
+#include "test_series.hpp"
 #include "vossfilters.h"
 
 namespace {
@@ -29,7 +30,7 @@ struct Call {
 };
 
 // A spread of arguments: both entry points, short and long series, warm-up
-// boundaries, period 0 and negative periods, predict from -1 to 9.
+// boundaries, period 0 and negative periods, predict from -1 to 10.
 std::vector<Call> MakeCalls() {
     const std::int32_t periods[] = {20, 0, -14, 3, 48, 7, 2, 101};
     const std::int32_t counts[] = {1, 5, 6, 8, 9, 64, 333, 1000, 2500};
@@ -43,6 +44,13 @@ std::vector<Call> MakeCalls() {
             ++k;
         }
     }
+    // Beside the grid: odd lengths, a wider predictor, period 0 alone.
+    for (const Call& call : {Call{false, false, 20, 0, 1000}, Call{true, false, 20, 1, 1000},
+                             Call{true, false, 14, 3, 777}, Call{false, false, 0, 0, 50},
+                             Call{true, false, 48, 10, 2000}, Call{false, false, 3, 0, 9},
+                             Call{true, false, -30, 2, 500}, Call{true, false, 20, -1, 64}}) {
+        calls.push_back(call);
+    }
     return calls;
 }
 
@@ -55,11 +63,8 @@ void RunCall(const Call& call, const std::vector<float>& input, std::vector<floa
         std::copy(input.begin(), input.end(), buffer.begin());
         source = buffer.data();
     }
-    if (call.voss) {
-        Voss(source, call.period, call.predict, call.count, buffer.data());
-    } else {
-        WideBandPassFilter(source, call.period, call.count, buffer.data());
-    }
+    const entry_points::Filters library{WideBandPassFilter, Voss};
+    library(call.voss, source, call.period, call.predict, call.count, buffer.data());
 }
 
 std::vector<float> FreshBuffer(const Call& call) {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "reference_filters.hpp"
-#include "series.hpp"
+#include "test_series.hpp"
 #include "vossfilters.h"
 
 namespace {

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 
+#include "entry_points.hpp"
 #include "vossfilters.h"
 
 #if defined(__has_feature)
@@ -110,22 +111,15 @@ int Child(bool voss) {
     if (setrlimit(RLIMIT_AS, &cap) != 0) return kCapFailed;
 #endif
 
-    if (voss) {
-        Voss(input, 20, 1, kCount, output);
-    } else {
-        WideBandPassFilter(input, 20, kCount, output);
-    }
+    const entry_points::Filters library{WideBandPassFilter, Voss};
+    library(voss, input, 20, 1, kCount, output);
     if (!PatternIntact(output, kBytes / sizeof(float))) return kOutputChanged;
 
     // Control: under the same cap a small call still gets its memory and
     // writes its output, so the call above failed for its size alone.
     float small[64];
     std::memset(small, 0xff, sizeof small);
-    if (voss) {
-        Voss(input, 20, 1, 64, small);
-    } else {
-        WideBandPassFilter(input, 20, 64, small);
-    }
+    library(voss, input, 20, 1, 64, small);
     std::uint32_t bits;
     std::memcpy(&bits, &small[63], sizeof bits);
     return bits == 0xffffffffu ? kControlFailed : kUntouched;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "series.hpp"
+#include "test_series.hpp"
 #include "vossfilters.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "reference_filters.hpp"
-#include "series.hpp"
+#include "test_series.hpp"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "entry_points.hpp"
 #include "reference_vectors.hpp"
 #include "vossfilters.h"
 
@@ -19,14 +20,11 @@ constexpr std::uint32_t kSentinelBits = 0x7fc0deadu;
 TEST(ReferenceVectors, EveryCaseMatches) {
     const std::vector<reference_vectors::Case> cases = reference_vectors::Load();
     ASSERT_GE(cases.size(), 40u) << "reference_vectors.txt missing or unreadable beside the test program";
+    const entry_points::Filters library{WideBandPassFilter, Voss};
     for (const auto& c : cases) {
         // One guard element past count, which must stay as it was.
         std::vector<float> output(c.expected.size() + 1, reference_vectors::Float(kSentinelBits));
-        if (c.voss) {
-            Voss(c.input.data(), c.period, c.predict, c.count, output.data());
-        } else {
-            WideBandPassFilter(c.input.data(), c.period, c.count, output.data());
-        }
+        library(c.voss, c.input.data(), c.period, c.predict, c.count, output.data());
         EXPECT_EQ(reference_vectors::Mismatch(c, output.data()), "");
         std::uint32_t guard;
         std::memcpy(&guard, &output.back(), sizeof guard);

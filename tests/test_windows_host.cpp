@@ -17,12 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "entry_points.hpp"
 #include "reference_vectors.hpp"
 
 namespace {
 
-using WideBandPassFn = void(__cdecl*)(const float*, std::int32_t, std::int32_t, float*);
-using VossFn = void(__cdecl*)(const float*, std::int32_t, std::int32_t, std::int32_t, float*);
+using entry_points::VossFn;
+using entry_points::WideBandPassFn;
 
 class WindowsHost : public ::testing::Test {
 protected:
@@ -53,11 +54,8 @@ Fn As(FARPROC proc) {
 // stay untouched.
 std::string RunCase(const reference_vectors::Case& c, WideBandPassFn wide, VossFn voss) {
     std::vector<float> output(c.expected.size() + 1, 12345.0f);
-    if (c.voss) {
-        voss(c.input.data(), c.period, c.predict, c.count, output.data());
-    } else {
-        wide(c.input.data(), c.period, c.count, output.data());
-    }
+    const entry_points::Filters filters{wide, voss};
+    filters(c.voss, c.input.data(), c.period, c.predict, c.count, output.data());
     if (output.back() != 12345.0f) return c.name + ": written past count";
     return reference_vectors::Mismatch(c, output.data());
 }

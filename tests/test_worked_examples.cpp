@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "reference_filters.hpp"
-#include "series.hpp"
+#include "test_series.hpp"
 #include "vossfilters.h"
 
 namespace {
@@ -48,6 +48,7 @@ TEST(WorkedExample, VossOnASawtooth) {
 
 // The first computed value is gain * (1 - alpha) * 0.5 * (input[s] - input[s - 2])
 // with s = order + 5 and gain (order + 3) / 2; the band-pass alone has s = 5 and gain 1.
+// predict 2 has the gain 4.5, which a gain computed in integers would cut to 4.
 TEST(WorkedExample, FirstComputedValueHasClosedForm) {
     const auto input = testing_series::RandomWalk(64, 7);
     struct Case { std::int32_t period, predict; };
@@ -68,7 +69,6 @@ TEST(WorkedExample, FirstComputedValueHasClosedForm) {
         EXPECT_EQ(output[5], static_cast<float>(((1.0 - alpha) * 0.5) *
                                                 (static_cast<double>(input[5]) - static_cast<double>(input[3]))));
     }
-    EXPECT_EQ((3.0 * 2 + 3) / 2, 4.5);  // predict 2: the gain is not truncated to 4
 }
 
 // predict 0: no weighted sum and gain 1.5, on the band-pass's own 64-bit series.

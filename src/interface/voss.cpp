@@ -1,6 +1,7 @@
 #include "vossfilters.h"
 
 #include "../filters/series.hpp"
+#include "fp_environment.hpp"
 #include "working_memory.hpp"
 
 extern "C" VOSSFILTERS_API void VOSSFILTERS_CALL Voss(const float* input, int32_t period,
@@ -22,6 +23,8 @@ extern "C" VOSSFILTERS_API void VOSSFILTERS_CALL Voss(const float* input, int32_
     double* const bandPass = memory.data();
     double* const voss = bandPass + count;
     double* const weights = voss + count;
+    // Everything from here on computes; the zeros above are plain stores.
+    const FloatingPointEnvironment environment;
     const BandPassCoefficients coefficients = ComputeBandPassCoefficients(period);
     VossSeries(input, count, static_cast<std::ptrdiff_t>(order), coefficients, bandPass, voss,
                weights, output);

@@ -1,6 +1,7 @@
 #include "vossfilters.h"
 
 #include "../filters/series.hpp"
+#include "fp_environment.hpp"
 #include "working_memory.hpp"
 
 extern "C" VOSSFILTERS_API void VOSSFILTERS_CALL WideBandPassFilter(const float* input,
@@ -14,6 +15,8 @@ extern "C" VOSSFILTERS_API void VOSSFILTERS_CALL WideBandPassFilter(const float*
     }
     WorkingMemory memory(static_cast<std::uint64_t>(count));
     if (!memory) return;
+    // Everything from here on computes; the zeros above are plain stores.
+    const FloatingPointEnvironment environment;
     const BandPassCoefficients coefficients = ComputeBandPassCoefficients(period);
     WideBandPassSeries(input, count, coefficients, memory.data(), output);
 }

@@ -1,6 +1,6 @@
 // Input series and comparisons shared by the tests.
-#ifndef VOSSFILTERS_TESTS_SERIES_HPP
-#define VOSSFILTERS_TESTS_SERIES_HPP
+#ifndef VOSSFILTERS_TESTS_TEST_SERIES_HPP
+#define VOSSFILTERS_TESTS_TEST_SERIES_HPP
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,62 @@
+// The caller's floating-point environment, held for the length of a call.
+//
+// A host may run with exceptions unmasked (Delphi and Free Pascal programs),
+// another rounding direction, or flush-to-zero and denormals-are-zero
+// (fast-math plug-ins). The filters need round to nearest, every exception
+// masked and full subnormals, or their bits change and period 0 or a NaN in
+// the input traps. A FloatingPointEnvironment saves the caller's control and
+// status state, installs that default, and on destruction puts back exactly
+// what it saved: the flags the call raised disappear, and the flags the
+// caller had raised are still there. Nothing is ever re-raised.
+//
+// The compiler does not order arithmetic against these writes, so the
+// computing itself must happen in the filters' out-of-line functions, called
+// while the guard lives.
+//
+// x86 and x86-64: the doubles go through SSE2, so MXCSR is the whole state.
+// The library does no x87 arithmetic, so the x87 control and status words are
+// neither read nor written. Elsewhere <cfenv> holds the environment.
+#ifndef VOSSFILTERS_INTERFACE_FP_ENVIRONMENT_HPP
+#define VOSSFILTERS_INTERFACE_FP_ENVIRONMENT_HPP
+
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+#define VOSSFILTERS_FP_ENVIRONMENT_MXCSR 1
+#include <xmmintrin.h>
+#else
+#include <cfenv>
+#endif
+
+namespace vossfilters {
+
+class FloatingPointEnvironment {
+public:
+#if defined(VOSSFILTERS_FP_ENVIRONMENT_MXCSR)
+    // Round to nearest, all six exceptions masked, no flush-to-zero, no
+    // denormals-are-zero, no flags raised.
+    static constexpr unsigned int defaultMxcsr = 0x1F80u;
+
+    FloatingPointEnvironment() noexcept : saved_(_mm_getcsr()) { _mm_setcsr(defaultMxcsr); }
+    ~FloatingPointEnvironment() { _mm_setcsr(saved_); }
+#else
+    FloatingPointEnvironment() noexcept {
+        std::fegetenv(&saved_);
+        std::fesetenv(FE_DFL_ENV);
+    }
+    // fesetenv, not feupdateenv: the caller's flags come back as they were,
+    // without raising (and so trapping) anything.
+    ~FloatingPointEnvironment() { std::fesetenv(&saved_); }
+#endif
+    FloatingPointEnvironment(const FloatingPointEnvironment&) = delete;
+    FloatingPointEnvironment& operator=(const FloatingPointEnvironment&) = delete;
+
+private:
+#if defined(VOSSFILTERS_FP_ENVIRONMENT_MXCSR)
+    unsigned int saved_;
+#else
+    std::fenv_t saved_;
+#endif
+};
+
+}  // namespace vossfilters
+
+#endif
