@@ -263,14 +263,10 @@ double Median(std::vector<double> values) {
     return values.size() % 2 ? values[mid] : 0.5 * (values[mid - 1] + values[mid]);
 }
 
-// Keeps the last output of each batch observable.
-volatile float g_sink;
-
 // `count` floats starting `offset` bytes past a 4096-byte boundary. The
 // series' places within a page are fixed, so that the figures do not move with
-// where the heap happens to put the blocks (a load at a multiple of 4096 bytes
-// from a recent store can wait for it; seen here as a floor half again slower
-// at one count only, on one build).
+// where the heap happens to put the blocks: with the heap's own places, the
+// win32 build once timed the floor half again slower at count 10000 alone.
 class PlacedSeries {
 public:
     PlacedSeries(std::size_t count, std::size_t offset) : storage_(count + (4096 + offset) / sizeof(float)) {
@@ -304,7 +300,7 @@ public:
         const double start = clock_.Now();
         for (long k = 0; k < calls; ++k) baseline::FloorBandPass(input_.data(), kPeriod, c.count, floorOutput_.data());
         const double end = clock_.Now();
-        g_sink = floorOutput_[static_cast<std::size_t>(c.count) - 1];
+        sink_ = floorOutput_[static_cast<std::size_t>(c.count) - 1];
         return (end - start) / static_cast<double>(calls);
     }
     // Seconds per call of `calls` entry point calls in a row.
@@ -318,7 +314,7 @@ public:
             for (long k = 0; k < calls; ++k) voss(input_.data(), kPeriod, c.predict, c.count, entryOutput_.data());
         }
         const double end = clock_.Now();
-        g_sink = entryOutput_[static_cast<std::size_t>(c.count) - 1];
+        sink_ = entryOutput_[static_cast<std::size_t>(c.count) - 1];
         return (end - start) / static_cast<double>(calls);
     }
 
@@ -326,6 +322,7 @@ private:
     Clock clock_;
     const Library& library_;
     PlacedSeries input_, entryOutput_, floorOutput_;
+    volatile float sink_ = 0.0f;  // the last output of each batch, kept observable
 };
 
 std::string JsonString(const std::string& text) {
