@@ -40,6 +40,10 @@
 #include <chrono>
 #endif
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <cpuid.h>
+#endif
+
 #include "baselines.hpp"
 #include "vossfilters.h"
 
@@ -173,6 +177,24 @@ std::string WineVersion() {
     using VersionFn = const char*(__cdecl*)();
     auto version = reinterpret_cast<VersionFn>(reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "wine_get_version")));
     return version ? version() : std::string();
+#else
+    return {};
+#endif
+}
+
+// The processor's brand string, where cpuid gives one.
+std::string CpuName() {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    unsigned regs[12] = {};
+    if (__get_cpuid_max(0x80000000u, nullptr) < 0x80000004u) return {};
+    for (unsigned leaf = 0; leaf < 3; ++leaf) {
+        __get_cpuid(0x80000002u + leaf, &regs[4 * leaf], &regs[4 * leaf + 1], &regs[4 * leaf + 2], &regs[4 * leaf + 3]);
+    }
+    char brand[sizeof regs + 1] = {};
+    std::memcpy(brand, regs, sizeof regs);
+    std::string name = brand;
+    const auto first = name.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of(' ') - first + 1);
 #else
     return {};
 #endif
@@ -344,9 +366,11 @@ std::string JsonString(const std::string& text) {
 
 void WriteJson(std::FILE* to, const Options& options, const std::string& library, const std::string& wine,
                const std::vector<Case>& cases) {
-    std::fprintf(to, "{\"build\": %s, \"library\": %s, \"wine\": %s, \"clock\": %s, \"period\": %d, \"rounds\": %d,\n",
+    std::fprintf(to,
+                 "{\"build\": %s, \"library\": %s, \"wine\": %s, \"cpu\": %s, \"clock\": %s, \"period\": %d, "
+                 "\"rounds\": %d,\n",
                  JsonString(BuildName()).c_str(), JsonString(library).c_str(), JsonString(wine).c_str(),
-                 JsonString(Clock::Name()).c_str(), kPeriod, options.rounds);
+                 JsonString(CpuName()).c_str(), JsonString(Clock::Name()).c_str(), kPeriod, options.rounds);
     std::fprintf(to, " \"results\": [\n");
     for (std::size_t k = 0; k < cases.size(); ++k) {
         const Case& c = cases[k];
@@ -366,6 +390,8 @@ void PrintTable(const Options& options, const std::string& library, const std::s
     std::printf("# vossfilters host timing: %s build%s%s\n", BuildName(), wine.empty() ? "" : ", under Wine ",
                 wine.c_str());
     std::printf("# library %s\n", library.c_str());
+    const std::string cpu = CpuName();
+    if (!cpu.empty()) std::printf("# cpu %s\n", cpu.c_str());
     std::printf("# period %d, random walk; %d rounds, floor and entry point interleaved; clock %s\n", kPeriod,
                 options.rounds, Clock::Name());
     std::printf("# ratio = best entry point batch / best floor batch; median = median of the rounds' own ratios\n");
