@@ -7,7 +7,7 @@ import ctypes
 import operator
 import sys
 from concurrent.futures import ThreadPoolExecutor
-from typing import Any, Callable, List, Optional, Tuple, Union
+from typing import Any, Callable, Sequence, Tuple, Union
 
 import numpy as np
 
@@ -153,40 +153,58 @@ def _filter_one(call: Call, values: np.ndarray, skip: int) -> np.ndarray:
     return output
 
 
-def _filter_lanes(call: Call, lanes: np.ndarray, skip: int, workers: int) -> np.ndarray:
-    """Each row of a C-contiguous float32 (rows, count) array as one series,
-    on up to `workers` threads. Only the library calls run on the threads:
-    ctypes releases the GIL for each, and all the numpy work is done before
-    and after them, on whole arrays."""
-    rows, count = lanes.shape
-    output = np.empty((rows, count), _FLOAT32)
-    if rows == 0 or count == 0:
-        return output
-    starts = np.zeros(rows, np.intp)
-    late = np.flatnonzero(np.isnan(lanes[:, 0]))
-    if late.size:
-        valid = ~np.isnan(lanes[late])
-        starts[late] = np.where(valid.any(axis=1), valid.argmax(axis=1), count)
-    source, target, stride = _address(lanes), _address(output), 4 * count
-    jobs = [(source + stride * row + 4 * start, count - start, target + stride * row + 4 * start)
-            for row, start in enumerate(starts.tolist()) if start < count]
+# Rows are converted and filtered in blocks of about this many values: one
+# numpy conversion per block (the GIL released for it, as ctypes releases it
+# for each call), float32 buffers that stay in cache and are reused.
+_BLOCK_VALUES = 1 << 17
 
-    def run(part: List[Tuple[int, int, int]]) -> None:
-        for job in part:
-            call(*job)
 
-    threads = min(workers, len(jobs))
+def _filter_lanes(call: Call, rows: np.ndarray, skip: int, workers: int, result_dtype: np.dtype) -> np.ndarray:
+    """Each row of a 2-D array of real values (any dtype and strides) as one
+    series, on up to `workers` threads, each taking whole blocks of rows;
+    returns a C-contiguous array of `result_dtype` of the same shape."""
+    count = rows.shape[1]
+    result = np.empty(rows.shape, result_dtype)
+    if rows.shape[0] == 0 or count == 0:
+        return result
+    block = max(1, _BLOCK_VALUES // count)
+    blocks = [(first, min(first + block, rows.shape[0])) for first in range(0, rows.shape[0], block)]
+    direct = result_dtype == _FLOAT32  # the library writes straight into the result rows
+
+    def run(mine: Sequence[Tuple[int, int]]) -> None:
+        values = np.empty((min(block, rows.shape[0]), count), _FLOAT32)
+        output = None if direct else np.empty_like(values)
+        for first, end in mine:
+            size = end - first
+            part_in = values[:size]
+            part_in[...] = rows[first:end]
+            part_out = result[first:end] if output is None else output[:size]
+            starts = np.zeros(size, np.intp)
+            late = np.flatnonzero(np.isnan(part_in[:, 0]))
+            if late.size:
+                valid = ~np.isnan(part_in[late])
+                starts[late] = np.where(valid.any(axis=1), valid.argmax(axis=1), count)
+            source, target = _address(part_in), _address(part_out)
+            for row, start in enumerate(starts.tolist()):
+                if start < count:
+                    offset = 4 * (row * count + start)
+                    call(source + offset, count - start, target + offset)
+            if output is not None:
+                result[first:end] = part_out
+            done = result[first:end]
+            if skip:
+                done[:, :skip] = _NAN
+            for row in late.tolist():
+                done[row, :starts[row] + skip] = _NAN
+
+    threads = min(workers, len(blocks))
     if threads <= 1:
-        run(jobs)
+        run(blocks)
     else:
         with ThreadPoolExecutor(max_workers=threads, thread_name_prefix="vossfilters") as pool:
-            for _ in pool.map(run, [jobs[k::threads] for k in range(threads)]):
+            for _ in pool.map(run, [blocks[k::threads] for k in range(threads)]):
                 pass
-    if skip:
-        output[:, :skip] = _NAN
-    for row in late.tolist():
-        output[row, :starts[row] + skip] = _NAN
-    return output
+    return result
 
 
 def _axis_of_array(axis: Axis, ndim: int) -> int:
@@ -245,24 +263,21 @@ def run(call: Call, lookback: int, data: Any, warm_up: str, axis: Axis, workers:
     _check_length(count, f"axis {along} of the array")
     if array.size == 0:
         return np.empty(array.shape, result_dtype)
-    lanes = np.ascontiguousarray(np.moveaxis(array, along, -1), _FLOAT32)
-    output = _filter_lanes(call, lanes.reshape(-1, count), skip, workers)
-    return np.ascontiguousarray(np.moveaxis(output.reshape(lanes.shape), -1, along), result_dtype)
+    moved = np.moveaxis(array, along, -1)
+    output = _filter_lanes(call, moved.reshape(-1, count), skip, workers, result_dtype)
+    return np.moveaxis(output.reshape(moved.shape), -1, along)
 
 
 def _frame(pandas: Any, call: Call, frame: Any, skip: int, workers: int, result_dtype: np.dtype) -> Any:
     count = len(frame.index)
     _check_length(count, "the DataFrame")
-    columns = frame.shape[1]
-    dtypes = list(frame.dtypes)
-    if all(isinstance(d, np.dtype) and d.kind in "iuf" for d in dtypes):
-        # Plain numpy columns: one conversion for the whole frame.
-        lanes = np.ascontiguousarray(frame.to_numpy(dtype=_FLOAT32).T)
+    if all(isinstance(d, np.dtype) and d.kind in "iuf" for d in frame.dtypes):
+        # Plain numpy columns: the frame's own values (a view when it holds
+        # one dtype), read row by row of the transpose.
+        rows = frame.to_numpy().T
     else:
-        lanes = np.empty((columns, count), _FLOAT32)
-        for position in range(columns):
-            name = frame.columns[position]
-            lanes[position] = _series_values(pandas, frame.iloc[:, position], f"column {name!r}")
-    output = _filter_lanes(call, lanes.reshape(columns, count), skip, workers)
-    return pandas.DataFrame(output.astype(result_dtype, copy=False).T, index=frame.index,
-                            columns=frame.columns, copy=False)
+        rows = np.empty((frame.shape[1], count), np.float64)
+        for position in range(frame.shape[1]):
+            rows[position] = _series_values(pandas, frame.iloc[:, position], f"column {frame.columns[position]!r}")
+    output = _filter_lanes(call, rows, skip, workers, result_dtype)
+    return pandas.DataFrame(output.T, index=frame.index, columns=frame.columns, copy=False)
