@@ -15,6 +15,7 @@ import ctypes
 import os
 import sys
 import timeit
+from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 import pandas as pd
@@ -66,14 +67,32 @@ def per_call(rounds, bars=5000):
 
 def threads(rounds, shapes, workers):
     print(f"workers=N against workers=1 (best of {rounds} interleaved rounds, {os.cpu_count()} CPUs):")
+    call = vossfilters.library().voss_call(20, 1)
     for symbols, bars, kind in shapes:
         lanes = 100 + np.cumsum(np.random.default_rng(2).normal(size=(symbols, bars)), axis=1)
         data = pd.DataFrame(lanes.T) if kind == "DataFrame" else lanes
         axis = {} if kind == "DataFrame" else {"axis": 1}
         cases = {n: (lambda n=n: vossfilters.voss(data, 20, 1, workers=n, **axis)) for n in workers}
+        # The floor: bare ctypes calls on N threads of their own, the float32
+        # arrays and the pools made beforehand.
+        inputs = lanes.astype(np.float32)
+        outputs = np.empty_like(inputs)
+        source, target, stride = inputs.ctypes.data, outputs.ctypes.data, 4 * bars
+
+        def bare(rows):
+            for row in rows:
+                call(source + stride * row, bars, target + stride * row)
+
+        pools = {n: ThreadPoolExecutor(n) for n in workers}
+        for n in workers:
+            cases[f"bare {n}"] = (lambda n=n: list(pools[n].map(bare, [range(k, symbols, n) for k in range(n)])))
         best = best_of_interleaved(cases, rounds, 1)
+        for pool in pools.values():
+            pool.shutdown()
         speedups = "  ".join(f"{n}: {best[1] / best[n]:4.2f}x" for n in workers)
-        print(f"  voss, {kind} of {symbols} x {bars} bars: one thread {best[1] * 1e3:7.1f} ms;  {speedups}")
+        floor = "  ".join(f"{n}: {best['bare 1'] / best[f'bare {n}']:4.2f}x" for n in workers)
+        print(f"  voss, {kind} of {symbols} x {bars} bars: one thread {best[1] * 1e3:6.1f} ms;  {speedups}")
+        print(f"      bare ctypes calls alone: one thread {best['bare 1'] * 1e3:6.1f} ms;  {floor}")
 
 
 def main():
