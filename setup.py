@@ -62,22 +62,23 @@ class BuildLibrary(Command):
     def run(self):
         cmake = os.environ.get("CMAKE", "cmake")
         build_dir = os.path.abspath(os.path.join(self.build_temp, "cmake"))
-        output_dir = os.path.join(build_dir, "bin")
+        output_dir = os.path.join(build_dir, "bin")  # where the project puts its library
         configure = [cmake, "-S", ROOT, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release",
                      "-DVOSSFILTERS_BUILD_TESTS=OFF", "-DVOSSFILTERS_BUILD_EXAMPLES=OFF",
-                     "-DVOSSFILTERS_BUILD_BENCHMARKS=OFF", "-DVOSSFILTERS_INSTALL=OFF",
-                     f"-DCMAKE_LIBRARY_OUTPUT_DIRECTORY={output_dir}",
-                     f"-DCMAKE_RUNTIME_OUTPUT_DIRECTORY={output_dir}"]
+                     "-DVOSSFILTERS_BUILD_BENCHMARKS=OFF", "-DVOSSFILTERS_INSTALL=OFF"]
         configure += shlex.split(os.environ.get("VOSSFILTERS_CMAKE_ARGS", ""))
         self.spawn(configure)
         self.spawn([cmake, "--build", build_dir, "--config", "Release", "--target", "vossfilters",
                     "--parallel", str(min(os.cpu_count() or 1, 8))])
         name = library_file_name()
+        # Multi-configuration generators (Visual Studio) add a Release folder.
         # On Linux the real file is libvossfilters.so.X.Y.Z behind symbolic
         # links; the package holds one plain file.
-        built = os.path.realpath(os.path.join(output_dir, name))
-        if not os.path.isfile(built):
+        found = [path for path in (os.path.join(output_dir, name), os.path.join(output_dir, "Release", name))
+                 if os.path.isfile(path)]
+        if not found:
             sys.exit(f"setup.py: CMake built no {name} in {output_dir}")
+        built = os.path.realpath(found[0])
         package_dir = os.path.join(self.build_lib, "vossfilters")
         os.makedirs(package_dir, exist_ok=True)
         shutil.copyfile(built, os.path.join(package_dir, name))
