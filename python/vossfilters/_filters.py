@@ -121,6 +121,9 @@ def _series_values(pandas: Any, series: Any, what: str) -> np.ndarray:
     """A pandas Series as a one-dimensional numpy array of a real dtype, NA as
     NaN; a view of the Series' own data where it already is one."""
     dtype = series.dtype
+    if isinstance(dtype, np.dtype) and dtype.kind in "iuf":  # the common case, quickly
+        _check_length(len(series), what)
+        return series.to_numpy()
     types = pandas.api.types
     if types.is_bool_dtype(dtype) or types.is_complex_dtype(dtype) or not types.is_numeric_dtype(dtype):
         raise _not_real(what, dtype)
