@@ -67,7 +67,7 @@ def per_call(rounds, bars=5000):
 
 def threads(rounds, shapes, workers):
     print(f"workers=N against workers=1 (best of {rounds} interleaved rounds, {os.cpu_count()} CPUs):")
-    call = vossfilters.library().voss_call(20, 1)
+    call = vossfilters.library()._voss_call(20, 1)
     for symbols, bars, kind in shapes:
         lanes = 100 + np.cumsum(np.random.default_rng(2).normal(size=(symbols, bars)), axis=1)
         data = pd.DataFrame(lanes.T) if kind == "DataFrame" else lanes

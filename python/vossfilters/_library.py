@@ -120,12 +120,12 @@ class Library:
     def __reduce__(self) -> Tuple[Callable[..., "Library"], Tuple[str]]:
         return (Library, (self.path,))
 
-    def band_pass_call(self, period: int) -> Callable[[int, int, int], None]:
+    def _band_pass_call(self, period: int) -> Callable[[int, int, int], None]:
         """``call(input_address, count, output_address)`` for one period."""
         function = self._wide_band_pass_c
         return lambda source, count, target: function(source, period, count, target)
 
-    def voss_call(self, period: int, predict: int) -> Callable[[int, int, int], None]:
+    def _voss_call(self, period: int, predict: int) -> Callable[[int, int, int], None]:
         function = self._voss_c
         return lambda source, count, target: function(source, period, predict, count, target)
 
@@ -168,7 +168,7 @@ class Library:
                        workers: int = 1, dtype: DTypeLike = np.float64) -> Any:
         """See ``vossfilters.wide_band_pass``."""
         period = _filters.check_period(period)
-        return _filters.run(self.band_pass_call(period), _filters.BAND_PASS_WARM_UP,
+        return _filters.run(self._band_pass_call(period), _filters.BAND_PASS_WARM_UP,
                             data, warm_up, axis, workers, dtype)
 
     @overload
@@ -186,4 +186,4 @@ class Library:
         """See ``vossfilters.voss``."""
         lookback = _filters.voss_lookback(period, predict)
         period, predict = int(period), int(predict)
-        return _filters.run(self.voss_call(period, predict), lookback, data, warm_up, axis, workers, dtype)
+        return _filters.run(self._voss_call(period, predict), lookback, data, warm_up, axis, workers, dtype)
