@@ -27,13 +27,14 @@ checkout, build/default/bin. The whole guide is docs/python.md.
 """
 from __future__ import annotations
 
+import importlib
 import os
 import re
 import threading
 from typing import TYPE_CHECKING, Any, Optional, overload
 
 import numpy as np
-from numpy.typing import ArrayLike, DTypeLike
+from numpy.typing import ArrayLike, DTypeLike, NDArray
 
 from ._filters import voss_lookback, wide_band_pass_lookback
 from ._library import LIBRARY_ENV, Axis, Library, PathLike, WarmUp, find_library
@@ -60,8 +61,9 @@ def _source_tree_version() -> str:
     return found.group(1) if found else "0+unknown"
 
 
-try:
-    from ._version import __version__
+__version__: str
+try:  # written by the build of an installed package
+    __version__ = importlib.import_module("._version", __name__).__version__
 except ImportError:
     __version__ = _source_tree_version()
 
@@ -96,7 +98,7 @@ def wide_band_pass(data: "pandas.Series", period: int, *, warm_up: WarmUp = ...,
                    workers: int = ..., dtype: DTypeLike = ...) -> "pandas.Series": ...
 @overload
 def wide_band_pass(data: ArrayLike, period: int, *, warm_up: WarmUp = ..., axis: Axis = ...,
-                   workers: int = ..., dtype: DTypeLike = ...) -> np.ndarray: ...
+                   workers: int = ..., dtype: DTypeLike = ...) -> NDArray[np.floating[Any]]: ...
 
 
 def wide_band_pass(data: Any, period: int, *, warm_up: WarmUp = "nan", axis: Axis = None,
@@ -126,7 +128,7 @@ def voss(data: "pandas.Series", period: int, predict: int, *, warm_up: WarmUp = 
          workers: int = ..., dtype: DTypeLike = ...) -> "pandas.Series": ...
 @overload
 def voss(data: ArrayLike, period: int, predict: int, *, warm_up: WarmUp = ..., axis: Axis = ...,
-         workers: int = ..., dtype: DTypeLike = ...) -> np.ndarray: ...
+         workers: int = ..., dtype: DTypeLike = ...) -> NDArray[np.floating[Any]]: ...
 
 
 def voss(data: Any, period: int, predict: int, *, warm_up: WarmUp = "nan", axis: Axis = None,

@@ -5,6 +5,7 @@ import operator
 from typing import Any
 
 import numpy as np
+from numpy.typing import NDArray
 
 INT32_MIN = -(2**31)
 INT32_MAX = 2**31 - 1
@@ -23,7 +24,7 @@ def int32(value: Any, name: str) -> int:
     return number
 
 
-def real_series(series: Any) -> np.ndarray:
+def real_series(series: Any) -> NDArray[np.float32]:
     """A one-dimensional series as a contiguous float32 array, for the raw
     calls; the caller's object is only read."""
     if isinstance(series, (str, bytes)):

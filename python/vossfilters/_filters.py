@@ -10,13 +10,14 @@ from concurrent.futures import ThreadPoolExecutor
 from typing import Any, Callable, Sequence, Tuple, Union
 
 import numpy as np
+from numpy.typing import NDArray
 
 from ._checks import INT32_MAX, int32
 
 try:
-    from numpy.exceptions import AxisError
+    from numpy.exceptions import AxisError  # type: ignore[import]
 except ImportError:  # numpy before 1.25
-    from numpy import AxisError  # type: ignore[attr-defined,no-redef]
+    from numpy import AxisError
 
 #: Values the band-pass holds at zero before its recursion starts.
 BAND_PASS_WARM_UP = 5
@@ -31,12 +32,12 @@ _ADDRESS_OF = ctypes.addressof
 _CHARS_OF = ctypes.c_char.from_buffer
 
 
-def _address(array: np.ndarray) -> int:
+def _address(array: NDArray[Any]) -> int:
     """The address of a contiguous, non-empty array's first element. Through
     ctypes' buffer view where the array is writable: less than half the time
     of ndarray.ctypes.data, which matters on short series."""
     try:
-        return _ADDRESS_OF(_CHARS_OF(array))
+        return _ADDRESS_OF(_CHARS_OF(array))  # type: ignore[arg-type]
     except TypeError:  # read-only
         return array.ctypes.data
 
@@ -44,8 +45,8 @@ def _address(array: np.ndarray) -> int:
 _RAW_CALLS = "Library.raw_wide_band_pass and Library.raw_voss give the C functions' own results"
 
 
-def check_period(period: Any) -> int:
-    period = int32(period, "period")
+def check_period(value: Any) -> int:
+    period = int32(value, "period")
     if period < 2:
         raise ValueError(
             f"period must be 2 or more (the cycle length, in bars, at the centre of the pass band), "
@@ -53,8 +54,8 @@ def check_period(period: Any) -> int:
     return period
 
 
-def check_predict(predict: Any) -> int:
-    predict = int32(predict, "predict")
+def check_predict(value: Any) -> int:
+    predict = int32(value, "predict")
     if predict < 0:
         raise ValueError(
             f"predict must be 0 or more (bars of lead; the predictor's order is 3 * predict), "
@@ -77,7 +78,7 @@ def voss_lookback(period: int, predict: int) -> int:
     return 3 * check_predict(predict) + BAND_PASS_WARM_UP
 
 
-def _options(warm_up: str, workers: Any, dtype: Any) -> Tuple[bool, int, np.dtype]:
+def _options(warm_up: str, workers: Any, dtype: Any) -> Tuple[bool, int, np.dtype[Any]]:
     if warm_up == "nan" and workers.__class__ is int and workers == 1 and dtype is np.float64:
         return False, 1, _FLOAT64  # the defaults, quickly
     if warm_up not in ("nan", "zero"):
@@ -103,7 +104,7 @@ def _not_real(what: str, dtype: Any) -> TypeError:
     return TypeError(f"{what} must hold real numbers, got dtype {dtype}{hint}")
 
 
-def _real_array(data: Any, what: str) -> np.ndarray:
+def _real_array(data: Any, what: str) -> NDArray[Any]:
     if isinstance(data, (str, bytes)):
         raise TypeError(f"{what} must hold real numbers, got {type(data).__name__}")
     array = np.asarray(data)
@@ -117,17 +118,19 @@ def _check_length(length: int, what: str) -> None:
         raise ValueError(f"{what} has {length} values; at most {INT32_MAX} fit one call of the library")
 
 
-def _series_values(pandas: Any, series: Any, what: str) -> np.ndarray:
+def _series_values(pandas: Any, series: Any, what: str) -> NDArray[Any]:
     """A pandas Series as a one-dimensional numpy array of a real dtype, NA as
     NaN; a view of the Series' own data where it already is one."""
     dtype = series.dtype
     if isinstance(dtype, np.dtype) and dtype.kind in "iuf":  # the common case, quickly
         _check_length(len(series), what)
-        return series.to_numpy()
+        plain: NDArray[Any] = series.to_numpy()
+        return plain
     types = pandas.api.types
     if types.is_bool_dtype(dtype) or types.is_complex_dtype(dtype) or not types.is_numeric_dtype(dtype):
         raise _not_real(what, dtype)
     _check_length(len(series), what)
+    values: NDArray[Any]
     if isinstance(dtype, np.dtype):
         values = series.to_numpy()
     else:  # nullable and other extension dtypes: NA becomes NaN
@@ -137,7 +140,7 @@ def _series_values(pandas: Any, series: Any, what: str) -> np.ndarray:
     return values
 
 
-def _filter_one(call: Call, values: np.ndarray, skip: int) -> np.ndarray:
+def _filter_one(call: Call, values: NDArray[Any], skip: int) -> NDArray[Any]:
     """One contiguous float32 series through `call`, NaN before its first
     valid value and over the `skip` values from there on."""
     count = values.shape[0]
@@ -162,7 +165,7 @@ def _filter_one(call: Call, values: np.ndarray, skip: int) -> np.ndarray:
 _BLOCK_VALUES = 1 << 17
 
 
-def _filter_lanes(call: Call, rows: np.ndarray, skip: int, workers: int, result_dtype: np.dtype) -> np.ndarray:
+def _filter_lanes(call: Call, rows: NDArray[Any], skip: int, workers: int, result_dtype: np.dtype[Any]) -> NDArray[Any]:
     """Each row of a 2-D array of real values (any dtype and strides) as one
     series, on up to `workers` threads, each taking whole blocks of rows;
     returns a C-contiguous array of `result_dtype` of the same shape."""
@@ -229,7 +232,8 @@ def _check_pandas_axis(axis: Axis, kind: str) -> None:
         return
     if not isinstance(axis, (bool, np.bool_)):
         try:
-            if operator.index(axis) in ((0, -1) if kind == "Series" else (0,)):
+            allowed = (0, -1) if kind == "Series" else (0,)
+            if operator.index(axis) in allowed:  # type: ignore[arg-type]
                 return
         except TypeError:
             pass
@@ -271,7 +275,7 @@ def run(call: Call, lookback: int, data: Any, warm_up: str, axis: Axis, workers:
     return np.moveaxis(output.reshape(moved.shape), -1, along)
 
 
-def _frame(pandas: Any, call: Call, frame: Any, skip: int, workers: int, result_dtype: np.dtype) -> Any:
+def _frame(pandas: Any, call: Call, frame: Any, skip: int, workers: int, result_dtype: np.dtype[Any]) -> Any:
     count = len(frame.index)
     _check_length(count, "the DataFrame")
     if all(isinstance(d, np.dtype) and d.kind in "iuf" for d in frame.dtypes):

@@ -9,7 +9,7 @@ import sys
 from typing import TYPE_CHECKING, Any, Callable, List, Literal, Optional, Tuple, Union, overload
 
 import numpy as np
-from numpy.typing import ArrayLike, DTypeLike
+from numpy.typing import ArrayLike, DTypeLike, NDArray
 
 from . import _filters
 from ._checks import int32, real_series
@@ -37,7 +37,7 @@ Axis = Union[int, str, None]
 def _packaged_files() -> List[str]:
     """The library as a file of the installed package (a wheel or `cmake
     --install` puts it there)."""
-    found = []
+    found: List[str] = []
     try:
         folder = importlib.resources.files(__package__)
     except (ModuleNotFoundError, TypeError):  # not imported as a package
@@ -123,13 +123,19 @@ class Library:
     def _band_pass_call(self, period: int) -> Callable[[int, int, int], None]:
         """``call(input_address, count, output_address)`` for one period."""
         function = self._wide_band_pass_c
-        return lambda source, count, target: function(source, period, count, target)
+
+        def call(source: int, count: int, target: int) -> None:
+            function(source, period, count, target)
+        return call
 
     def _voss_call(self, period: int, predict: int) -> Callable[[int, int, int], None]:
         function = self._voss_c
-        return lambda source, count, target: function(source, period, predict, count, target)
 
-    def raw_wide_band_pass(self, series: Any, period: int) -> np.ndarray:
+        def call(source: int, count: int, target: int) -> None:
+            function(source, period, predict, count, target)
+        return call
+
+    def raw_wide_band_pass(self, series: Any, period: int) -> NDArray[np.float32]:
         """``WideBandPassFilter`` as the C function is: a one-dimensional
         series in, float32 out, the first 5 values 0, any int32 period (0
         gives NaN, a negative one the result of its absolute value). NaN
@@ -140,7 +146,7 @@ class Library:
         self._wide_band_pass_c(data.ctypes.data, period, data.size, output.ctypes.data)
         return output
 
-    def raw_voss(self, series: Any, period: int, predict: int) -> np.ndarray:
+    def raw_voss(self, series: Any, period: int, predict: int) -> NDArray[np.float32]:
         """``Voss`` as the C function is: float32 out, the first
         3 * predict + 5 values 0, any int32 period and predict (predict 0
         gives 1.5 times the band-pass, -1 and below zeros)."""
@@ -162,7 +168,7 @@ class Library:
                        axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ...) -> "pandas.Series": ...
     @overload
     def wide_band_pass(self, data: ArrayLike, period: int, *, warm_up: WarmUp = ...,
-                       axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ...) -> np.ndarray: ...
+                       axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ...) -> NDArray[np.floating[Any]]: ...
 
     def wide_band_pass(self, data: Any, period: int, *, warm_up: WarmUp = "nan", axis: Axis = None,
                        workers: int = 1, dtype: DTypeLike = np.float64) -> Any:
@@ -179,7 +185,7 @@ class Library:
              axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ...) -> "pandas.Series": ...
     @overload
     def voss(self, data: ArrayLike, period: int, predict: int, *, warm_up: WarmUp = ...,
-             axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ...) -> np.ndarray: ...
+             axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ...) -> NDArray[np.floating[Any]]: ...
 
     def voss(self, data: Any, period: int, predict: int, *, warm_up: WarmUp = "nan", axis: Axis = None,
              workers: int = 1, dtype: DTypeLike = np.float64) -> Any:
