@@ -49,3 +49,6 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/vossfilters.pc.in
     ${PROJECT_BINARY_DIR}/vossfilters.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vossfilters.pc
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT Development)
+
+# The Python package.
+add_subdirectory(${PROJECT_SOURCE_DIR}/python ${PROJECT_BINARY_DIR}/python)

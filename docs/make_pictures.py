@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the README's pictures into docs/ by running the library through the
-Python wrapper:
+Python package:
 
   band_pass_response.png  gain of the band-pass against cycle period, for a
                           few centre periods, measured on pure sines;
@@ -38,7 +38,7 @@ def gain(cycle_period, centre):
     once the filter has settled (the last half of a long run)."""
     bars = int(40 * max(cycle_period, centre)) + 200
     sine = np.sin(2 * np.pi * np.arange(bars) / cycle_period)
-    out = vossfilters.wide_band_pass(sine, centre)[bars // 2:].astype(np.float64)
+    out = vossfilters.wide_band_pass(sine, period=centre)[bars // 2:]
     return np.sqrt(2 * np.mean(out * out))
 
 
@@ -66,8 +66,9 @@ def band_pass_response(path):
 
 def sample_series(path):
     prices = np.loadtxt(os.path.join(ROOT, "examples", "data", "sample_prices.txt"), dtype=np.float32)
-    band_pass = vossfilters.wide_band_pass(prices, PERIOD)
-    predictor = vossfilters.voss(prices, PERIOD, PREDICT)
+    # The library's own zeros over the warm-up, drawn as a flat start.
+    band_pass = vossfilters.wide_band_pass(prices, period=PERIOD, warm_up="zero")
+    predictor = vossfilters.voss(prices, period=PERIOD, predict=PREDICT, warm_up="zero")
     bars = np.arange(len(prices))
     zoom = (len(prices) - 70, len(prices))
 

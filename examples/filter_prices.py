@@ -5,10 +5,10 @@ how far the Voss predictor runs ahead of the band-pass.
     python3 examples/filter_prices.py [--period N] [--predict N]
                                       [--input FILE] [--library PATH]
 
-The wrapper is taken from ../python beside this script (or wherever it is
-importable); the library from --library, else from VOSSFILTERS_LIBRARY, else
-beside the wrapper. The input defaults to data/sample_prices.txt, one price a
-line.
+The package is taken from ../python beside this script (or wherever it is
+installed); the library from --library, else as the package finds it
+(VOSSFILTERS_LIBRARY, the installed package, a build of this checkout). The
+input defaults to data/sample_prices.txt, one price a line.
 """
 import argparse
 import os
@@ -40,18 +40,22 @@ def main():
     if args.library:
         vossfilters.load(args.library)
     prices = np.loadtxt(args.input, dtype=np.float32, ndmin=1)
-    band_pass = vossfilters.wide_band_pass(prices, args.period)
-    predictor = vossfilters.voss(prices, args.period, args.predict)
+    try:
+        band_pass = vossfilters.wide_band_pass(prices, period=args.period)
+        predictor = vossfilters.voss(prices, period=args.period, predict=args.predict)
+    except ValueError as error:
+        parser.error(str(error))
 
-    warm_up = 3 * max(args.predict, 0) + 5
+    warm_up = vossfilters.voss_lookback(period=args.period, predict=args.predict)
     print(f"{len(prices)} bars, period {args.period}, predict {args.predict}: "
-          f"the first {warm_up} Voss values and 5 band-pass values are warm-up zeros")
+          f"the first {warm_up} Voss values and "
+          f"{vossfilters.wide_band_pass_lookback(period=args.period)} band-pass values are warm-up (NaN)")
     print(f"{'bar':>5} {'price':>10} {'band-pass':>10} {'voss':>10}")
     for bar in range(max(len(prices) - 10, 0), len(prices)):
         print(f"{bar:5d} {prices[bar]:10.4f} {band_pass[bar]:10.4f} {predictor[bar]:10.4f}")
 
-    start = warm_up + 2 * abs(args.period)  # let both recursions settle
-    longest = max(abs(args.period) // 2, 1)
+    start = warm_up + 2 * args.period  # let both recursions settle
+    longest = max(args.period // 2, 1)
     if len(prices) > start + longest + 2:
         lead, correlation = lead_in_bars(predictor, band_pass, start, longest)
         print(f"voss leads the band-pass by {lead} bar{'s' if lead != 1 else ''} "

@@ -28,3 +28,7 @@ for r in entry:
         assert r.get(key, 0) > 0, (r["name"], key)
 print("benchmark smoke run: %d entry-point runs with ratios" % len(entry))
 PY
+
+# The Python package's speed script, one short pass (its figures are not
+# measurements either; docs/python.md gives the command for those).
+/usr/bin/python3 bench/bench_python.py --quick --library build/default/bin/libvossfilters.so

@@ -1,10 +1,12 @@
-"""The Python wrapper against the shared library it loads.
+"""The package's functions and raw calls against the shared library they
+load: worked examples, accepted inputs, refused arguments, finding the
+library, pickling.
 
-Run with a Python that has numpy, the wrapper's folder on PYTHONPATH and
-VOSSFILTERS_LIBRARY set to the built library:
-    python3 -m unittest -v test_wrapper
+    python3 -m unittest -v test_wrapper     (see support.py for the set-up)
 """
+import multiprocessing
 import os
+import pickle
 import shutil
 import subprocess
 import sys
@@ -12,10 +14,12 @@ import tempfile
 import unittest
 
 import numpy as np
+import pandas as pd
 
 import vossfilters
+from support import LIBRARY, SOURCE_DIR, assert_same_floats, library, random_walk
 
-LIBRARY = os.environ["VOSSFILTERS_LIBRARY"]
+AxisError = getattr(np, "exceptions", np).AxisError
 
 # Six-decimal values from the worked examples of the filters' definition.
 RAMP = list(range(12))
@@ -24,36 +28,57 @@ SAWTOOTH = [0, 1, 2, 3, 4, 5, 6] * 2 + [0, 1, 2, 3, 4, 5]
 SAWTOOTH_VOSS = [0] * 8 + [-0.567071, -0.243956, -0.111318, 0.097385, 0.293738, 0.674407, 0.135270]
 
 
-def random_walk(count, seed):
-    return 100 + np.cumsum(np.random.default_rng(seed).normal(size=count))
+def setUpModule():
+    library()
 
 
 class WorkedExamples(unittest.TestCase):
-    def check(self, output, length, expected, leading_zeros):
-        self.assertIsInstance(output, np.ndarray)
-        self.assertEqual(output.dtype, np.float32)
-        self.assertEqual(output.shape, (length,))
-        np.testing.assert_array_equal(output[:leading_zeros], 0)
-        np.testing.assert_allclose(output[:len(expected)], expected, rtol=0, atol=5e-7)
+    CASES = [
+        # (name, raw call, package call, length, expected, warm-up)
+        ("band-pass of a ramp", lambda lib: lib.raw_wide_band_pass(RAMP, 20),
+         lambda **options: vossfilters.wide_band_pass(RAMP, period=20, **options), 12, RAMP_BAND_PASS, 5),
+        ("voss of a sawtooth", lambda lib: lib.raw_voss(SAWTOOTH, 20, 1),
+         lambda **options: vossfilters.voss(SAWTOOTH, period=20, predict=1, **options), 20, SAWTOOTH_VOSS, 8),
+    ]
 
-    def test_band_pass_of_a_ramp(self):
-        self.check(vossfilters.wide_band_pass(RAMP, 20), 12, RAMP_BAND_PASS, 5)
+    def test_raw_calls_and_the_package_give_the_same_values(self):
+        for name, raw, call, length, expected, warm_up in self.CASES:
+            with self.subTest(name):
+                exact = raw(vossfilters.library())
+                self.assertEqual((exact.dtype, exact.shape), (np.float32, (length,)))
+                np.testing.assert_allclose(exact[:len(expected)], expected, rtol=0, atol=5e-7)
+                self.assertFalse(np.signbit(exact[:warm_up]).any() or exact[:warm_up].any())  # +0.0
 
-    def test_voss_of_a_sawtooth(self):
-        self.check(vossfilters.voss(SAWTOOTH, 20, 1), 20, SAWTOOTH_VOSS, 8)
+                default = call()
+                self.assertEqual(default.dtype, np.float64)
+                self.assertTrue(np.isnan(default[:warm_up]).all())
+                assert_same_floats(self, default[warm_up:], exact[warm_up:])
+                assert_same_floats(self, call(warm_up="zero"), exact)
+                as_float32 = call(warm_up="zero", dtype=np.float32)
+                self.assertEqual(as_float32.dtype, np.float32)
+                assert_same_floats(self, as_float32, exact)
 
-    def test_defined_edges_pass_through_unchecked(self):
-        # The C functions define these results; the wrapper must not refuse them.
+    def test_lookback_counts_the_warm_up(self):
+        for predict, expected in [(0, 5), (1, 8), (2, 11), (3, 14)]:
+            with self.subTest(predict=predict):
+                self.assertEqual(vossfilters.voss_lookback(period=20, predict=predict), expected)
+                walk = random_walk(40, predict)
+                result = vossfilters.voss(walk, period=20, predict=predict)
+                self.assertEqual(int(np.isnan(result).sum()), expected)
+        self.assertEqual(vossfilters.wide_band_pass_lookback(period=20), 5)
+
+    def test_raw_calls_keep_the_c_functions_own_results_for_any_argument(self):
+        lib = vossfilters.library()
         walk = random_walk(64, 3)
-        zero_period = vossfilters.wide_band_pass(walk, 0)
+        zero_period = lib.raw_wide_band_pass(walk, 0)
         np.testing.assert_array_equal(zero_period[:5], 0)
         self.assertTrue(np.isnan(zero_period[5:]).all())
-        np.testing.assert_array_equal(vossfilters.wide_band_pass(walk, -20), vossfilters.wide_band_pass(walk, 20))
-        np.testing.assert_array_equal(vossfilters.voss(walk, 20, -1), np.zeros(64, np.float32))
+        np.testing.assert_array_equal(lib.raw_wide_band_pass(walk, -20), lib.raw_wide_band_pass(walk, 20))
+        np.testing.assert_array_equal(lib.raw_voss(walk, 20, -1), np.zeros(64, np.float32))
         for period, predict in [(2**31 - 1, 2**31 - 1), (-(2**31), -(2**31))]:
-            self.assertEqual(vossfilters.voss(walk, period, predict).shape, (64,))
-        self.assertEqual(vossfilters.wide_band_pass([], 20).shape, (0,))
-        self.assertEqual(vossfilters.voss(np.empty(0), 20, 1).dtype, np.float32)
+            self.assertEqual(lib.raw_voss(walk, period, predict).shape, (64,))
+        self.assertEqual(lib.raw_wide_band_pass([], 20).shape, (0,))
+        self.assertEqual(lib.raw_voss(np.empty(0), 20, 1).dtype, np.float32)
 
 
 class Inputs(unittest.TestCase):
@@ -72,30 +97,37 @@ class Inputs(unittest.TestCase):
             "negative-stride view": walk[::-1].copy()[::-1],
             "big-endian float32": walk.astype(">f4"),
             "read-only float32": read_only,
+            "long double": walk.astype(np.longdouble),
         }
         for name, series in forms.items():
             with self.subTest(name):
                 before = np.array(series, copy=True)
                 band_pass = vossfilters.wide_band_pass(series, 20)
                 predictor = vossfilters.voss(series, np.int64(20), np.int8(2))
-                np.testing.assert_array_equal(band_pass, expected_band_pass)
-                np.testing.assert_array_equal(predictor, expected_voss)
+                assert_same_floats(self, band_pass, expected_band_pass)
+                assert_same_floats(self, predictor, expected_voss)
                 np.testing.assert_array_equal(np.asarray(series), before)  # caller's data untouched
                 if isinstance(series, np.ndarray):
                     self.assertFalse(np.shares_memory(band_pass, series))
+                lib = vossfilters.library()
+                assert_same_floats(self, lib.raw_voss(series, 20, 2)[11:], expected_voss[11:])
 
     def test_integer_series_are_taken_as_numbers(self):
-        np.testing.assert_array_equal(vossfilters.wide_band_pass(np.arange(12, dtype=np.int64), 20),
-                                      vossfilters.wide_band_pass(RAMP, 20))
-        np.testing.assert_array_equal(vossfilters.voss(np.array(SAWTOOTH, dtype=np.uint8), 20, 1),
-                                      vossfilters.voss(SAWTOOTH, 20, 1))
+        for dtype in (np.int64, np.int32, np.uint8, np.int16):
+            with self.subTest(dtype=dtype.__name__):
+                assert_same_floats(self, vossfilters.wide_band_pass(np.arange(12, dtype=dtype), 20),
+                                   vossfilters.wide_band_pass(RAMP, 20))
+                assert_same_floats(self, vossfilters.voss(np.array(SAWTOOTH, dtype=dtype), 20, 1),
+                                   vossfilters.voss(SAWTOOTH, 20, 1))
 
     def test_a_float32_series_is_not_modified_by_either_filter(self):
         # The library reads the caller's own buffer here, with no copy in between.
         walk = random_walk(300, 2).astype(np.float32)
+        walk[:4] = np.nan
         before = walk.copy()
-        vossfilters.wide_band_pass(walk, 10)
-        vossfilters.voss(walk, 10, 3)
+        vossfilters.wide_band_pass(walk, 10, dtype=np.float32)
+        vossfilters.voss(walk, 10, 3, warm_up="zero")
+        vossfilters.library().raw_voss(walk, 10, 3)
         np.testing.assert_array_equal(walk, before)
 
 
@@ -104,25 +136,52 @@ class Rejections(unittest.TestCase):
         walk = random_walk(50, 4)
         band_pass = vossfilters.wide_band_pass
         voss = vossfilters.voss
+        raw = vossfilters.library()
+        frame = pd.DataFrame({"close": walk, "ticker": ["X"] * 50})
         cases = [
             # (call, exception, words in the message)
-            (lambda: band_pass(walk.reshape(5, 10), 20), ValueError, "one-dimensional"),
-            (lambda: band_pass(np.float64(3.0), 20), ValueError, "one-dimensional"),
-            (lambda: voss([[1.0, 2.0]], 20, 1), ValueError, "one-dimensional"),
+            (lambda: band_pass(np.float64(3.0), 20), ValueError, "at least one dimension"),
             (lambda: band_pass("1 2 3", 20), TypeError, "real numbers"),
             (lambda: band_pass(["1", "2"], 20), TypeError, "real numbers"),
             (lambda: band_pass(walk.astype(complex), 20), TypeError, "real numbers"),
-            (lambda: band_pass([1.0, None, 2.0], 20), TypeError, "real numbers"),
+            (lambda: band_pass([1.0, None, 2.0], 20), TypeError, "dtype object (convert it first"),
             (lambda: band_pass(walk > 100, 20), TypeError, "real numbers"),
+            (lambda: band_pass(walk.astype("datetime64[s]"), 20), TypeError, "real numbers"),
+            (lambda: band_pass(pd.Series(["1.5", "2"]), 20), TypeError, "dtype object"),
+            (lambda: band_pass(pd.Series([True, False]), 20), TypeError, "dtype bool"),
+            (lambda: band_pass(pd.Series(pd.array([True, None], dtype="boolean")), 20), TypeError, "boolean"),
+            (lambda: band_pass(pd.Series(pd.Categorical([1.0, 2.0])), 20), TypeError, "category"),
+            (lambda: band_pass(pd.Series(pd.date_range("2024", periods=3)), 20), TypeError, "datetime64"),
+            (lambda: band_pass(frame, 20), TypeError, "column 'ticker' must hold real numbers"),
             (lambda: band_pass(walk, 20.0), TypeError, "period must be an integer"),
             (lambda: band_pass(walk, np.float32(20)), TypeError, "period must be an integer"),
             (lambda: band_pass(walk, "20"), TypeError, "period must be an integer"),
             (lambda: band_pass(walk, True), TypeError, "period must be an integer"),
             (lambda: band_pass(walk, 2**31), ValueError, "period must fit in a 32-bit"),
             (lambda: voss(walk, -(2**31) - 1, 1), ValueError, "period must fit in a 32-bit"),
+            (lambda: band_pass(walk, 1), ValueError, "period must be 2 or more"),
+            (lambda: band_pass(walk, 0), ValueError, "raw_wide_band_pass"),
+            (lambda: voss(walk, -20, 1), ValueError, "period must be 2 or more"),
+            (lambda: voss(walk, 20, -1), ValueError, "predict must be 0 or more"),
+            (lambda: vossfilters.voss_lookback(20, -2), ValueError, "predict must be 0 or more"),
+            (lambda: vossfilters.wide_band_pass_lookback(1), ValueError, "period must be 2 or more"),
             (lambda: voss(walk, 20, 1.5), TypeError, "predict must be an integer"),
             (lambda: voss(walk, 20, None), TypeError, "predict must be an integer"),
             (lambda: voss(walk, 20, np.uint64(2**32)), ValueError, "predict must fit in a 32-bit"),
+            (lambda: band_pass(walk, 20, warm_up="zeros"), ValueError, "warm_up must be 'nan' or 'zero'"),
+            (lambda: band_pass(walk, 20, dtype=np.int32), ValueError, "dtype must be float64 or float32"),
+            (lambda: band_pass(walk, 20, workers=0), ValueError, "workers must be 1 or more"),
+            (lambda: band_pass(walk, 20, workers=2.0), TypeError, "workers must be an integer"),
+            (lambda: band_pass(walk, 20, axis=1), AxisError, "axis 1 is out of bounds"),
+            (lambda: band_pass(walk.reshape(5, 10), 20, axis=2), AxisError, "axis 2 is out of bounds"),
+            (lambda: band_pass(walk.reshape(5, 10), 20, axis=-3), AxisError, "axis -3 is out of bounds"),
+            (lambda: band_pass(walk.reshape(5, 10), 20, axis="index"), TypeError, "axis must be an integer"),
+            (lambda: band_pass(frame[["close"]], 20, axis=1), AxisError, "axis must be 0 or 'index'"),
+            (lambda: band_pass(pd.Series(walk), 20, axis=1), AxisError, "axis must be 0 or 'index'"),
+            (lambda: raw.raw_wide_band_pass(walk.reshape(5, 10), 20), ValueError, "one-dimensional"),
+            (lambda: raw.raw_voss([[1.0, 2.0]], 20, 1), ValueError, "one-dimensional"),
+            (lambda: raw.raw_voss(["1"], 20, 1), TypeError, "real numbers"),
+            (lambda: raw.raw_voss(walk, 20, 2**31), ValueError, "predict must fit in a 32-bit"),
         ]
         for index, (call, exception, words) in enumerate(cases):
             with self.subTest(index=index, expected=words):
@@ -131,56 +190,110 @@ class Rejections(unittest.TestCase):
                 self.assertIn(words, str(raised.exception))
 
     def test_a_series_longer_than_int32_is_refused_without_copying_it(self):
-        # 2**31 elements that take four bytes of memory: converting it first
+        # 2**31 elements that take four bytes of memory: converting them first
         # would need 8 GiB, so the length must be checked before anything else.
         huge = np.lib.stride_tricks.as_strided(np.zeros(1, np.float32), shape=(2**31,), strides=(0,))
-        for call in (lambda: vossfilters.wide_band_pass(huge, 20), lambda: vossfilters.voss(huge, 20, 1)):
-            with self.assertRaises(ValueError) as raised:
-                call()
-            self.assertIn("at most 2147483647", str(raised.exception))
+        lanes = np.lib.stride_tricks.as_strided(np.zeros(1, np.float32), shape=(2, 2**31), strides=(0, 0))
+        calls = {
+            "array": lambda: vossfilters.wide_band_pass(huge, 20),
+            "lanes along the long axis": lambda: vossfilters.voss(lanes, 20, 1, axis=1),
+            "Series": lambda: vossfilters.voss(pd.Series(huge, copy=False), 20, 1),
+            "raw": lambda: vossfilters.library().raw_voss(huge, 20, 1),
+        }
+        for name, call in calls.items():
+            with self.subTest(name):
+                with self.assertRaises(ValueError) as raised:
+                    call()
+                self.assertIn("at most 2147483647", str(raised.exception))
+
+
+def _filter_in_worker(lib, series):
+    return lib.voss(series, period=20, predict=2)
+
+
+class Pickling(unittest.TestCase):
+    def test_a_library_pickles_as_its_file_and_works_in_another_process(self):
+        lib = vossfilters.Library(LIBRARY)
+        copy = pickle.loads(pickle.dumps(lib))
+        self.assertIsNot(copy, lib)
+        self.assertEqual(copy.path, lib.path)
+        walk = random_walk(500, 5)
+        expected = lib.voss(walk, period=20, predict=2)
+        assert_same_floats(self, copy.voss(walk, period=20, predict=2), expected)
+        with multiprocessing.get_context("spawn").Pool(2) as pool:
+            for result in pool.starmap(_filter_in_worker, [(lib, walk), (copy, walk)]):
+                assert_same_floats(self, result, expected)
+
+    def test_a_pickled_library_whose_file_is_gone_fails_to_load(self):
+        # Unpickled in a fresh process: this one still has the file mapped.
+        with tempfile.TemporaryDirectory() as folder:
+            path = shutil.copy(LIBRARY, os.path.join(folder, "libvossfilters.so"))
+            data = pickle.dumps(vossfilters.Library(path))
+        code = f"import pickle; pickle.loads({data!r})"
+        result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60,
+                                env=dict(os.environ, PYTHONPATH=os.path.dirname(os.path.dirname(vossfilters.__file__))))
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("OSError: cannot load the vossfilters library", result.stderr)
+        self.assertIn(path, result.stderr)
 
 
 class Loading(unittest.TestCase):
     """Each way of finding the library, in a fresh interpreter."""
 
-    def run_python(self, code, env_library=None, cwd=None, module_dir=None):
+    def run_python(self, code, env_library=None, module_dir=None):
         env = {k: v for k, v in os.environ.items() if k != vossfilters.LIBRARY_ENV}
-        env["PYTHONPATH"] = module_dir or os.path.dirname(vossfilters.__file__)
+        env["PYTHONPATH"] = module_dir or os.path.dirname(os.path.dirname(vossfilters.__file__))
         if env_library is not None:
             env[vossfilters.LIBRARY_ENV] = env_library
-        return subprocess.run([sys.executable, "-c", code], env=env, cwd=cwd or tempfile.gettempdir(),
+        return subprocess.run([sys.executable, "-c", code], env=env, cwd=tempfile.gettempdir(),
                               capture_output=True, text=True, timeout=60)
 
+    def copy_package(self, folder):
+        shutil.copytree(os.path.dirname(vossfilters.__file__), os.path.join(folder, "vossfilters"),
+                        ignore=shutil.ignore_patterns("__pycache__", "*.so", "*.dll", "*.dylib"))
+
     def test_explicit_path(self):
-        library = vossfilters.Library(LIBRARY)
-        np.testing.assert_allclose(library.wide_band_pass(RAMP, 20), RAMP_BAND_PASS, atol=5e-7)
-        self.assertIn(LIBRARY, repr(library))
+        lib = vossfilters.Library(LIBRARY)
+        np.testing.assert_allclose(lib.raw_wide_band_pass(RAMP, 20), RAMP_BAND_PASS, atol=5e-7)
+        self.assertIn(LIBRARY, repr(lib))
         result = self.run_python(f"import vossfilters; vossfilters.load({LIBRARY!r}); "
                                  "print(vossfilters.voss([0] * 9 + [1], 20, 1)[-1] != 0)")
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout.strip(), "True")
 
     def test_environment_variable(self):
-        result = self.run_python("import vossfilters; print(len(vossfilters.wide_band_pass(range(7), 20)))",
-                                 env_library=LIBRARY)
+        result = self.run_python("import vossfilters; print(vossfilters.library().path)", env_library=LIBRARY)
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(result.stdout.strip(), "7")
+        self.assertEqual(result.stdout.strip(), os.path.abspath(LIBRARY))
 
-    def test_beside_the_module(self):
-        with tempfile.TemporaryDirectory() as folder:
-            shutil.copy(vossfilters.__file__, folder)
-            shutil.copy(LIBRARY, os.path.join(folder, vossfilters._FILE_NAMES[0]))
-            result = self.run_python("import vossfilters; print(vossfilters._library().path)", module_dir=folder)
-            self.assertEqual(result.returncode, 0, result.stderr)
-            self.assertEqual(os.path.dirname(result.stdout.strip()), folder)
+    def test_inside_the_package_then_beside_it(self):
+        name = vossfilters._library.FILE_NAMES[0]
+        for place in ("vossfilters", "."):
+            with self.subTest(place), tempfile.TemporaryDirectory() as folder:
+                self.copy_package(folder)
+                target = os.path.join(folder, place, name)
+                shutil.copy(LIBRARY, target)
+                result = self.run_python("import vossfilters; print(vossfilters.library().path)",
+                                         module_dir=folder)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout.strip(), os.path.abspath(target))
+
+    def test_from_the_source_tree_the_default_build(self):
+        built = os.path.join(SOURCE_DIR, "build", "default", "bin", vossfilters._library.FILE_NAMES[0])
+        if not os.path.isfile(built):
+            self.skipTest("no build/default in this checkout")
+        result = self.run_python("import vossfilters; print(vossfilters.library().path)")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.strip(), built)
 
     def test_missing_library_says_where_it_looked(self):
         with tempfile.TemporaryDirectory() as folder:
-            shutil.copy(vossfilters.__file__, folder)
+            self.copy_package(folder)
             alone = self.run_python("import vossfilters; vossfilters.voss([1.0], 20, 1)", module_dir=folder)
             self.assertNotEqual(alone.returncode, 0)
             self.assertIn("OSError", alone.stderr)
             self.assertIn(vossfilters.LIBRARY_ENV, alone.stderr)
+            self.assertIn(os.path.join(folder, "vossfilters"), alone.stderr)
             missing = os.path.join(folder, "no-such-library.so")
             wrong = self.run_python("import vossfilters; vossfilters.voss([1.0], 20, 1)",
                                     env_library=missing, module_dir=folder)
@@ -188,6 +301,9 @@ class Loading(unittest.TestCase):
             self.assertIn(missing, wrong.stderr)
         with self.assertRaises(OSError):
             vossfilters.Library(os.path.join(tempfile.gettempdir(), "no-such-vossfilters.so"))
+
+    def test_the_version_is_the_cmake_projects(self):
+        self.assertEqual(vossfilters.__version__, os.environ["VOSSFILTERS_PROJECT_VERSION"])
 
 
 if __name__ == "__main__":

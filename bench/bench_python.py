@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Speed of the Python package against the bare ctypes call, and of
+workers=N against one thread. Ratios come from one run, cases interleaved
+round by round, best round of each kept (the machine may be shared).
+
+    /usr/bin/python3 bench/bench_python.py [--library PATH] [--rounds N] [--quick]
+
+Per call, at 5,000 bars: the bare call is the entry point through ctypes with
+its arguments ready (float32 arrays made beforehand, addresses as ints);
+every other line is a whole package call on the input shown, conversions
+included. Threads: the same 2-D input with workers=1 and workers=N.
+"""
+import argparse
+import ctypes
+import os
+import sys
+import timeit
+from concurrent.futures import ThreadPoolExecutor
+
+import numpy as np
+import pandas as pd
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "python"))
+import vossfilters  # noqa: E402
+
+
+def best_of_interleaved(cases, rounds, number):
+    best = {name: float("inf") for name in cases}
+    for _ in range(rounds):
+        for name, call in cases.items():
+            best[name] = min(best[name], timeit.timeit(call, number=number) / number)
+    return best
+
+
+def per_call(rounds, bars=5000):
+    lib = vossfilters.library()
+    prices = 100 + np.cumsum(np.random.default_rng(1).normal(size=bars))
+    prices32 = prices.astype(np.float32)
+    output = np.empty(bars, np.float32)
+    source, target = prices32.ctypes.data, output.ctypes.data
+    band_pass = ctypes.CDLL(lib.path).WideBandPassFilter
+    band_pass.argtypes = [ctypes.c_void_p, ctypes.c_int32, ctypes.c_int32, ctypes.c_void_p]
+    band_pass.restype = None
+    voss = ctypes.CDLL(lib.path).Voss
+    voss.argtypes = [ctypes.c_void_p, ctypes.c_int32, ctypes.c_int32, ctypes.c_int32, ctypes.c_void_p]
+    voss.restype = None
+    series = pd.Series(prices, index=pd.bdate_range("2000-01-03", periods=bars), name="close")
+    cases = {
+        "bare ctypes call, band-pass": lambda: band_pass(source, 20, bars, target),
+        "wide_band_pass(float64 ndarray)": lambda: vossfilters.wide_band_pass(prices, 20),
+        "wide_band_pass(float32 ndarray, dtype=float32)":
+            lambda: vossfilters.wide_band_pass(prices32, 20, dtype=np.float32),
+        "Library.raw_wide_band_pass(float32 ndarray)": lambda: lib.raw_wide_band_pass(prices32, 20),
+        "wide_band_pass(Series)": lambda: vossfilters.wide_band_pass(series, 20),
+        "bare ctypes call, voss": lambda: voss(source, 20, 1, bars, target),
+        "voss(float64 ndarray)": lambda: vossfilters.voss(prices, 20, 1),
+        "voss(Series)": lambda: vossfilters.voss(series, 20, 1),
+    }
+    best = best_of_interleaved(cases, rounds, 2000)
+    print(f"Per call at {bars} bars (best of {rounds} interleaved rounds):")
+    for name, seconds in best.items():
+        bare = best["bare ctypes call, voss" if "voss" in name else "bare ctypes call, band-pass"]
+        print(f"  {name:48s} {seconds * 1e6:7.2f} us  {seconds / bare:5.2f}x bare  "
+              f"(+{(seconds - bare) * 1e6:5.2f} us)")
+
+
+def threads(rounds, shapes, workers):
+    print(f"workers=N against workers=1 (best of {rounds} interleaved rounds, {os.cpu_count()} CPUs):")
+    call = vossfilters.library()._voss_call(20, 1)
+    for symbols, bars, kind in shapes:
+        lanes = 100 + np.cumsum(np.random.default_rng(2).normal(size=(symbols, bars)), axis=1)
+        data = pd.DataFrame(lanes.T) if kind == "DataFrame" else lanes
+        axis = {} if kind == "DataFrame" else {"axis": 1}
+        cases = {n: (lambda n=n: vossfilters.voss(data, 20, 1, workers=n, **axis)) for n in workers}
+        # The floor: bare ctypes calls on N threads of their own, the float32
+        # arrays and the pools made beforehand.
+        inputs = lanes.astype(np.float32)
+        outputs = np.empty_like(inputs)
+        source, target, stride = inputs.ctypes.data, outputs.ctypes.data, 4 * bars
+
+        def bare(rows):
+            for row in rows:
+                call(source + stride * row, bars, target + stride * row)
+
+        pools = {n: ThreadPoolExecutor(n) for n in workers}
+        for n in workers:
+            cases[f"bare {n}"] = (lambda n=n: list(pools[n].map(bare, [range(k, symbols, n) for k in range(n)])))
+        best = best_of_interleaved(cases, rounds, 1)
+        for pool in pools.values():
+            pool.shutdown()
+        speedups = "  ".join(f"{n}: {best[1] / best[n]:4.2f}x" for n in workers)
+        floor = "  ".join(f"{n}: {best['bare 1'] / best[f'bare {n}']:4.2f}x" for n in workers)
+        print(f"  voss, {kind} of {symbols} x {bars} bars: one thread {best[1] * 1e3:6.1f} ms;  {speedups}")
+        print(f"      bare ctypes calls alone: one thread {best['bare 1'] * 1e3:6.1f} ms;  {floor}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--library", help="path of the shared library")
+    parser.add_argument("--rounds", type=int, default=15)
+    parser.add_argument("--quick", action="store_true", help="small sizes, few rounds (a smoke run)")
+    args = parser.parse_args()
+    if args.library:
+        vossfilters.load(args.library)
+    if args.quick:
+        per_call(2, bars=500)
+        threads(1, [(8, 1000, "array")], (1, 2))
+        return
+    per_call(args.rounds)
+    threads(max(args.rounds // 3, 3),
+            [(500, 5000, "array"), (500, 5000, "DataFrame"), (16, 500_000, "array")], (1, 2, 4, 8))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,141 @@
+"""vossfilters: the wide band-pass filter and the Voss predictor for numpy
+arrays and pandas objects, computed by the vossfilters shared library through
+ctypes (no compiled extension; one wheel serves every Python 3).
+
+    import vossfilters
+    band_pass = vossfilters.wide_band_pass(prices, period=20)
+    predictor = vossfilters.voss(prices, period=20, predict=1)
+
+``prices`` may be a pandas Series or DataFrame (the same kind comes back, with
+its index, name and columns), a numpy array of any real dtype or a sequence of
+numbers. The library computes in float32 series and 64-bit arithmetic; the
+results come back as float64 by default (widened exactly, so each value is
+the library's float32 value) or as float32 with ``dtype=numpy.float32``.
+
+Missing values: NaN (and pandas NA) before the first valid value are skipped,
+the filter starts at that value and the output is NaN up to there. The first
+``wide_band_pass_lookback(period)`` or ``voss_lookback(period, predict)``
+outputs from the start are warm-up and NaN too, unless ``warm_up="zero"``
+asks for the library's own 0.0 values. A NaN after the start propagates
+through the recursion to every later output (fill it, or filter each
+unbroken stretch on its own).
+
+The library file is found, in this order: the path given to ``load(path)``
+or ``Library(path)``; the environment variable VOSSFILTERS_LIBRARY; the file
+installed inside this package; beside the package folder; in a source
+checkout, build/default/bin. The whole guide is docs/python.md.
+"""
+from __future__ import annotations
+
+import importlib
+import os
+import re
+import threading
+from typing import TYPE_CHECKING, Any, Optional, overload
+
+import numpy as np
+from numpy.typing import ArrayLike, DTypeLike, NDArray
+
+from ._filters import voss_lookback, wide_band_pass_lookback
+from ._library import LIBRARY_ENV, Axis, Library, PathLike, WarmUp, find_library
+
+if TYPE_CHECKING:
+    import pandas
+
+__all__ = [
+    "LIBRARY_ENV", "Library", "__version__", "find_library", "library", "load",
+    "voss", "voss_lookback", "wide_band_pass", "wide_band_pass_lookback",
+]
+
+
+def _source_tree_version() -> str:
+    """The CMake project's version, when the package is used from a source
+    checkout (an installed package has _version.py, written by its build)."""
+    cmake_lists = os.path.join(os.path.dirname(__file__), os.pardir, os.pardir, "CMakeLists.txt")
+    try:
+        with open(cmake_lists, encoding="utf-8") as file:
+            text = file.read()
+    except OSError:
+        return "0+unknown"
+    found = re.search(r"project\s*\(\s*vossfilters\b[^)]*?\bVERSION\s+([0-9][0-9.]*)", text)
+    return found.group(1) if found else "0+unknown"
+
+
+__version__: str
+try:  # written by the build of an installed package
+    __version__ = importlib.import_module("._version", __name__).__version__
+except ImportError:
+    __version__ = _source_tree_version()
+
+_default: Optional[Library] = None
+_default_lock = threading.Lock()
+
+
+def load(path: Optional[PathLike] = None) -> Library:
+    """Loads the library (from `path`, or found as described above) and makes
+    it the one the module-level functions use. Returns the Library."""
+    global _default
+    loaded = Library(path)
+    with _default_lock:
+        _default = loaded
+    return loaded
+
+
+def library() -> Library:
+    """The Library the module-level functions use, loaded on first use."""
+    global _default
+    with _default_lock:
+        if _default is None:
+            _default = Library()
+        return _default
+
+
+@overload
+def wide_band_pass(data: "pandas.DataFrame", period: int, *, warm_up: WarmUp = ..., axis: Axis = ...,
+                   workers: int = ..., dtype: DTypeLike = ...) -> "pandas.DataFrame": ...
+@overload
+def wide_band_pass(data: "pandas.Series", period: int, *, warm_up: WarmUp = ..., axis: Axis = ...,
+                   workers: int = ..., dtype: DTypeLike = ...) -> "pandas.Series": ...
+@overload
+def wide_band_pass(data: ArrayLike, period: int, *, warm_up: WarmUp = ..., axis: Axis = ...,
+                   workers: int = ..., dtype: DTypeLike = ...) -> NDArray[np.floating[Any]]: ...
+
+
+def wide_band_pass(data: Any, period: int, *, warm_up: WarmUp = "nan", axis: Axis = None,
+                   workers: int = 1, dtype: DTypeLike = np.float64) -> Any:
+    """Band-pass of relative bandwidth 0.25 centred on cycles of `period`
+    bars (2 or more).
+
+    data: Series -> Series (same index and name); DataFrame -> DataFrame,
+        each column one series; numpy array or sequence -> ndarray of the same
+        shape, filtered along `axis` (default the last, as in
+        scipy.signal.lfilter; a Series or DataFrame is filtered down its index).
+    warm_up: "nan" (default) makes the first 5 values from the first valid
+        input NaN; "zero" keeps the library's 0.0 there.
+    workers: threads for the columns of a DataFrame or the lanes of an array.
+    dtype: float64 (default) or float32; either holds the library's values
+        exactly.
+    """
+    return library().wide_band_pass(data, period, warm_up=warm_up, axis=axis,
+                                     workers=workers, dtype=dtype)
+
+
+@overload
+def voss(data: "pandas.DataFrame", period: int, predict: int, *, warm_up: WarmUp = ..., axis: Axis = ...,
+         workers: int = ..., dtype: DTypeLike = ...) -> "pandas.DataFrame": ...
+@overload
+def voss(data: "pandas.Series", period: int, predict: int, *, warm_up: WarmUp = ..., axis: Axis = ...,
+         workers: int = ..., dtype: DTypeLike = ...) -> "pandas.Series": ...
+@overload
+def voss(data: ArrayLike, period: int, predict: int, *, warm_up: WarmUp = ..., axis: Axis = ...,
+         workers: int = ..., dtype: DTypeLike = ...) -> NDArray[np.floating[Any]]: ...
+
+
+def voss(data: Any, period: int, predict: int, *, warm_up: WarmUp = "nan", axis: Axis = None,
+         workers: int = 1, dtype: DTypeLike = np.float64) -> Any:
+    """Voss predictor of order 3 * `predict` (0 or more) on the band-pass
+    centred on `period` bars (2 or more); it leads the band-pass by about
+    `predict` bars. The first 3 * predict + 5 values from the first valid
+    input are warm-up. Arguments and results as for ``wide_band_pass``."""
+    return library().voss(data, period, predict, warm_up=warm_up, axis=axis,
+                          workers=workers, dtype=dtype)

@@ -1,0 +1,35 @@
+"""What the Python tests share: the library under test and exact comparisons.
+
+The tests run with Debian's python3, the package on PYTHONPATH and
+VOSSFILTERS_LIBRARY naming the built library (tests/CMakeLists.txt sets both).
+"""
+import os
+
+import numpy as np
+
+import vossfilters
+
+LIBRARY = os.environ["VOSSFILTERS_LIBRARY"]
+SOURCE_DIR = os.path.abspath(os.path.join(os.path.dirname(__file__), os.pardir, os.pardir))
+
+
+def library():
+    return vossfilters.load(LIBRARY)
+
+
+def random_walk(count, seed):
+    return 100 + np.cumsum(np.random.default_rng(seed).normal(size=count))
+
+
+def assert_same_floats(test, actual, expected):
+    """`actual` holds exactly the float32 values of `expected`, bit for bit
+    (signed zeros included), and NaN in the same places."""
+    actual = np.asarray(actual)
+    expected = np.asarray(expected, dtype=np.float32)
+    test.assertEqual(actual.shape, expected.shape)
+    missing = np.isnan(actual)
+    np.testing.assert_array_equal(missing, np.isnan(expected), err_msg="NaN in other places")
+    narrowed = actual.astype(np.float32)
+    np.testing.assert_array_equal(narrowed[~missing].astype(actual.dtype), actual[~missing],
+                                  err_msg="values that are not float32 values")
+    np.testing.assert_array_equal(narrowed[~missing].view(np.uint32), expected[~missing].view(np.uint32))

@@ -1,0 +1,119 @@
+"""The package as users install it: `pip install .` from a copy of the source
+tree into a fresh virtual environment (offline, with the system's setuptools
+and wheel), and `cmake --install` of the build's Python component; each then
+imported from outside the source tree, with nothing pointing at the build.
+
+    python3 -m unittest -v test_packaging     (see support.py for the set-up;
+    also needs VOSSFILTERS_BUILD_DIR and VOSSFILTERS_PROJECT_VERSION)
+"""
+import glob
+import json
+import os
+import shutil
+import subprocess
+import sys
+import sysconfig
+import tempfile
+import unittest
+
+import numpy as np
+
+import vossfilters
+from support import SOURCE_DIR, assert_same_floats, library
+
+# Run by the installed package: a late listing in pandas, both filters.
+USER_CODE = r"""
+import json, sys
+import numpy as np, pandas as pd
+import vossfilters
+prices = pd.Series([None] * 6 + [100 + 0.5 * k + (k % 7) for k in range(194)], dtype="Float64",
+                   index=pd.date_range("2024-01-01", periods=200), name="close")
+voss = vossfilters.voss(prices, period=20, predict=1)
+band_pass = vossfilters.wide_band_pass(prices.to_numpy(dtype=float, na_value=np.nan), period=20)
+assert isinstance(voss, pd.Series) and voss.index.equals(prices.index) and voss.name == "close"
+np.save(sys.argv[1], np.stack([voss.to_numpy(), band_pass]))
+print(json.dumps({"file": vossfilters.__file__, "version": vossfilters.__version__,
+                  "library": vossfilters.library().path}))
+"""
+
+
+def clean_environment():
+    return {k: v for k, v in os.environ.items() if k not in ("PYTHONPATH", vossfilters.LIBRARY_ENV)}
+
+
+def copy_source_tree(target):
+    """The files of a clean checkout: no build folders, no caches."""
+    def ignore(folder, names):
+        skipped = {".git", "__pycache__", "dist"} | {n for n in names if n.endswith(".egg-info")}
+        if os.path.samefile(folder, SOURCE_DIR):
+            skipped |= {n for n in names if n == "build" or n.startswith("build-")}
+        return skipped & set(names)
+    shutil.copytree(SOURCE_DIR, target, ignore=ignore)
+
+
+class Installed(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        library()
+        cls.folder = tempfile.mkdtemp(prefix="vossfilters-packaging-")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def run_checked(self, command, **options):
+        result = subprocess.run(command, capture_output=True, text=True, timeout=300, **options)
+        self.assertEqual(result.returncode, 0, f"{command}\n{result.stdout}\n{result.stderr}")
+        return result
+
+    def check_user_code(self, python, env, package_dir):
+        """USER_CODE under `python`, from a folder outside the source tree."""
+        work = tempfile.mkdtemp(dir=self.folder)
+        output = os.path.join(work, "values.npy")
+        result = self.run_checked([python, "-c", USER_CODE, output], env=env, cwd=work)
+        found = json.loads(result.stdout.strip().splitlines()[-1])
+        self.assertEqual(os.path.dirname(found["file"]), package_dir)
+        self.assertEqual(found["version"], os.environ["VOSSFILTERS_PROJECT_VERSION"])
+        self.assertEqual(os.path.dirname(found["library"]), package_dir)
+        # The same values as the library of this build.
+        prices = np.array([np.nan] * 6 + [100 + 0.5 * k + (k % 7) for k in range(194)])
+        voss, band_pass = np.load(output)
+        assert_same_floats(self, voss, vossfilters.voss(prices, period=20, predict=1))
+        assert_same_floats(self, band_pass, vossfilters.wide_band_pass(prices, period=20))
+        return found
+
+    def test_pip_install_into_a_fresh_venv(self):
+        source = os.path.join(self.folder, "source")
+        copy_source_tree(source)
+        venv = os.path.join(self.folder, "venv")
+        env = clean_environment()
+        self.run_checked([sys.executable, "-m", "venv", "--system-site-packages", venv], env=env)
+        python = os.path.join(venv, "bin", "python")
+        installed = self.run_checked([python, "-m", "pip", "install", "--no-build-isolation", "--no-index",
+                                      "--no-cache-dir", "."], env=env, cwd=source)
+        tag = "py3-none-" + sysconfig.get_platform().replace("-", "_").replace(".", "_")
+        wheel = f"vossfilters-{os.environ['VOSSFILTERS_PROJECT_VERSION']}-{tag}.whl"
+        self.assertIn(f"filename={wheel}", installed.stdout)
+
+        site = self.run_checked([python, "-c", "import sysconfig; print(sysconfig.get_path('platlib'))"],
+                                env=env, cwd=self.folder).stdout.strip()
+        package_dir = os.path.join(site, "vossfilters")
+        for name in ("py.typed", "_version.py", vossfilters._library.FILE_NAMES[0]):
+            self.assertTrue(os.path.isfile(os.path.join(package_dir, name)), name)
+        info, = glob.glob(os.path.join(site, "vossfilters-*.dist-info"))
+        with open(os.path.join(info, "WHEEL")) as file:
+            self.assertIn(f"Tag: {tag}\n", file.read())
+        self.check_user_code(python, env, package_dir)
+
+    def test_cmake_install_of_the_python_component(self):
+        prefix = os.path.join(self.folder, "prefix")
+        self.run_checked([os.environ.get("CMAKE", "cmake"), "--install", os.environ["VOSSFILTERS_BUILD_DIR"],
+                          "--prefix", prefix, "--component", "Python"])
+        init, = glob.glob(os.path.join(prefix, "**", "vossfilters", "__init__.py"), recursive=True)
+        package_dir = os.path.dirname(init)
+        env = dict(clean_environment(), PYTHONPATH=os.path.dirname(package_dir))
+        self.check_user_code(sys.executable, env, package_dir)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,154 @@
+"""pandas and numpy in, the same kind out: Series keep their index and name,
+DataFrames their index and columns, arrays their shape, filtered along an
+axis as scipy.signal.lfilter does; every dtype gives the same values.
+
+    python3 -m unittest -v test_pandas     (see support.py for the set-up)
+"""
+import unittest
+
+import numpy as np
+import pandas as pd
+
+import vossfilters
+from support import assert_same_floats, library, random_walk
+
+
+def setUpModule():
+    library()
+
+
+def voss(data, **options):
+    return vossfilters.voss(data, period=20, predict=2, **options)
+
+
+class Series(unittest.TestCase):
+    def test_a_series_comes_back_with_its_index_and_name(self):
+        walk = random_walk(250, 1)
+        indexes = {
+            "dates": pd.date_range("2021-01-04", periods=250, freq="B", name="date"),
+            "strings": pd.Index([f"bar{k}" for k in range(250)]),
+            "descending integers": pd.Index(range(1000, 750, -1)),
+            "multi": pd.MultiIndex.from_product([["A", "B"], range(125)], names=["symbol", "bar"]),
+        }
+        expected = voss(walk)
+        for label, index in indexes.items():
+            for name in ("close", None, ("AAPL", "close")):
+                with self.subTest(index=label, name=name):
+                    series = pd.Series(walk, index=index, name=name)
+                    result = voss(series)
+                    self.assertIsInstance(result, pd.Series)
+                    self.assertIs(result.index, series.index)
+                    self.assertEqual(result.name, name)
+                    self.assertEqual(result.dtype, np.float64)
+                    assert_same_floats(self, result.to_numpy(), expected)
+                    # a trimmed result assigns back by index
+                    frame = series.to_frame("close").assign(signal=result.iloc[100:])
+                    self.assertTrue(frame["signal"].iloc[:100].isna().all())
+
+    def test_every_real_dtype_gives_the_same_values(self):
+        steps = np.random.default_rng(2).integers(-5, 6, size=300).cumsum() + 200
+        expected = voss(steps.astype(np.float64))
+        dtypes = ["float64", "float32", "int64", "int32", "uint16", "Int64", "Int32", "UInt16",
+                  "Float64", "Float32", pd.SparseDtype("float64")]
+        for dtype in dtypes:
+            with self.subTest(dtype=str(dtype)):
+                series = pd.Series(steps, name="close").astype(dtype)
+                result = voss(series)
+                self.assertEqual(result.dtype, np.float64)
+                assert_same_floats(self, result.to_numpy(), expected)
+                self.assertEqual(voss(series, dtype=np.float32).dtype, np.float32)
+
+    def test_the_callers_series_is_not_changed(self):
+        series = pd.Series(pd.array([None, None] + list(range(60)), dtype="Float64"), name="x")
+        before = series.copy()
+        vossfilters.wide_band_pass(series, period=10)
+        voss(series, warm_up="zero", dtype=np.float32)
+        pd.testing.assert_series_equal(series, before)
+
+
+class DataFrames(unittest.TestCase):
+    def test_a_frame_comes_back_column_by_column(self):
+        walk = random_walk(300, 3)
+        steps = np.random.default_rng(3).integers(-5, 6, size=300).cumsum() + 500
+        frame = pd.DataFrame({
+            "float64": walk,
+            "float32": walk.astype(np.float32),
+            "int64": steps,
+            "Int64 with NA": pd.array([None] * 9 + list(steps[9:]), dtype="Int64"),
+            "Float64": pd.array(walk, dtype="Float64"),
+        }, index=pd.date_range("2020-06-01", periods=300, freq="D", name="date"))
+        frame.columns.name = "field"
+        before = frame.copy()
+        for workers in (1, 3):
+            with self.subTest(workers=workers):
+                result = voss(frame, workers=workers)
+                self.assertIsInstance(result, pd.DataFrame)
+                self.assertIs(result.index, frame.index)
+                self.assertTrue(result.columns.equals(frame.columns))
+                self.assertEqual(result.columns.name, "field")
+                self.assertTrue((result.dtypes == np.float64).all())
+                for column in frame.columns:
+                    assert_same_floats(self, result[column].to_numpy(), voss(frame[column]).to_numpy())
+        pd.testing.assert_frame_equal(frame, before)
+
+    def test_column_labels_of_any_kind(self):
+        walk = random_walk(80, 4)
+        frames = {
+            "duplicate names": pd.DataFrame([walk, walk + 1]).T.set_axis(["a", "a"], axis=1),
+            "multi-level": pd.DataFrame({("AAPL", "close"): walk, ("MSFT", "close"): walk * 2}),
+            "integers": pd.DataFrame({0: walk, 1: walk - 3}),
+            "a view of a wider frame": pd.DataFrame({"x": walk, "y": walk, "z": walk})[["z", "x"]],
+        }
+        for label, frame in frames.items():
+            with self.subTest(label):
+                result = voss(frame)
+                self.assertTrue(result.columns.equals(frame.columns))
+                for position in range(frame.shape[1]):
+                    assert_same_floats(self, result.iloc[:, position].to_numpy(),
+                                       voss(frame.iloc[:, position].to_numpy()))
+
+    def test_empty_frames_and_series(self):
+        cases = {
+            "no rows": pd.DataFrame({"a": pd.Series([], dtype=float)}),
+            "no columns": pd.DataFrame(index=pd.RangeIndex(5)),
+            "empty series": pd.Series([], dtype="float64", name="e"),
+        }
+        for label, data in cases.items():
+            with self.subTest(label):
+                result = voss(data)
+                self.assertIs(type(result), type(data))
+                self.assertEqual(result.shape, data.shape)
+
+
+class Arrays(unittest.TestCase):
+    def test_an_array_is_filtered_along_its_axis_like_lfilter(self):
+        walk = np.stack([random_walk(120, seed) for seed in range(12)]).reshape(3, 4, 120)
+        lanes = walk.reshape(12, 120)
+        expected = np.stack([voss(lane) for lane in lanes]).reshape(3, 4, 120)
+        layouts = {
+            # (array, axis, how to bring its result back to (3, 4, 120))
+            "last axis by default": (walk, None, lambda r: r),
+            "axis -1": (walk, -1, lambda r: r),
+            "axis 0": (np.moveaxis(walk, 2, 0), 0, lambda r: np.moveaxis(r, 0, 2)),
+            "axis 1 of a Fortran array": (np.asfortranarray(np.moveaxis(walk, 2, 1)), 1,
+                                          lambda r: np.moveaxis(r, 1, 2)),
+            "2-D rows": (lanes, 1, lambda r: r.reshape(3, 4, 120)),
+            "2-D columns": (lanes.T, 0, lambda r: r.T.reshape(3, 4, 120)),
+        }
+        for label, (array, axis, back) in layouts.items():
+            with self.subTest(label):
+                before = array.copy()
+                result = voss(array) if axis is None else voss(array, axis=axis)
+                self.assertEqual(result.shape, array.shape)
+                assert_same_floats(self, back(result), expected)
+                np.testing.assert_array_equal(array, before)
+
+    def test_empty_arrays_keep_their_shape(self):
+        for shape, axis in [((0,), -1), ((0, 5), 0), ((5, 0), 0), ((5, 0), 1), ((2, 0, 3), 2)]:
+            with self.subTest(shape=shape, axis=axis):
+                result = voss(np.empty(shape), axis=axis)
+                self.assertEqual((result.shape, result.dtype), (shape, np.float64))
+
+
+if __name__ == "__main__":
+    unittest.main()
