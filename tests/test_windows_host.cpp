@@ -18,17 +18,19 @@
 #include <vector>
 
 #include "reference_vectors.hpp"
+#include "vossfilters.h"
 
 namespace {
 
-using WideBandPassFn = void(__cdecl*)(const float*, std::int32_t, std::int32_t, float*);
-using VossFn = void(__cdecl*)(const float*, std::int32_t, std::int32_t, std::int32_t, float*);
+// The header's pointer types, as a host uses them.
+using WideBandPassFn = VossFiltersWideBandPassFilterFn;
+using VossFn = VossFiltersVossFn;
 
 class WindowsHost : public ::testing::Test {
 protected:
     void SetUp() override {
         // By file name only: the loader's search starts in the program's folder.
-        module_ = LoadLibraryA("vossfilters.dll");
+        module_ = LoadLibraryA(VOSSFILTERS_LIBRARY_NAME);
         ASSERT_NE(module_, nullptr) << "LoadLibrary failed, error " << GetLastError();
         std::string path(4096, '\0');
         path.resize(GetModuleFileNameA(module_, path.data(), static_cast<DWORD>(path.size())));
@@ -96,7 +98,7 @@ TEST(WindowsHostReload, LoadUnloadCyclesKeepResults) {
     const auto cases = reference_vectors::Load();
     ASSERT_FALSE(cases.empty());
     for (int cycle = 0; cycle < 3; ++cycle) {
-        HMODULE module = LoadLibraryA("vossfilters.dll");
+        HMODULE module = LoadLibraryA(VOSSFILTERS_LIBRARY_NAME);
         ASSERT_NE(module, nullptr);
         const auto wide = As<WideBandPassFn>(GetProcAddress(module, "WideBandPassFilter"));
         const auto voss = As<VossFn>(GetProcAddress(module, "Voss"));
