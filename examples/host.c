@@ -10,7 +10,8 @@
  * are taken from the folder of this program; without a library there, the
  * system's search for shared libraries finds it. Output: one line per bar,
  * "bar price bandpass voss". With --check: one line per case that does not
- * match bit for bit, then a summary; the exit status is 0 only if all match.
+ * match bit for bit, then a summary (after a first line naming the library
+ * file); the exit status is 0 only if all match.
  *
  * Only the header's macros and types are used: the program does not link the
  * library.
@@ -264,7 +265,9 @@ int main(int argc, char **argv) {
     if (!wideBandPass || !vossFn) { fprintf(stderr, "%s lacks the entry points\n", library); return 1; }
 
     if (check) {
-        int failures = CheckReferenceVectors(check, wideBandPass, vossFn);
+        int failures;
+        printf("library: %s\n", library);
+        failures = CheckReferenceVectors(check, wideBandPass, vossFn);
         return failures == 0 ? 0 : 1;
     }
 
