@@ -45,6 +45,15 @@ foreach(_vf_dir LIBDIR INCLUDEDIR)
         set(VOSSFILTERS_PC_${_vf_dir} "\${prefix}/${CMAKE_INSTALL_${_vf_dir}}")
     endif()
 endforeach()
+# A static library brings its definition and the maths library with it.
+get_target_property(_vf_type vossfilters TYPE)
+if(_vf_type STREQUAL "STATIC_LIBRARY")
+    set(VOSSFILTERS_PC_CFLAGS " -DVOSSFILTERS_STATIC")
+    if(UNIX AND NOT APPLE)
+        set(VOSSFILTERS_PC_LIBS " -lm")
+    endif()
+endif()
+unset(_vf_type)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/vossfilters.pc.in
     ${PROJECT_BINARY_DIR}/vossfilters.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vossfilters.pc
