@@ -36,9 +36,9 @@
 
 #include <stdint.h>
 
-/* The library's version; the built library's file version and SONAME carry
- * the same numbers. The major number changes only when the exported
- * functions or their results change. */
+/* The library's version, also in the DLL's version resource; the SONAME
+ * carries the major number, which changes only when the exported functions
+ * or their results change. */
 #define VOSSFILTERS_VERSION_MAJOR 1
 #define VOSSFILTERS_VERSION_MINOR 0
 #define VOSSFILTERS_VERSION_PATCH 0
