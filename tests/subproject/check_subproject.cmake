@@ -5,7 +5,8 @@
 #   2. a subproject in a Debug build with BUILD_SHARED_LIBS=OFF: a static
 #      library linked into the consumer, which exports nothing from a DLL or
 #      .so, installed and used again through find_package;
-#   3. this project on its own with no build type: a Release build.
+#   3. this project on its own with no build type and no GoogleTest: a
+#      Release build whose configure warns that the tests are skipped.
 #
 #   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DC_COMPILER=...
 #         -DCXX_COMPILER=... -DNM=... -P check_subproject.cmake
@@ -96,12 +97,22 @@ run(${CMAKE_COMMAND} --build ${WORK_DIR}/static-consumer)
 run(${WORK_DIR}/static-consumer/consumer)
 message(STATUS "subproject, static, Debug: linked in, installed and found again; filters at -O3")
 
-# 3. On its own without a build type (configure only).
+# 3. On its own without a build type, and as if GoogleTest were not
+# installed (configure only).
 set(build ${WORK_DIR}/top-level)
-run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -G ${GENERATOR} -DCMAKE_C_COMPILER=${C_COMPILER}
-    -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DVOSSFILTERS_BUILD_TESTS=OFF -DVOSSFILTERS_BUILD_BENCHMARKS=OFF)
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -G ${GENERATOR}
+    -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
+    -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DVOSSFILTERS_BUILD_BENCHMARKS=OFF
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "a top-level configure without GoogleTest failed:\n${out}\n${err}")
+endif()
+string(REGEX REPLACE "[ \n]+" " " err_words "${err}")
+if(NOT err_words MATCHES "GoogleTest not found .*tests skipped")
+    message(FATAL_ERROR "no message that the tests are skipped:\n${err}")
+endif()
 file(STRINGS ${build}/CMakeCache.txt build_type REGEX "^CMAKE_BUILD_TYPE:")
 if(NOT build_type STREQUAL "CMAKE_BUILD_TYPE:STRING=Release")
     message(FATAL_ERROR "a top-level configure without a build type gave ${build_type}")
 endif()
-message(STATUS "top level, no build type: Release")
+message(STATUS "top level, no build type, no GoogleTest: Release, tests skipped with a warning")
