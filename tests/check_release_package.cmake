@@ -94,6 +94,12 @@ if(PACKAGE MATCHES "-win(32|64)$")
     if(NOT run_output MATCHES "\\.rsrc")
         message(FATAL_ERROR "the packaged DLL lost its version resource")
     endif()
+    # Stripping leaves the export table as it was: two names, two addresses.
+    run(DIR ${root} COMMAND ${OBJDUMP} -p ${root}/bin/vossfilters.dll)
+    if(NOT run_output MATCHES "Export Address Table[ \t]+00000002\n[ \t]*\\[Name Pointer/Ordinal\\] Table[ \t]+00000002"
+       OR NOT run_output MATCHES "\\[ *0\\] Voss\n" OR NOT run_output MATCHES "\\[ *1\\] WideBandPassFilter\n")
+        message(FATAL_ERROR "the packaged DLL's export table is not Voss and WideBandPassFilter alone:\n${run_output}")
+    endif()
     # From the unpacked folder alone: the program finds the DLL and the prices
     # beside itself, the vectors file is given relative to the package root.
     run(DIR ${root} COMMAND ${emulator} ${root}/bin/vossfilters_example.exe)
