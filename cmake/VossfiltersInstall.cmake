@@ -45,10 +45,54 @@ foreach(_vf_dir LIBDIR INCLUDEDIR)
         set(VOSSFILTERS_PC_${_vf_dir} "\${prefix}/${CMAKE_INSTALL_${_vf_dir}}")
     endif()
 endforeach()
+# A static library brings its definition and the maths library with it.
+get_target_property(_vf_type vossfilters TYPE)
+if(_vf_type STREQUAL "STATIC_LIBRARY")
+    set(VOSSFILTERS_PC_CFLAGS " -DVOSSFILTERS_STATIC")
+    if(UNIX AND NOT APPLE)
+        set(VOSSFILTERS_PC_LIBS " -lm")
+    endif()
+endif()
+unset(_vf_type)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/vossfilters.pc.in
     ${PROJECT_BINARY_DIR}/vossfilters.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vossfilters.pc
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT Development)
+
+# The license and the changelog go with every installed tree and package: at
+# the top of the Windows packages, under share/doc/vossfilters elsewhere.
+if(WIN32)
+    set(_vf_docdir .)
+else()
+    set(_vf_docdir ${CMAKE_INSTALL_DOCDIR})
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+    DESTINATION ${_vf_docdir} COMPONENT Runtime)
+
+if(WIN32)
+    # For Windows hosts: the .def (an MSVC import library is made from it), a
+    # README on the exports, calling convention and buffers, and the
+    # reference vectors that the example host checks with --check.
+    install(FILES ${PROJECT_SOURCE_DIR}/cmake/vossfilters.def
+        DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+        set(VOSSFILTERS_PACKAGE_SYSTEM 32-bit)
+        set(VOSSFILTERS_LIB_MACHINE x86)
+    else()
+        set(VOSSFILTERS_PACKAGE_SYSTEM 64-bit)
+        set(VOSSFILTERS_LIB_MACHINE x64)
+    endif()
+    set(VOSSFILTERS_VERSION ${PROJECT_VERSION})
+    file(STRINGS ${PROJECT_SOURCE_DIR}/tests/data/reference_vectors.txt _vf_cases REGEX "^case ")
+    list(LENGTH _vf_cases VOSSFILTERS_REFERENCE_CASES)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/README-windows.txt
+        ${PROJECT_BINARY_DIR}/README-windows.txt @ONLY NEWLINE_STYLE WIN32)
+    install(FILES ${PROJECT_BINARY_DIR}/README-windows.txt
+                  ${PROJECT_SOURCE_DIR}/tests/data/reference_vectors.txt
+        DESTINATION . COMPONENT Runtime)
+    unset(_vf_cases)
+endif()
+unset(_vf_docdir)
 
 # The Python package.
 add_subdirectory(${PROJECT_SOURCE_DIR}/python ${PROJECT_BINARY_DIR}/python)

@@ -1,11 +1,20 @@
 /*
  * A small host: loads the vossfilters library at run time by file name, looks
- * up both entry points and prints them for a series of prices.
+ * up both entry points and prints them for a series of prices, or checks them
+ * against a file of reference vectors.
  *
  *   vossfilters_example [--period N] [--predict N] [--input FILE] [--library PATH]
+ *   vossfilters_example --check reference_vectors.txt [--library PATH]
  *
- * By default the library and sample_prices.txt are taken from the folder of
- * this program. Output: one line per bar, "bar price bandpass voss".
+ * By default the library (VOSSFILTERS_LIBRARY_NAME) and sample_prices.txt
+ * are taken from the folder of this program; without a library there, the
+ * system's search for shared libraries finds it. Output: one line per bar,
+ * "bar price bandpass voss". With --check: one line per case that does not
+ * match bit for bit, then a summary (after a first line naming the library
+ * file); the exit status is 0 only if all match.
+ *
+ * Only the header's macros and types are used: the program does not link the
+ * library.
  */
 #include <errno.h>
 #include <stdint.h>
@@ -13,19 +22,14 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "vossfilters.h"
+
 #ifdef _WIN32
 #  include <windows.h>
-#  define LIBRARY_FILE "vossfilters.dll"
-#  define CALL __cdecl
 #else
 #  include <dlfcn.h>
 #  include <unistd.h>
-#  define LIBRARY_FILE "libvossfilters.so"
-#  define CALL
 #endif
-
-typedef void(CALL *WideBandPassFn)(const float *, int32_t, int32_t, float *);
-typedef void(CALL *VossFn)(const float *, int32_t, int32_t, int32_t, float *);
 
 /* Folder of this executable, with a trailing separator; "" if unknown. */
 static void ProgramFolder(char *folder, size_t size) {
@@ -71,35 +75,184 @@ static float *ReadSeries(const char *path, int32_t *count) {
     return series;
 }
 
+/* One series of the reference vectors file. */
+typedef struct {
+    char name[64];
+    int32_t count;
+    float *values;
+} Series;
+
+static int ReadWord(FILE *file, char *word, size_t size) {
+    int c;
+    size_t n = 0;
+    for (;;) {
+        c = fgetc(file);
+        if (c == '#') {
+            while (c != EOF && c != '\n') c = fgetc(file);
+        }
+        if (c == EOF) return 0;
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
+    }
+    while (c != EOF && c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+        if (n + 1 < size) word[n++] = (char)c;
+        c = fgetc(file);
+    }
+    word[n] = '\0';
+    return 1;
+}
+
+static int ReadBits(FILE *file, uint32_t *bits, int *isNaN) {
+    char word[32], *end;
+    unsigned long value;
+    if (!ReadWord(file, word, sizeof word)) return 0;
+    *isNaN = !strcmp(word, "nan");
+    if (*isNaN) { *bits = 0; return 1; }
+    value = strtoul(word, &end, 16);
+    if (*end != '\0' || end == word) return 0;
+    *bits = (uint32_t)value;
+    return 1;
+}
+
+/*
+ * The reference vectors file: "series NAME COUNT" followed by COUNT float bit
+ * patterns in hexadecimal, and "case FILTER SERIES PERIOD PREDICT COUNT" with
+ * three coefficient words, followed by the COUNT outputs the call must give
+ * ("nan" matches any NaN). Returns the number of mismatching cases, or -1 if
+ * the file cannot be read.
+ */
+static int CheckReferenceVectors(const char *path, VossFiltersWideBandPassFilterFn wideBandPass,
+                                 VossFiltersVossFn vossFn) {
+    FILE *file = fopen(path, "r");
+    Series series[32];
+    int seriesCount = 0, cases = 0, failures = 0, broken = 0, k;
+    char word[64];
+    if (!file) { fprintf(stderr, "cannot read %s\n", path); return -1; }
+    while (!broken && ReadWord(file, word, sizeof word)) {
+        if (!strcmp(word, "series")) {
+            Series *s = &series[seriesCount];
+            int32_t i;
+            int isNaN;
+            uint32_t bits;
+            if (seriesCount == 32 || !ReadWord(file, s->name, sizeof s->name) || !ReadWord(file, word, sizeof word) ||
+                !ParseInt32(word, &s->count) || s->count < 0) { broken = 1; break; }
+            s->values = (float *)malloc((size_t)s->count * sizeof *s->values + 1);
+            if (!s->values) { broken = 1; break; }
+            ++seriesCount;
+            for (i = 0; i < s->count; ++i) {
+                if (!ReadBits(file, &bits, &isNaN) || isNaN) { broken = 1; break; }
+                memcpy(&s->values[i], &bits, sizeof bits);
+            }
+        } else if (!strcmp(word, "case")) {
+            char filter[32], name[64], predictWord[32];
+            int32_t period, predict = 0, count, i, firstBad = -1;
+            const Series *input = NULL;
+            float *output;
+            uint32_t got = 0, expected = 0;
+            int isNaN, expectedNaN = 0;
+            if (!ReadWord(file, filter, sizeof filter) || !ReadWord(file, name, sizeof name) ||
+                !ReadWord(file, word, sizeof word) || !ParseInt32(word, &period) ||
+                !ReadWord(file, predictWord, sizeof predictWord) || !ReadWord(file, word, sizeof word) ||
+                !ParseInt32(word, &count) || count < 0) { broken = 1; break; }
+            if (strcmp(filter, "Voss") == 0 && !ParseInt32(predictWord, &predict)) { broken = 1; break; }
+            for (k = 0; k < seriesCount; ++k) {
+                if (!strcmp(series[k].name, name)) input = &series[k];
+            }
+            for (k = 0; k < 3; ++k) ReadWord(file, word, sizeof word); /* the coefficients */
+            if (!input || input->count < count) { broken = 1; break; }
+            /* One guard element past count, which must stay as it was. */
+            output = (float *)malloc(((size_t)count + 1) * sizeof *output);
+            if (!output) { broken = 1; break; }
+            for (i = 0; i <= count; ++i) output[i] = 12345.0f;
+            if (!strcmp(filter, "Voss")) {
+                vossFn(input->values, period, predict, count, output);
+            } else if (!strcmp(filter, "WideBandPassFilter")) {
+                wideBandPass(input->values, period, count, output);
+            } else {
+                free(output);
+                broken = 1;
+                break;
+            }
+            for (i = 0; i < count; ++i) {
+                uint32_t want;
+                int ok;
+                if (!ReadBits(file, &want, &isNaN)) { broken = 1; break; }
+                memcpy(&got, &output[i], sizeof got);
+                ok = isNaN ? output[i] != output[i] : got == want;
+                if (!ok && firstBad < 0) { firstBad = i; expected = want; expectedNaN = isNaN; }
+            }
+            if (!broken && output[count] != 12345.0f) {
+                printf("%s %s %d %s %d: written past count\n", filter, name, (int)period, predictWord, (int)count);
+                ++failures;
+            } else if (firstBad >= 0) {
+                memcpy(&got, &output[firstBad], sizeof got);
+                printf("%s %s %d %s %d: index %d gives %08lx, expected %s%08lx\n", filter, name, (int)period,
+                       predictWord, (int)count, (int)firstBad, (unsigned long)got, expectedNaN ? "NaN, not " : "",
+                       (unsigned long)expected);
+                ++failures;
+            }
+            free(output);
+            ++cases;
+        } else {
+            broken = 1;
+        }
+    }
+    fclose(file);
+    for (k = 0; k < seriesCount; ++k) free(series[k].values);
+    if (broken || cases == 0) {
+        fprintf(stderr, "%s: not a reference vectors file (stopped after %d cases)\n", path, cases);
+        return -1;
+    }
+    if (failures) {
+        printf("reference vectors: %d of %d cases do not match\n", failures, cases);
+    } else {
+        printf("reference vectors: all %d cases match bit for bit\n", cases);
+    }
+    return failures;
+}
+
+static int FileExists(const char *path) {
+    FILE *file = fopen(path, "rb");
+    if (!file) return 0;
+    fclose(file);
+    return 1;
+}
+
 int main(int argc, char **argv) {
     char folder[4096], library[4200], input[4200];
+    const char *check = NULL;
     int32_t period = 20, predict = 1, count, i;
     float *prices, *bandPass, *voss;
-    WideBandPassFn wideBandPass;
-    VossFn vossFn;
+    VossFiltersWideBandPassFilterFn wideBandPass;
+    VossFiltersVossFn vossFn;
     int arg;
 
     ProgramFolder(folder, sizeof folder);
-    snprintf(library, sizeof library, "%s%s", folder, LIBRARY_FILE);
+    snprintf(library, sizeof library, "%s%s", folder, VOSSFILTERS_LIBRARY_NAME);
+    /* Not beside the program: by bare name, through the system's search. */
+    if (!FileExists(library)) snprintf(library, sizeof library, "%s", VOSSFILTERS_LIBRARY_NAME);
     snprintf(input, sizeof input, "%s%s", folder, "sample_prices.txt");
     for (arg = 1; arg + 1 < argc; arg += 2) {
         if (!strcmp(argv[arg], "--period") && ParseInt32(argv[arg + 1], &period)) continue;
         if (!strcmp(argv[arg], "--predict") && ParseInt32(argv[arg + 1], &predict)) continue;
         if (!strcmp(argv[arg], "--input")) { snprintf(input, sizeof input, "%s", argv[arg + 1]); continue; }
         if (!strcmp(argv[arg], "--library")) { snprintf(library, sizeof library, "%s", argv[arg + 1]); continue; }
+        if (!strcmp(argv[arg], "--check")) { check = argv[arg + 1]; continue; }
         break;
     }
     if (arg != argc) {
-        fprintf(stderr, "usage: %s [--period N] [--predict N] [--input FILE] [--library PATH]\n", argv[0]);
+        fprintf(stderr,
+                "usage: %s [--period N] [--predict N] [--input FILE] [--library PATH]\n"
+                "       %s --check REFERENCE_VECTORS_FILE [--library PATH]\n",
+                argv[0], argv[0]);
         return 2;
     }
 
 #ifdef _WIN32
     {
         HMODULE module = LoadLibraryA(library);
-        if (!module) { fprintf(stderr, "cannot load %s\n", library); return 1; }
-        wideBandPass = (WideBandPassFn)(void (*)(void))GetProcAddress(module, "WideBandPassFilter");
-        vossFn = (VossFn)(void (*)(void))GetProcAddress(module, "Voss");
+        if (!module) { fprintf(stderr, "cannot load %s (error %lu)\n", library, (unsigned long)GetLastError()); return 1; }
+        wideBandPass = (VossFiltersWideBandPassFilterFn)(void (*)(void))GetProcAddress(module, "WideBandPassFilter");
+        vossFn = (VossFiltersVossFn)(void (*)(void))GetProcAddress(module, "Voss");
     }
 #else
     {
@@ -110,6 +263,13 @@ int main(int argc, char **argv) {
     }
 #endif
     if (!wideBandPass || !vossFn) { fprintf(stderr, "%s lacks the entry points\n", library); return 1; }
+
+    if (check) {
+        int failures;
+        printf("library: %s\n", library);
+        failures = CheckReferenceVectors(check, wideBandPass, vossFn);
+        return failures == 0 ? 0 : 1;
+    }
 
     prices = ReadSeries(input, &count);
     if (!prices || count == 0) { fprintf(stderr, "no prices read from %s\n", input); return 1; }

@@ -41,6 +41,25 @@
 
 #include <stdint.h>
 
+/* The library's version, also in the DLL's version resource; the SONAME
+ * carries the major number, which changes only when the exported functions
+ * or their results change. */
+#define VOSSFILTERS_VERSION_MAJOR 1
+#define VOSSFILTERS_VERSION_MINOR 0
+#define VOSSFILTERS_VERSION_PATCH 0
+#define VOSSFILTERS_VERSION_STRING "1.0.0"
+
+/* VOSSFILTERS_LIBRARY_NAME: the file a host loads at run time (LoadLibrary,
+ * dlopen). On Linux it is the SONAME, present where only the run-time is
+ * installed; libvossfilters.so comes with the development files. */
+#if defined(_WIN32) || defined(__CYGWIN__)
+#  define VOSSFILTERS_LIBRARY_NAME "vossfilters.dll"
+#elif defined(__APPLE__)
+#  define VOSSFILTERS_LIBRARY_NAME "libvossfilters.dylib"
+#else
+#  define VOSSFILTERS_LIBRARY_NAME "libvossfilters.so.1"
+#endif
+
 /* VOSSFILTERS_CALL: the calling convention of the entry points. On 32-bit
  * Windows it is cdecl: the caller removes the arguments from the stack. */
 #if defined(_WIN32) || defined(__CYGWIN__)
@@ -50,8 +69,12 @@
 #endif
 
 /* VOSSFILTERS_API: marks the exported entry points. The library is built with
- * VOSSFILTERS_BUILDING defined and hidden visibility for everything else. */
-#if defined(_WIN32) || defined(__CYGWIN__)
+ * VOSSFILTERS_BUILDING defined and hidden visibility for everything else.
+ * VOSSFILTERS_STATIC: the static library is used (the CMake target defines
+ * it for its users), so nothing is imported from a DLL. */
+#if defined(VOSSFILTERS_STATIC)
+#  define VOSSFILTERS_API
+#elif defined(_WIN32) || defined(__CYGWIN__)
 #  if defined(VOSSFILTERS_BUILDING)
 #    define VOSSFILTERS_API __declspec(dllexport)
 #  else
@@ -119,6 +142,13 @@ VOSSFILTERS_API void VOSSFILTERS_CALL WideBandPassFilter(const float *input,
 VOSSFILTERS_API void VOSSFILTERS_CALL Voss(const float *input, int32_t period,
                                            int32_t predict, int32_t count,
                                            float *output);
+
+/* Pointer types of the two entry points, for hosts that load the library at
+ * run time and look the functions up by name (GetProcAddress, dlsym). */
+typedef void(VOSSFILTERS_CALL *VossFiltersWideBandPassFilterFn)(const float *input, int32_t period,
+                                                                int32_t count, float *output);
+typedef void(VOSSFILTERS_CALL *VossFiltersVossFn)(const float *input, int32_t period,
+                                                  int32_t predict, int32_t count, float *output);
 
 #ifdef __cplusplus
 }

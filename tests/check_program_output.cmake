@@ -1,7 +1,7 @@
-# Runs a program and fails unless it exits with 0 and its standard output
-# matches the regular expression EXPECT. The command line follows "--", so an
-# emulator (Wine for a cross build) can come first:
-#   cmake "-DEXPECT=..." -P check_program_output.cmake -- [emulator...] program [args...]
+# Runs a program and fails unless it exits with 0 (or with STATUS, when given)
+# and its standard output matches the regular expression EXPECT. The command
+# line follows "--", so an emulator (Wine for a cross build) can come first:
+#   cmake "-DEXPECT=..." [-DSTATUS=n] -P check_program_output.cmake -- [emulator...] program [args...]
 set(command)
 set(collect OFF)
 math(EXPR last "${CMAKE_ARGC} - 1")
@@ -18,7 +18,10 @@ endif()
 
 execute_process(COMMAND ${command} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 string(REPLACE "\r" "" out "${out}")
-if(NOT status EQUAL 0)
+if(NOT DEFINED STATUS)
+    set(STATUS 0)
+endif()
+if(NOT status EQUAL STATUS)
     message(FATAL_ERROR "exit status ${status}\n${err}\n${out}")
 endif()
 if(NOT out MATCHES "${EXPECT}")

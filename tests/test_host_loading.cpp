@@ -10,21 +10,25 @@
 #include <string>
 #include <vector>
 
+#include "vossfilters.h"
+
 #include "reference_filters.hpp"
 #include "test_series.hpp"
 
 namespace {
 
-using WideBandPassFn = void (*)(const float*, std::int32_t, std::int32_t, float*);
-using VossFn = void (*)(const float*, std::int32_t, std::int32_t, std::int32_t, float*);
+// The header's pointer types, as a host uses them.
+using WideBandPassFn = VossFiltersWideBandPassFilterFn;
+using VossFn = VossFiltersVossFn;
 
-// The library sits beside the test programs; VOSSFILTERS_LIBRARY overrides.
+// The library sits beside the test programs under the name the header gives
+// hosts (the SONAME); VOSSFILTERS_LIBRARY overrides.
 std::string LibraryPath() {
     if (const char* path = std::getenv("VOSSFILTERS_LIBRARY")) return path;
     std::string self(4096, '\0');
     const ssize_t n = readlink("/proc/self/exe", self.data(), self.size());
     self.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    return self.substr(0, self.rfind('/') + 1) + "libvossfilters.so";
+    return self.substr(0, self.rfind('/') + 1) + VOSSFILTERS_LIBRARY_NAME;
 }
 
 class HostLoading : public ::testing::Test {

@@ -19,17 +19,19 @@
 
 #include "entry_points.hpp"
 #include "reference_vectors.hpp"
+#include "vossfilters.h"
 
 namespace {
 
-using entry_points::VossFn;
-using entry_points::WideBandPassFn;
+// The header's pointer types, as a host uses them.
+using WideBandPassFn = VossFiltersWideBandPassFilterFn;
+using VossFn = VossFiltersVossFn;
 
 class WindowsHost : public ::testing::Test {
 protected:
     void SetUp() override {
         // By file name only: the loader's search starts in the program's folder.
-        module_ = LoadLibraryA("vossfilters.dll");
+        module_ = LoadLibraryA(VOSSFILTERS_LIBRARY_NAME);
         ASSERT_NE(module_, nullptr) << "LoadLibrary failed, error " << GetLastError();
         std::string path(4096, '\0');
         path.resize(GetModuleFileNameA(module_, path.data(), static_cast<DWORD>(path.size())));
@@ -94,7 +96,7 @@ TEST(WindowsHostReload, LoadUnloadCyclesKeepResults) {
     const auto cases = reference_vectors::Load();
     ASSERT_FALSE(cases.empty());
     for (int cycle = 0; cycle < 3; ++cycle) {
-        HMODULE module = LoadLibraryA("vossfilters.dll");
+        HMODULE module = LoadLibraryA(VOSSFILTERS_LIBRARY_NAME);
         ASSERT_NE(module, nullptr);
         const auto wide = As<WideBandPassFn>(GetProcAddress(module, "WideBandPassFilter"));
         const auto voss = As<VossFn>(GetProcAddress(module, "Voss"));

@@ -1,5 +1,6 @@
 # Installs a build tree into a fresh prefix, then builds and runs the consumer
-# program against that prefix twice: with find_package and with pkg-config.
+# program against that prefix twice: with find_package (then also installed
+# into a prefix of its own and run from there) and with pkg-config.
 # Nothing outside the prefix is searched, so a stray system copy cannot pass.
 #
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONSUMER_DIR=... -DLIBDIR=lib
@@ -45,6 +46,10 @@ run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/with-cmake -G ${GENERATOR
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/with-cmake)
 run(${WORK_DIR}/with-cmake/consumer)
 message(STATUS "find_package: ${run_output}")
+# The consumer installed in a prefix of its own, run from there.
+run(${CMAKE_COMMAND} --install ${WORK_DIR}/with-cmake --prefix ${WORK_DIR}/consumer-prefix)
+run(${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${WORK_DIR}/consumer-prefix/bin/consumer)
+message(STATUS "installed consumer: ${run_output}")
 
 # 2. pkg-config, with the compiler called directly as a Makefile would.
 set(ENV{PKG_CONFIG_LIBDIR} ${prefix}/${LIBDIR}/pkgconfig)

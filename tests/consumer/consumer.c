@@ -38,6 +38,6 @@ int main(void) {
     Voss(sawtooth, 20, 1, 15, output);
     failures += Check("Voss", output, voss, 15);
 
-    if (failures == 0) printf("consumer: both entry points agree\n");
+    if (failures == 0) printf("consumer: vossfilters %s, both entry points agree\n", VOSSFILTERS_VERSION_STRING);
     return failures == 0 ? 0 : 1;
 }

@@ -9,17 +9,13 @@
 #include <cstdint>
 
 #include "test_series.hpp"
+#include "vossfilters.h"
 
 namespace entry_points {
 
-#if defined(_WIN32)
-#define VOSSFILTERS_TEST_CDECL __cdecl
-#else
-#define VOSSFILTERS_TEST_CDECL
-#endif
-using WideBandPassFn = void(VOSSFILTERS_TEST_CDECL*)(const float*, std::int32_t, std::int32_t, float*);
-using VossFn = void(VOSSFILTERS_TEST_CDECL*)(const float*, std::int32_t, std::int32_t, std::int32_t, float*);
-#undef VOSSFILTERS_TEST_CDECL
+// The header's pointer types, as a host that loads the library uses them.
+using WideBandPassFn = VossFiltersWideBandPassFilterFn;
+using VossFn = VossFiltersVossFn;
 
 struct Filters {
     WideBandPassFn wideBandPass;

@@ -1,0 +1,28 @@
+# Release packages with CPack, from the install rules:
+#   Windows: vossfilters-<version>-win32.zip or -win64.zip
+#   Linux:   vossfilters-<version>-linux-<processor>.tar.gz
+# Each holds one folder of that name with the installed tree; binaries are
+# stripped of their debug sections and symbols.
+#   cpack --config <build>/CPackConfig.cmake -B <build>/packages
+set(CPACK_PACKAGE_NAME vossfilters)
+set(CPACK_PACKAGE_VENDOR "the vossfilters authors")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+if(WIN32)
+    set(CPACK_GENERATOR ZIP)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+        set(CPACK_SYSTEM_NAME win32)
+    else()
+        set(CPACK_SYSTEM_NAME win64)
+    endif()
+else()
+    set(CPACK_GENERATOR TGZ)
+    string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" CPACK_SYSTEM_NAME)
+endif()
+set(VOSSFILTERS_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME})
+set(CPACK_PACKAGE_FILE_NAME ${VOSSFILTERS_PACKAGE_FILE_NAME})
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_SOURCE_GENERATOR "")
+include(CPack)

@@ -1,0 +1,116 @@
+# Builds the release package of a build tree with CPack, unpacks it into an
+# empty folder and checks it as a user who downloaded only that file would:
+# the files it must hold, binaries without debug sections, and on Windows the
+# example host run from the unpacked folder (under the emulator): its output
+# for the bundled prices, and every reference vector through the packaged DLL.
+#
+#   cmake -DBUILD_DIR=... -DWORK_DIR=... -DPACKAGE=vossfilters-1.0.0-win32
+#         -DOBJDUMP=... [-DLIBDIR=lib] -P check_release_package.cmake -- [emulator...]
+foreach(var BUILD_DIR WORK_DIR PACKAGE OBJDUMP)
+    if(NOT DEFINED ${var})
+        message(FATAL_ERROR "${var} not set")
+    endif()
+endforeach()
+set(emulator)
+set(collect OFF)
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE ${last})
+    if(collect)
+        list(APPEND emulator "${CMAKE_ARGV${i}}")
+    elseif(CMAKE_ARGV${i} STREQUAL "--")
+        set(collect ON)
+    endif()
+endforeach()
+
+function(run)
+    cmake_parse_arguments(PARSE_ARGV 0 arg "" "DIR" "COMMAND")
+    execute_process(COMMAND ${arg_COMMAND} WORKING_DIRECTORY ${arg_DIR}
+        RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    string(REPLACE "\r" "" out "${out}")
+    if(NOT status EQUAL 0)
+        string(REPLACE ";" " " command "${arg_COMMAND}")
+        message(FATAL_ERROR "failed (${status}): ${command}\n${out}\n${err}")
+    endif()
+    set(run_output "${out}" PARENT_SCOPE)
+endfunction()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR}/unpacked)
+run(DIR ${WORK_DIR} COMMAND ${CMAKE_CPACK_COMMAND} --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR}/packages)
+if(PACKAGE MATCHES "-win(32|64)$")
+    set(archive ${WORK_DIR}/packages/${PACKAGE}.zip)
+else()
+    set(archive ${WORK_DIR}/packages/${PACKAGE}.tar.gz)
+endif()
+if(NOT EXISTS ${archive})
+    message(FATAL_ERROR "CPack made no ${archive}")
+endif()
+file(SIZE ${archive} archive_size)
+run(DIR ${WORK_DIR}/unpacked COMMAND ${CMAKE_COMMAND} -E tar xf ${archive})
+file(GLOB top RELATIVE ${WORK_DIR}/unpacked ${WORK_DIR}/unpacked/*)
+if(NOT top STREQUAL PACKAGE)
+    message(FATAL_ERROR "the package should hold the one folder ${PACKAGE}, holds: ${top}")
+endif()
+set(root ${WORK_DIR}/unpacked/${PACKAGE})
+file(GLOB_RECURSE files RELATIVE ${root} ${root}/*)
+
+if(PACKAGE MATCHES "-win(32|64)$")
+    set(required LICENSE CHANGELOG.md README-windows.txt reference_vectors.txt
+        bin/vossfilters.dll bin/vossfilters_example.exe bin/sample_prices.txt
+        include/vossfilters.h lib/libvossfilters.dll.a lib/vossfilters.def examples/host.c)
+    set(binaries bin/vossfilters.dll bin/vossfilters_example.exe)
+else()
+    if(NOT DEFINED LIBDIR)
+        set(LIBDIR lib)
+    endif()
+    set(required share/doc/vossfilters/LICENSE share/doc/vossfilters/CHANGELOG.md include/vossfilters.h
+        ${LIBDIR}/libvossfilters.so ${LIBDIR}/libvossfilters.so.1 ${LIBDIR}/libvossfilters.so.1.0.0
+        ${LIBDIR}/cmake/vossfilters/vossfiltersConfig.cmake ${LIBDIR}/pkgconfig/vossfilters.pc)
+    set(binaries ${LIBDIR}/libvossfilters.so.1.0.0)
+endif()
+foreach(file IN LISTS required)
+    if(NOT EXISTS ${root}/${file})
+        message(FATAL_ERROR "${PACKAGE} lacks ${file}; it holds: ${files}")
+    endif()
+endforeach()
+foreach(file IN LISTS files)
+    if(file MATCHES "gtest|gmock|googletest|benchmark|/test_")
+        message(FATAL_ERROR "${PACKAGE} holds ${file}, which belongs to the build, not the release")
+    endif()
+endforeach()
+
+# Stripped: no debug sections left in the shipped binaries.
+foreach(file IN LISTS binaries)
+    run(DIR ${root} COMMAND ${OBJDUMP} -h ${root}/${file})
+    if(run_output MATCHES "\\.debug")
+        message(FATAL_ERROR "${file} keeps debug sections:\n${run_output}")
+    endif()
+    file(SIZE ${root}/${file} size)
+    message(STATUS "${file}: ${size} bytes")
+endforeach()
+
+if(PACKAGE MATCHES "-win(32|64)$")
+    run(DIR ${root} COMMAND ${OBJDUMP} -h ${root}/bin/vossfilters.dll)
+    if(NOT run_output MATCHES "\\.rsrc")
+        message(FATAL_ERROR "the packaged DLL lost its version resource")
+    endif()
+    # Stripping leaves the export table as it was: two names, two addresses.
+    run(DIR ${root} COMMAND ${OBJDUMP} -p ${root}/bin/vossfilters.dll)
+    if(NOT run_output MATCHES "Export Address Table[ \t]+00000002\n[ \t]*\\[Name Pointer/Ordinal\\] Table[ \t]+00000002"
+       OR NOT run_output MATCHES "\\[ *0\\] Voss\n" OR NOT run_output MATCHES "\\[ *1\\] WideBandPassFilter\n")
+        message(FATAL_ERROR "the packaged DLL's export table is not Voss and WideBandPassFilter alone:\n${run_output}")
+    endif()
+    # From the unpacked folder alone: the program finds the DLL and the prices
+    # beside itself, the vectors file is given relative to the package root.
+    run(DIR ${root} COMMAND ${emulator} ${root}/bin/vossfilters_example.exe)
+    if(NOT run_output MATCHES "^# 300 bars, period 20, predict 1\n# bar price bandpass voss\n0 100.2200 0.000000 0.000000\n")
+        message(FATAL_ERROR "the packaged example host printed:\n${run_output}")
+    endif()
+    run(DIR ${root} COMMAND ${emulator} ${root}/bin/vossfilters_example.exe --check reference_vectors.txt)
+    if(NOT run_output MATCHES "^library: [^\n]*${PACKAGE}[\\/]bin[\\/]vossfilters\\.dll\nreference vectors: all [0-9]+ cases match bit for bit\n$")
+        message(FATAL_ERROR "the packaged example host's check of the reference vectors:\n${run_output}")
+    endif()
+    string(STRIP "${run_output}" check_output)
+    message(STATUS "${check_output}")
+endif()
+message(STATUS "${archive}: ${archive_size} bytes")
