@@ -25,4 +25,12 @@ set(CPACK_PACKAGE_FILE_NAME ${VOSSFILTERS_PACKAGE_FILE_NAME})
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR "")
+# The library, its development files and the example host; not the Python
+# component, which pip installs (on Windows its Lib/ would also clash with
+# lib/ in a case-insensitive folder).
+set(CPACK_INSTALL_CMAKE_PROJECTS "")
+foreach(_vf_component Runtime Development Example)
+    list(APPEND CPACK_INSTALL_CMAKE_PROJECTS ${PROJECT_BINARY_DIR} ${PROJECT_NAME} ${_vf_component} /)
+endforeach()
+unset(_vf_component)
 include(CPack)
