@@ -1,6 +1,7 @@
 #include "cosine.hpp"
 
 #include <cmath>
+#include <limits>
 
 namespace vossfilters {
 namespace {
@@ -140,9 +141,8 @@ DoubleDouble Series(const DoubleDouble (&terms)[lastTerm + 1], DoubleDouble z) n
 // series are then summed in double-double and rounded once, to the nearest
 // double.
 double Cosine(double x) noexcept {
-    if (std::isnan(x) || std::isinf(x)) return x - x;
     const double magnitude = std::fabs(x);
-    if (!(magnitude <= cosineCoveredLimit)) return std::cos(x);
+    if (!(magnitude <= cosineCoveredLimit)) return std::numeric_limits<double>::quiet_NaN();
 
     const int k = static_cast<int>(magnitude * twoOverPi + 0.5);
     DoubleDouble r = {magnitude, 0.0};

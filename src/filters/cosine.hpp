@@ -9,10 +9,10 @@ namespace vossfilters {
 // band-pass coefficients lies within it (|angle| <= 2 pi for any period).
 inline constexpr double cosineCoveredLimit = 8.0;
 
-// cos(x) rounded to the nearest double, for |x| <= cosineCoveredLimit; NaN
-// for NaN and for +-infinity. Beyond the limit it returns std::cos(x), which
-// the library never asks for. Double arithmetic only (no fused multiply-add,
-// no x87 extended precision, no tables that change).
+// cos(x) rounded to the nearest double, for |x| <= cosineCoveredLimit. NaN
+// for NaN, for +-infinity and for every other argument beyond the limit,
+// which the library never asks for. Double arithmetic only (no fused
+// multiply-add, no x87 extended precision, no tables that change).
 double Cosine(double x) noexcept;
 
 }  // namespace vossfilters
