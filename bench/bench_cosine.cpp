@@ -1,10 +1,12 @@
 // The two cosines of one call's band-pass coefficients (centre and edge
-// angle), over 1024 periods spread from 2 to 2,000,000: through Cosine, through
-// its long road alone, through the C library's cos for comparison, and the
-// whole coefficient computation. per_call is the time of one pair, one
+// angle), over 1024 periods spread from 2 to 2,000,000: as the library takes
+// them (Cosines, the pair), as two calls of Cosine, through the long road
+// alone, and through the C library's cos for comparison; then the whole
+// coefficient computation. per_call is the time of one pair, one filter
 // call's worth (in seconds in the JSON output).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -40,27 +42,35 @@ std::vector<Angles> CoefficientAngles() {
     return angles;
 }
 
-template <typename Cos>
-void PairOfCosines(benchmark::State& state, Cos cos) {
+// pair(centre, edge) returns the sum of the two cosines.
+template <typename Pair>
+void PairOfCosines(benchmark::State& state, Pair pair) {
     const std::vector<Angles> angles = CoefficientAngles();
     for (auto _ : state) {
         double sum = 0.0;
-        for (const Angles& a : angles) sum += cos(a.centre) + cos(a.edge);
+        for (const Angles& a : angles) sum += pair(a.centre, a.edge);
         benchmark::DoNotOptimize(sum);
     }
     state.counters["per_call"] = benchmark::Counter(static_cast<double>(angles.size()),
-                                                       benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
 }
 
 void CoefficientCosines(benchmark::State& state) {
-    PairOfCosines(state, [](double x) { return vossfilters::Cosine(x); });
+    PairOfCosines(state, [](double centre, double edge) {
+        const vossfilters::CosinePair c = vossfilters::Cosines(centre, edge);
+        return c.first + c.second;
+    });
+}
+void CoefficientCosinesOneByOne(benchmark::State& state) {
+    PairOfCosines(state, [](double centre, double edge) { return vossfilters::Cosine(centre) + vossfilters::Cosine(edge); });
 }
 void CoefficientCosinesLongRoad(benchmark::State& state) {
-    PairOfCosines(state, [](double x) { return vossfilters::CosineSlow(x); });
+    PairOfCosines(state,
+                  [](double centre, double edge) { return vossfilters::CosineSlow(centre) + vossfilters::CosineSlow(edge); });
 }
 void CoefficientCosinesCLibrary(benchmark::State& state) {
-    PairOfCosines(state, [](double x) { return std::cos(x); });
+    PairOfCosines(state, [](double centre, double edge) { return std::cos(centre) + std::cos(edge); });
 }
 
 void CoefficientsOfOneCall(benchmark::State& state) {
@@ -74,13 +84,18 @@ void CoefficientsOfOneCall(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
     }
     state.counters["per_call"] = benchmark::Counter(static_cast<double>(periods.size()),
-                                                       benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
 }
+
+// With --benchmark_repetitions, the fastest repetition as well: on a shared
+// machine the least disturbed one.
+double Fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
 
 }  // namespace
 
-BENCHMARK(CoefficientCosines);
-BENCHMARK(CoefficientCosinesLongRoad);
-BENCHMARK(CoefficientCosinesCLibrary);
-BENCHMARK(CoefficientsOfOneCall);
+BENCHMARK(CoefficientCosines)->ComputeStatistics("min", Fastest);
+BENCHMARK(CoefficientCosinesOneByOne)->ComputeStatistics("min", Fastest);
+BENCHMARK(CoefficientCosinesLongRoad)->ComputeStatistics("min", Fastest);
+BENCHMARK(CoefficientCosinesCLibrary)->ComputeStatistics("min", Fastest);
+BENCHMARK(CoefficientsOfOneCall)->ComputeStatistics("min", Fastest);

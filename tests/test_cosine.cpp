@@ -1,8 +1,9 @@
 // Cosine, the library's own cos. Both roads to it, the quick evaluation with
-// its rounding test and the long road it falls back on, give the correctly
-// rounded values from mpmath; the rounding test hands the hard-to-round
-// arguments to the long road; and the two roads agree bit for bit over every
-// coefficient angle and over the whole covered range.
+// its rounding test and the long road it falls back on, and the pair the
+// coefficients take (Cosines) give the correctly rounded values from mpmath;
+// the rounding test hands the hard-to-round arguments to the long road; and
+// the roads agree bit for bit over every coefficient angle and over the whole
+// covered range.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "band_pass.hpp"
@@ -44,7 +46,11 @@ struct Road {
     const char* name;
     double (*cosine)(double);
 };
-const Road kRoads[] = {{"Cosine", Cosine}, {"CosineSlow", CosineSlow}};
+// Cosines, the pair the coefficients take, in either place.
+const Road kRoads[] = {{"Cosine", Cosine},
+                       {"CosineSlow", CosineSlow},
+                       {"Cosines, first", [](double x) { return vossfilters::Cosines(x, 1.0).first; }},
+                       {"Cosines, second", [](double x) { return vossfilters::Cosines(0.5, x).second; }}};
 
 }  // namespace
 
@@ -128,7 +134,8 @@ TEST(Cosine, CoefficientsOfTheReferenceVectors) {
 }
 
 // Both angles of every period from 1 to 2,000,000, the odd periods with
-// negative angles (a negative period's), through the two roads.
+// negative angles (a negative period's): the quick evaluation, where it
+// answers, and the pair the coefficients take, against the long road.
 TEST(Cosine, EveryCoefficientAngleTheSameByBothRoads) {
     constexpr std::int32_t kLastPeriod = 2000000;
     const double centreFactor = vossfilters::degToRad * 360.0;
@@ -136,16 +143,16 @@ TEST(Cosine, EveryCoefficientAngleTheSameByBothRoads) {
     std::int64_t angles = 0, longRoad = 0, differing = 0;
     for (std::int32_t period = 1; period <= kLastPeriod; ++period) {
         const double samples = (period & 1) != 0 ? -static_cast<double>(period) : static_cast<double>(period);
-        for (const double angle : {centreFactor / samples, edgeFactor / samples}) {
+        const double centre = centreFactor / samples, edge = edgeFactor / samples;
+        const vossfilters::CosinePair pair = vossfilters::Cosines(centre, edge);
+        for (const auto& [angle, paired] : {std::pair{centre, pair.first}, std::pair{edge, pair.second}}) {
             ++angles;
+            const double slow = CosineSlow(angle);
             const std::optional<double> quick = CosineFast(angle);
-            if (!quick) {
-                ++longRoad;
-                continue;
-            }
-            if (Bits(*quick) != Bits(CosineSlow(angle)) && ++differing <= 10) {
-                ADD_FAILURE() << std::hexfloat << "period " << samples << ", angle " << angle << ": quick " << *quick
-                              << ", long road " << CosineSlow(angle);
+            if (!quick) ++longRoad;
+            if (((quick && Bits(*quick) != Bits(slow)) || Bits(paired) != Bits(slow)) && ++differing <= 10) {
+                ADD_FAILURE() << std::hexfloat << "period " << samples << ", angle " << angle << ": quick "
+                              << quick.value_or(0.0) << ", paired " << paired << ", long road " << slow;
             }
         }
     }

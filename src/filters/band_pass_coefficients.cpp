@@ -16,8 +16,9 @@ namespace vossfilters {
 BandPassCoefficients ComputeBandPassCoefficients(std::int32_t period) noexcept {
     const double samples = static_cast<double>(period);
     BandPassCoefficients c;
-    c.centreCos = Cosine((degToRad * 360.0) / samples);
-    c.edgeCos = Cosine(((degToRad * bandwidth) * 360.0) / samples);
+    const CosinePair cosines = Cosines((degToRad * 360.0) / samples, ((degToRad * bandwidth) * 360.0) / samples);
+    c.centreCos = cosines.first;
+    c.edgeCos = cosines.second;
     c.alpha = (1.0 / c.edgeCos) - std::sqrt((1.0 / (c.edgeCos * c.edgeCos)) - 1.0);
     return c;
 }

@@ -126,4 +126,11 @@ double Cosine(double x) noexcept {
     return CosineSlow(x);
 }
 
+CosinePair Cosines(double a, double b) noexcept {
+    const double magnitudeA = std::fabs(a), magnitudeB = std::fabs(b);
+    if (!(magnitudeA <= cosineCoveredLimit) || !(magnitudeB <= cosineCoveredLimit)) return {Cosine(a), Cosine(b)};
+    const DoubleDouble ya = Evaluate(magnitudeA), yb = Evaluate(magnitudeB);
+    return {RoundingIsDecided(ya) ? ya.hi : CosineSlow(a), RoundingIsDecided(yb) ? yb.hi : CosineSlow(b)};
+}
+
 }  // namespace vossfilters

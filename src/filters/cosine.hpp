@@ -17,6 +17,13 @@ inline constexpr double cosineCoveredLimit = 8.0;
 // multiply-add, no x87 extended precision, no tables that change).
 double Cosine(double x) noexcept;
 
+// Cosine(a) and Cosine(b), the two evaluations interleaved: the two
+// coefficient cosines of one call.
+struct CosinePair {
+    double first, second;
+};
+CosinePair Cosines(double a, double b) noexcept;
+
 // For the tests: the quick evaluation alone. The value when its rounding
 // test proves it is cos(x) rounded to nearest, nothing when the test cannot
 // decide (and beyond the covered range).
