@@ -34,7 +34,7 @@ std::uint64_t Bits(double x) {
 
 struct Value {
     double x, cosine;
-    bool hardToRound = false;  // cos x within 2^-24 ulp of a midpoint
+    bool hardToRound = false;  // cos x within 2^-12 ulp of a midpoint between doubles
 };
 
 // Correctly rounded cosines from mpmath (see the file's first lines).
@@ -79,8 +79,9 @@ TEST(Cosine, QuickEvaluationIsRightWhereItAnswers) {
     EXPECT_GT(answered, 500);
 }
 
-// Their cosine lies closer to a rounding midpoint than the quick evaluation's
-// error bound: its rounding test must not decide any of them.
+// Their cosine lies within 2^-12 ulp of a rounding midpoint. The quick
+// evaluation's error bound, 2^-65.1 of the value, is at most 2^-12.1 ulp, and
+// its rounding test leaves 2^-9 ulp: it must decide none of them.
 TEST(Cosine, HardToRoundValuesTakeTheLongRoad) {
     int hard = 0, decided = 0;
     for (const Value& v : kValues) {
@@ -93,7 +94,7 @@ TEST(Cosine, HardToRoundValuesTakeTheLongRoad) {
             }
         }
     }
-    EXPECT_GT(hard, 250);
+    EXPECT_GT(hard, 400);
     EXPECT_EQ(decided, 0);
 }
 

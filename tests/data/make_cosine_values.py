@@ -10,8 +10,9 @@ C library nor on the library's sources.
     /usr/bin/python3 tests/data/make_cosine_values.py > tests/data/cosine_values.inc
 
 Each line is a C++ initializer {argument, cosine} in hexadecimal floating
-point, {argument, cosine, true} for the hard-to-round ones, under a comment on
-where the arguments come from.
+point, {argument, cosine, true} for the hard-to-round ones (cosine within
+2^-12 ulp of a midpoint between doubles), under a comment on where the
+arguments come from.
 """
 import math
 import random
@@ -29,6 +30,14 @@ MINGW_PERIODS = [1, 4, 3680, 9167, 10160, 10929, 12243, 12267, 14397, 14720, 198
 
 def cosine(x):
     return float(mpmath.cos(mpmath.mpf(x)))  # rounded to nearest
+
+
+def ulps_from_midpoint(x):
+    """How far cos x lies from the nearest midpoint between doubles, in ulps."""
+    y = abs(mpmath.cos(mpmath.mpf(x)))
+    ulp = mpmath.mpf(2) ** (int(mpmath.floor(mpmath.log(y, 2))) - 52)
+    position = y / ulp
+    return float(abs(position - mpmath.floor(position) - mpmath.mpf(0.5)))
 
 
 def neighbours(x, steps):
@@ -112,9 +121,19 @@ def main():
             misrounded.append(x)
     groups.append(("arguments the C library's cos rounds wrongly (glibc 2.36, x86-64)", misrounded, False))
 
+    # Seeded arguments over the whole range whose cosine lies within 2^-12 ulp
+    # of a midpoint: about one in 2000 does.
+    near_midpoint = []
+    while len(near_midpoint) < 120:
+        x = generator.uniform(0.0, 8.0)
+        if ulps_from_midpoint(x) < 2.0**-12:
+            near_midpoint.append(x)
+    groups.append(("seeded arguments in [0, 8] whose cos lies within 2^-12 ulp of a midpoint",
+                   sorted(near_midpoint), True))
+
     print("// Written by make_cosine_values.py beside this file: {argument, cos(argument)")
     print("// rounded to the nearest double}, from mpmath at 256 bits; `true` marks the")
-    print("// hard-to-round ones.")
+    print("// hard-to-round ones, whose cosine lies within 2^-12 ulp of a midpoint.")
     for title, values, hard_to_round in groups:
         print("// " + title)
         for x in values:
