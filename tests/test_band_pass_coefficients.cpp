@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "band_pass.hpp"
+#include "cosine.hpp"
 
 using vossfilters::ComputeBandPassCoefficients;
 
@@ -14,16 +15,14 @@ TEST(BandPassCoefficients, DegToRadIsThePiOfTenDigits) {
     EXPECT_NE(vossfilters::degToRad, 3.141592653589793 / 180.0);
 }
 
-// Golden doubles printed by CPython's math.cos/math.sqrt (glibc, x86-64) for the
-// same expressions; the six-decimal values are the published worked example.
+// Period 20 (the worked example's 0.951057, 0.996917, 0.924390), bit for bit:
+// the cosines of the same angles from mpmath at 256 bits rounded to nearest,
+// alpha from them by the same expression in Python's double arithmetic.
 TEST(BandPassCoefficients, PeriodTwenty) {
     const auto c = ComputeBandPassCoefficients(20);
-    EXPECT_NEAR(c.centreCos, 0.951057, 5e-7);
-    EXPECT_NEAR(c.edgeCos, 0.996917, 5e-7);
-    EXPECT_NEAR(c.alpha, 0.924390, 5e-7);
-    EXPECT_DOUBLE_EQ(c.centreCos, 0.9510565162979283);
-    EXPECT_DOUBLE_EQ(c.edgeCos, 0.9969173337333042);
-    EXPECT_DOUBLE_EQ(c.alpha, 0.9243904916602892);
+    EXPECT_EQ(c.centreCos, 0x1.e6f0e1344b6a0p-1);  // 0.9510565162979283
+    EXPECT_EQ(c.edgeCos, 0x1.fe6bf2e2666e2p-1);    // 0.9969173337333042
+    EXPECT_EQ(c.alpha, 0x1.d949b5e4d41f8p-1);      // 0.9243904916602892
 }
 
 TEST(BandPassCoefficients, AlphaLiesInUnitIntervalAndRisesTowardsOne) {
@@ -49,7 +48,9 @@ TEST(BandPassCoefficients, NegativePeriodGivesTheSameBits) {
     }
     // INT32_MIN has no int negation; its coefficients are those of 2^31.
     const auto lowest = ComputeBandPassCoefficients(std::numeric_limits<std::int32_t>::min());
-    EXPECT_EQ(lowest.centreCos, std::cos((vossfilters::degToRad * 360.0) / 2147483648.0));
+    EXPECT_EQ(lowest.centreCos, vossfilters::Cosine((vossfilters::degToRad * 360.0) / 2147483648.0));
+    EXPECT_EQ(lowest.edgeCos,
+              vossfilters::Cosine(((vossfilters::degToRad * vossfilters::bandwidth) * 360.0) / 2147483648.0));
     EXPECT_GT(lowest.alpha, 0.0);
     EXPECT_LE(lowest.alpha, 1.0);
 }

@@ -5,28 +5,20 @@
 #include "cosine.hpp"
 
 namespace vossfilters {
-namespace {
-
-// glibc's cos defines the coefficient bits; other C libraries (MinGW, MSVC) get Cosine, which matches it.
-#if defined(__GLIBC__)
-inline double CoefficientCos(double angle) noexcept { return std::cos(angle); }
-#else
-inline double CoefficientCos(double angle) noexcept { return Cosine(angle); }
-#endif
-
-}  // namespace
 
 // centreCos = cos((degToRad * 360) / period)
 // edgeCos   = cos(((degToRad * bandwidth) * 360) / period)
 // alpha     = (1 / edgeCos) - sqrt((1 / (edgeCos * edgeCos)) - 1)
 // The period is widened to double first, so INT32_MIN needs no negation and
 // a negative period gives the cosines of the positive one. Period 0 gives
-// infinite angles and NaN everywhere.
+// infinite angles and NaN everywhere. The cosine is the library's own,
+// correctly rounded, so the bits do not depend on the C library.
 BandPassCoefficients ComputeBandPassCoefficients(std::int32_t period) noexcept {
     const double samples = static_cast<double>(period);
     BandPassCoefficients c;
-    c.centreCos = CoefficientCos((degToRad * 360.0) / samples);
-    c.edgeCos = CoefficientCos(((degToRad * bandwidth) * 360.0) / samples);
+    const CosinePair cosines = Cosines((degToRad * 360.0) / samples, ((degToRad * bandwidth) * 360.0) / samples);
+    c.centreCos = cosines.first;
+    c.edgeCos = cosines.second;
     c.alpha = (1.0 / c.edgeCos) - std::sqrt((1.0 / (c.edgeCos * c.edgeCos)) - 1.0);
     return c;
 }

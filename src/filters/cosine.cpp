@@ -1,161 +1,136 @@
+// Cosine: a table-driven evaluation in double-double with a rounding test,
+// and the long road (cosine_slow.cpp) for the few arguments the test cannot
+// decide.
 #include "cosine.hpp"
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "double_double.hpp"
 
 namespace vossfilters {
 namespace {
 
-// A double-double: the unevaluated sum hi + lo, with |lo| <= ulp(hi) / 2.
-// Every step below is plain IEEE double arithmetic whose rounding error is
-// recovered exactly, so none of it depends on contraction or on the
-// precision of registers.
-struct DoubleDouble {
-    double hi, lo;
-};
+// cosineOfStep[j] = cos(j h), h = pi / 128, and the parts of h.
+#include "cosine_table.inc"
 
-// s + e == a + b exactly, for any a and b.
-DoubleDouble TwoSum(double a, double b) noexcept {
-    const double s = a + b;
-    const double bPart = s - a;
-    const double e = (a - (s - bPart)) + (b - bPart);
-    return {s, e};
+// Taylor coefficients, each the double nearest to it.
+constexpr double cos4 = 1.0 / 24.0, cos6 = -1.0 / 720.0, cos8 = 1.0 / 40320.0;
+constexpr double sin3 = -1.0 / 6.0, sin5 = 1.0 / 120.0, sin7 = -1.0 / 5040.0, sin9 = 1.0 / 362880.0;
+
+// 1.5 * 2^52: doubles from 2^52 to 2^53 are the integers.
+constexpr double roundingShift = 0x1.8p+52;
+
+// The evaluation below is within 2^-65.1 |cos x| of cos x (see there); the
+// test allows for 2^-63. Let e = 1 + 2^55 * 2^-63 + 2^-50. If
+// hi + lo * e == hi, then |lo| * e is at most the half-ulp of hi on lo's side
+// (times 1 + 2^-52 for the rounding of lo * e), and since every half-ulp of hi
+// is at least 2^-54 |hi|, the true value lies within |lo| + 2^-63 |hi| of hi,
+// short of the midpoint on either side: hi is cos x rounded to nearest. Where
+// the test fails (about one argument in 256) the long road decides.
+constexpr double roundingTestFactor = 0x1.0100000000004p+0;
+
+// cos x for 0 <= a = |x| <= 8, as hi + lo with |lo| <= ulp(hi) / 2. With
+// u = 2^-53 and h = pi / 128:
+//
+// a = k h + r, |r| <= R = (h / 2)(1 + 2^-40), k <= 326:
+//   cos a = C cos r - S sin r,  C = cos(k h), S = sin(k h) = cos((k + 192) h)
+//         = C + C (cos r - 1) - S (r + (sin r - r)),
+// C and S double-doubles from the table, each within 2^-107 of its value.
+//
+// r = a - k step1 - k step2 - k step3, kept as rh + rl: k step1 and k step2
+// are exact, a - k step1 is exact (both multiples of 2^-59, the difference
+// below 2^-6), rh + r0.lo is its difference from k step2 exactly; then
+// |rl| <= 2^-60 + 2^-85 and the error in r is below 2^-106 |r| + 2^-137.
+//
+// With p + pe = rh^2 exactly (p <= 1.51e-4):
+//   cos r - 1 = -p / 2 + [r^4 / 24 - r^6 / 720 + r^8 / 8! - (pe / 2 + rh rl)]
+//   sin r - r = rh p (-1/6 + p / 120 - p^2 / 5040 + p^3 / 9!) - (p / 2) rl
+// The terms left out are below 2.2e-26 (r^10 / 10!, r^4 rl / 24) and 2.4e-29
+// (r^11 / 11!). The bracket is below 1e-9 and its error below 2^-79; the sine
+// part is below 3.1e-7 and its six roundings (that of -1/6 among them) give
+// a relative error below 6u, 2^-72.1 at most.
+//
+// The three large terms, C.hi, -S.hi rh and C.hi (-p / 2), are summed
+// exactly (the products by Dekker's method); the rest goes into one double,
+// `rest`. Errors: the sine part's 2^-72.1; the product S.hi (sin r - r) and
+// the last addition 2^-75 each; S.lo (sin r - r), left out, 2^-75.6; the
+// bracket times C, 2^-79; all the rest, below 2^-80 together. In all below
+// 2^-71.47. Where C != 0, a lies at least h - R from every zero of cos, so
+// |cos a| >= sin(h / 2 - 2^-41 h) > 2^-6.35 and the error is below
+// 2^-65.12 |cos a|.
+//
+// Where C = 0 (k = 64, 192, 320, next to the zeros of cos) S = +-1, every
+// product with S is exact and the result is -S (rh + (rl + (sin r - r))).
+// |sin r - r| <= |r| R^2 / 6 < 2^-15.28 |r|, so its error 6u |sin r - r| is
+// below 2^-65.7 |r|, the addition's below 2^-68.3 |r|, and the reduction's
+// below 2^-83 |r| (there |r| >= 6.1e-17): in all below 2^-65.47 |cos a|.
+inline DoubleDouble Evaluate(double a) noexcept {
+    // k = a / h rounded to an integer: adding 1.5 * 2^52 leaves k in the low
+    // bits of the sum, and subtracting it again gives k exactly as a double.
+    const double shifted = a * stepsPerRadian + roundingShift;
+    const double multiple = shifted - roundingShift;
+    std::uint64_t shiftedBits;
+    std::memcpy(&shiftedBits, &shifted, sizeof shiftedBits);
+    const std::size_t k = static_cast<std::size_t>(shiftedBits & 511u);
+
+    // FastTwoSum is exact here even where |a - k step1| < k step2: both are
+    // then multiples of 2^-93 below 2^-41, their difference is exact, and the
+    // remainder it gives is 0.
+    const DoubleDouble r0 = FastTwoSum(a - multiple * step1, -(multiple * step2));
+    const double rh = r0.hi;
+    const double rl = r0.lo - multiple * step3;
+
+    const DoubleDouble c = cosineOfStep[k & 255u];
+    const DoubleDouble s = cosineOfStep[(k + 192u) & 255u];
+
+    const DoubleDouble square = TwoProduct(rh, rh);
+    const double p = square.hi;
+    const double cosineMain = -0.5 * p;
+    const double cosineRest = (p * p) * (cos4 + p * (cos6 + p * cos8)) - (0.5 * square.lo + rh * rl);
+    const double sinePoly = (sin3 + p * sin5) + (p * p) * (sin7 + p * sin9);
+    const double sinePart = (rh * p) * sinePoly - (0.5 * p) * rl;
+
+    const DoubleDouble sineTerm = TwoProduct(s.hi, rh);       // S.hi rh
+    const DoubleDouble cosineTerm = TwoProduct(c.hi, cosineMain);  // C.hi (-p / 2)
+    const DoubleDouble first = TwoSum(c.hi, -sineTerm.hi);
+    const DoubleDouble second = TwoSum(first.hi, cosineTerm.hi);
+
+    const double small = ((((first.lo + second.lo) - sineTerm.lo) + cosineTerm.lo) + c.lo) +
+                         (((c.lo * cosineMain + c.hi * cosineRest) - s.hi * rl) - s.lo * rh);
+    const double rest = small - s.hi * sinePart;
+    return FastTwoSum(second.hi, rest);
 }
 
-// s + e == a + b exactly, for |a| >= |b| (or a == 0).
-DoubleDouble FastTwoSum(double a, double b) noexcept {
-    const double s = a + b;
-    const double e = b - (s - a);
-    return {s, e};
-}
-
-// a == hi + lo, each half with at most 26 significant bits, so that the
-// products of halves are exact (Dekker's splitting; no fused multiply-add).
-DoubleDouble Split(double a) noexcept {
-    const double t = 134217729.0 * a;  // 2^27 + 1
-    const double hi = t - (t - a);
-    return {hi, a - hi};
-}
-
-// p + e == a * b exactly (no overflow or underflow for the magnitudes here).
-DoubleDouble TwoProduct(double a, double b) noexcept {
-    const double p = a * b;
-    const DoubleDouble as = Split(a), bs = Split(b);
-    const double e = (((as.hi * bs.hi - p) + as.hi * bs.lo) + as.lo * bs.hi) + as.lo * bs.lo;
-    return {p, e};
-}
-
-DoubleDouble Add(DoubleDouble a, double b) noexcept {
-    DoubleDouble s = TwoSum(a.hi, b);
-    s.lo = s.lo + a.lo;
-    return TwoSum(s.hi, s.lo);
-}
-
-DoubleDouble Multiply(DoubleDouble a, DoubleDouble b) noexcept {
-    DoubleDouble p = TwoProduct(a.hi, b.hi);
-    p.lo = p.lo + ((a.hi * b.lo) + (a.lo * b.hi));
-    return FastTwoSum(p.hi, p.lo);
-}
-
-DoubleDouble Add(DoubleDouble a, DoubleDouble b) noexcept {
-    DoubleDouble s = TwoSum(a.hi, b.hi);
-    const DoubleDouble t = TwoSum(a.lo, b.lo);
-    s.lo = s.lo + t.hi;
-    s = FastTwoSum(s.hi, s.lo);
-    s.lo = s.lo + t.lo;
-    return FastTwoSum(s.hi, s.lo);
-}
-
-// pi / 2 in four parts of at most 48 significant bits each (the binary
-// expansion of pi / 2 cut after every 48 bits; what is left is below 3e-60).
-// k * part is exact for every integer k below 32.
-constexpr double halfPi1 = 0x1.921fb54442d00p+0;
-constexpr double halfPi2 = 0x1.8469898cc5160p-48;
-constexpr double halfPi3 = 0x1.01b839a252040p-96;
-constexpr double halfPi4 = 0x1.3822299f31d00p-145;
-constexpr double twoOverPi = 0x1.45f306dc9c883p-1;
-
-// Taylor coefficients in double-double: hi the nearest double to the
-// coefficient, lo the nearest double to what hi leaves. For |r| <= pi/4 + 1e-16
-// (z = r * r <= 0.617) the first term left out, z^15 / 30! or z^15 / 31!, is
-// below 3e-36.
-constexpr int lastTerm = 14;
-constexpr DoubleDouble cosineTerms[lastTerm + 1] = {
-    {0x1.0000000000000p+0, 0x0.0p+0},                 // +1/0!
-    {-0x1.0000000000000p-1, 0x0.0p+0},                // -1/2!
-    {0x1.5555555555555p-5, 0x1.5555555555555p-59},    // +1/4!
-    {-0x1.6c16c16c16c17p-10, 0x1.f49f49f49f49fp-65},  // -1/6!
-    {0x1.a01a01a01a01ap-16, 0x1.a01a01a01a01ap-76},   // +1/8!
-    {-0x1.27e4fb7789f5cp-22, -0x1.cbbc05b4fa99ap-76}, // -1/10!
-    {0x1.1eed8eff8d898p-29, -0x1.2aec959e14c06p-83},  // +1/12!
-    {-0x1.93974a8c07c9dp-37, -0x1.05d6f8a2efd1fp-92}, // -1/14!
-    {0x1.ae7f3e733b81fp-45, 0x1.1d8656b0ee8cbp-101},  // +1/16!
-    {-0x1.6827863b97d97p-53, -0x1.eec01221a8b0bp-107},// -1/18!
-    {0x1.e542ba4020225p-62, 0x1.ea72b4afe3c2fp-120},  // +1/20!
-    {-0x1.0ce396db7f853p-70, 0x1.aebcdbd20331cp-124}, // -1/22!
-    {0x1.f2cf01972f578p-80, -0x1.9ada5fcc1ab14p-135}, // +1/24!
-    {-0x1.88e85fc6a4e5ap-89, 0x1.71c37ebd16540p-143}, // -1/26!
-    {0x1.0a18a2635085dp-98, 0x1.b9e2e28e1aa54p-153}, // +1/28!
-};
-constexpr DoubleDouble sineTerms[lastTerm + 1] = {
-    {0x1.0000000000000p+0, 0x0.0p+0},                 // +1/1!
-    {-0x1.5555555555555p-3, -0x1.5555555555555p-57},  // -1/3!
-    {0x1.1111111111111p-7, 0x1.1111111111111p-63},    // +1/5!
-    {-0x1.a01a01a01a01ap-13, -0x1.a01a01a01a01ap-73}, // -1/7!
-    {0x1.71de3a556c734p-19, -0x1.c154f8ddc6c00p-73},  // +1/9!
-    {-0x1.ae64567f544e4p-26, 0x1.c062e06d1f209p-80},  // -1/11!
-    {0x1.6124613a86d09p-33, 0x1.f28e0cc748ebep-87},   // +1/13!
-    {-0x1.ae7f3e733b81fp-41, -0x1.1d8656b0ee8cbp-97}, // -1/15!
-    {0x1.952c77030ad4ap-49, 0x1.ac981465ddc6cp-103},  // +1/17!
-    {-0x1.2f49b46814157p-57, -0x1.2650f61dbdcb4p-112},// -1/19!
-    {0x1.71b8ef6dcf572p-66, -0x1.d043ae40c4647p-120}, // +1/21!
-    {-0x1.761b41316381ap-75, 0x1.3423c7d91404fp-130}, // -1/23!
-    {0x1.3f3ccdd165fa9p-84, -0x1.58ddadf344487p-139}, // +1/25!
-    {-0x1.d1ab1c2dccea3p-94, -0x1.054d0c78aea14p-149},// -1/27!
-    {0x1.259f98b4358adp-103, 0x1.eaf8c39dd9bc5p-157}, // +1/29!
-};
-
-// Terms from this one on are summed in plain double: what they add to the
-// series, term * z^n, stays below 3e-18, so their rounding errors stay
-// below 1e-33 of the result.
-constexpr int firstDoubleTerm = 9;
-
-// sum over n of terms[n] * z^n, by Horner's rule from the last term.
-DoubleDouble Series(const DoubleDouble (&terms)[lastTerm + 1], DoubleDouble z) noexcept {
-    double tail = terms[lastTerm].hi;
-    for (int n = lastTerm - 1; n >= firstDoubleTerm; --n) tail = tail * z.hi + terms[n].hi;
-    DoubleDouble s = {tail, 0.0};
-    for (int n = firstDoubleTerm - 1; n >= 0; --n) s = Add(Multiply(s, z), terms[n]);
-    return s;
-}
+// hi is hi + lo rounded to nearest, and the error bound cannot move it.
+inline bool RoundingIsDecided(DoubleDouble y) noexcept { return y.hi + y.lo * roundingTestFactor == y.hi; }
 
 }  // namespace
 
-// cos x = cos(|x|). With |x| = k pi/2 + r, |r| <= pi/4 (nearly):
-//   k mod 4:   0       1        2        3
-//   cos x:   cos r  -sin r   -cos r    sin r
-// r is found as |x| - k halfPi1 - k halfPi2 - k halfPi3 - k halfPi4: the first
-// difference is exact (the two lie within a factor of two), the rest is kept
-// as a double-double, so r has about 100 good bits even where cos x is tiny
-// (|x| next to pi/2, 3 pi/2, 5 pi/2, where the remainder is at least 6e-17). The
-// series are then summed in double-double and rounded once, to the nearest
-// double.
-double Cosine(double x) noexcept {
-    if (std::isnan(x) || std::isinf(x)) return x - x;
+std::optional<double> CosineFast(double x) noexcept {
     const double magnitude = std::fabs(x);
-    if (!(magnitude <= cosineCoveredLimit)) return std::cos(x);
+    if (!(magnitude <= cosineCoveredLimit)) return std::nullopt;
+    const DoubleDouble y = Evaluate(magnitude);
+    if (RoundingIsDecided(y)) return y.hi;
+    return std::nullopt;
+}
 
-    const int k = static_cast<int>(magnitude * twoOverPi + 0.5);
-    DoubleDouble r = {magnitude, 0.0};
-    if (k > 0) {
-        const double multiple = static_cast<double>(k);
-        r = TwoSum(magnitude - multiple * halfPi1, -(multiple * halfPi2));
-        r = Add(r, -(multiple * halfPi3));
-        r = Add(r, -(multiple * halfPi4));
-    }
-    const DoubleDouble z = Multiply(r, r);
-    DoubleDouble result = (k & 1) == 0 ? Series(cosineTerms, z) : Multiply(r, Series(sineTerms, z));
-    if (((k + 1) & 2) != 0) result = {-result.hi, -result.lo};
-    return result.hi + result.lo;
+double Cosine(double x) noexcept {
+    const double magnitude = std::fabs(x);
+    if (!(magnitude <= cosineCoveredLimit)) return std::numeric_limits<double>::quiet_NaN();
+    const DoubleDouble y = Evaluate(magnitude);
+    if (RoundingIsDecided(y)) return y.hi;
+    return CosineSlow(x);
+}
+
+CosinePair Cosines(double a, double b) noexcept {
+    const double magnitudeA = std::fabs(a), magnitudeB = std::fabs(b);
+    if (!(magnitudeA <= cosineCoveredLimit) || !(magnitudeB <= cosineCoveredLimit)) return {Cosine(a), Cosine(b)};
+    const DoubleDouble ya = Evaluate(magnitudeA), yb = Evaluate(magnitudeB);
+    return {RoundingIsDecided(ya) ? ya.hi : CosineSlow(a), RoundingIsDecided(yb) ? yb.hi : CosineSlow(b)};
 }
 
 }  // namespace vossfilters

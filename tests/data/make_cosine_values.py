@@ -10,7 +10,9 @@ C library nor on the library's sources.
     /usr/bin/python3 tests/data/make_cosine_values.py > tests/data/cosine_values.inc
 
 Each line is a C++ initializer {argument, cosine} in hexadecimal floating
-point, with a comment on where the argument comes from.
+point, {argument, cosine, true} for the hard-to-round ones (cosine within
+2^-12 ulp of a midpoint between doubles), under a comment on where the
+arguments come from.
 """
 import math
 import random
@@ -30,6 +32,14 @@ def cosine(x):
     return float(mpmath.cos(mpmath.mpf(x)))  # rounded to nearest
 
 
+def ulps_from_midpoint(x):
+    """How far cos x lies from the nearest midpoint between doubles, in ulps."""
+    y = abs(mpmath.cos(mpmath.mpf(x)))
+    ulp = mpmath.mpf(2) ** (int(mpmath.floor(mpmath.log(y, 2))) - 52)
+    position = y / ulp
+    return float(abs(position - mpmath.floor(position) - mpmath.mpf(0.5)))
+
+
 def neighbours(x, steps):
     """x and the doubles up to `steps` away on either side."""
     values = [x]
@@ -47,25 +57,25 @@ def main():
     special = [0.0, -0.0, 5e-324, 1e-300, 2.0**-27, 2.0**-26, 1e-8, 1.0, 2.0, 4.0, 8.0,
                math.nextafter(8.0, 0.0)]
     special += neighbours(2.0**-27 * 1.4142135623730951, 1)  # where cos leaves 1.0
-    groups.append(("special values and the covered limit", special))
+    groups.append(("special values and the covered limit", special, False))
 
     near_zeros = []
     for k in (1, 3, 5):
         near_zeros += neighbours(float(k * mpmath.pi / 2), 3)
-    groups.append(("next to the zeros of cos, k pi/2 for odd k", near_zeros))
+    groups.append(("next to the zeros of cos, k pi/2 for odd k", near_zeros, False))
 
     quadrant_edges = []
     for k in (1, 3, 5, 7, 9):
         quadrant_edges += neighbours(float(k * mpmath.pi / 4), 1)
     quadrant_edges += neighbours(float(mpmath.pi), 1) + neighbours(float(2 * mpmath.pi), 1)
-    groups.append(("where the multiple of pi/2 changes, and pi, 2 pi", quadrant_edges))
+    groups.append(("where the multiple of pi/2 changes, and pi, 2 pi", quadrant_edges, False))
 
     def angles(period):
         return [(DEG_TO_RAD * 360.0) / period, ((DEG_TO_RAD * BANDWIDTH) * 360.0) / period]
 
-    groups.append(("band-pass angles, periods 1 .. 64", [a for p in range(1, 65) for a in angles(p)]))
+    groups.append(("band-pass angles, periods 1 .. 64", [a for p in range(1, 65) for a in angles(p)], False))
     groups.append(("band-pass angles where MinGW's cos differs from glibc's",
-                   [a for p in MINGW_PERIODS for a in angles(p)]))
+                   [a for p in MINGW_PERIODS for a in angles(p)], False))
 
     # Hard to round: the double next to acos(m), m a midpoint between two
     # doubles below 1, whose cosine lies within 2^-24 of an ulp of m (small
@@ -80,11 +90,27 @@ def main():
         x = float(mpmath.acos(midpoint))
         if abs(mpmath.cos(mpmath.mpf(x)) - midpoint) < ulp * 2.0**-24 and x not in hard:
             hard.append(x)
-    groups.append(("hard to round: cos within 2^-24 ulp of a midpoint between doubles", hard))
+    groups.append(("hard to round: cos within 2^-24 ulp of a midpoint between doubles", hard, True))
+
+    # The same next to pi and 2 pi, where cos is as flat: the doubles next to
+    # the arguments whose cosine is a midpoint next to -1 or 1.
+    hard_far = []
+    for i in range(256):
+        below_one = 1 - (2 * i + 1) * ulp / 2
+        above_minus_one = -1 + (2 * i + 1) * ulp / 2
+        for target, angle in ((above_minus_one, mpmath.acos(above_minus_one)),
+                              (above_minus_one, 2 * mpmath.pi - mpmath.acos(above_minus_one)),
+                              (below_one, 2 * mpmath.pi - mpmath.acos(below_one)),
+                              (below_one, 2 * mpmath.pi + mpmath.acos(below_one))):
+            x = float(angle)
+            if abs(mpmath.cos(mpmath.mpf(x)) - target) < ulp * 2.0**-24 and x not in hard_far:
+                hard_far.append(x)
+    groups.append(("hard to round next to pi and 2 pi: cos within 2^-24 ulp of a midpoint",
+                   sorted(hard_far), True))
 
     generator = random.Random(20261221)
     uniform = [generator.uniform(-8.0, 8.0) for _ in range(300)]
-    groups.append(("seeded uniform arguments in [-8, 8]", uniform))
+    groups.append(("seeded uniform arguments in [-8, 8]", uniform, False))
 
     # Python's math.cos is the C library's; on glibc it rounds about one
     # argument in a thousand the other way. Keep the first 40 such arguments.
@@ -93,14 +119,25 @@ def main():
         x = generator.uniform(-8.0, 8.0)
         if math.cos(x) != cosine(x):
             misrounded.append(x)
-    groups.append(("arguments the C library's cos rounds wrongly (glibc 2.36, x86-64)", misrounded))
+    groups.append(("arguments the C library's cos rounds wrongly (glibc 2.36, x86-64)", misrounded, False))
+
+    # Seeded arguments over the whole range whose cosine lies within 2^-12 ulp
+    # of a midpoint: about one in 2000 does.
+    near_midpoint = []
+    while len(near_midpoint) < 120:
+        x = generator.uniform(0.0, 8.0)
+        if ulps_from_midpoint(x) < 2.0**-12:
+            near_midpoint.append(x)
+    groups.append(("seeded arguments in [0, 8] whose cos lies within 2^-12 ulp of a midpoint",
+                   sorted(near_midpoint), True))
 
     print("// Written by make_cosine_values.py beside this file: {argument, cos(argument)")
-    print("// rounded to the nearest double}, from mpmath at 256 bits.")
-    for title, values in groups:
+    print("// rounded to the nearest double}, from mpmath at 256 bits; `true` marks the")
+    print("// hard-to-round ones, whose cosine lies within 2^-12 ulp of a midpoint.")
+    for title, values, hard_to_round in groups:
         print("// " + title)
         for x in values:
-            print("{%s, %s}," % (x.hex(), cosine(x).hex()))
+            print("{%s, %s%s}," % (x.hex(), cosine(x).hex(), ", true" if hard_to_round else ""))
 
 
 if __name__ == "__main__":

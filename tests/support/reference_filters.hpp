@@ -11,21 +11,13 @@
 #include <memory>
 #include <vector>
 
-#if !defined(__GLIBC__)
 #include "cosine.hpp"
-#endif
 
 namespace reference {
 
-// The coefficients' cosine, taken as the library takes it: glibc's cos, and
-// the library's own correctly rounded Cosine (tested on its own) elsewhere.
-inline double Cos(double angle) {
-#if defined(__GLIBC__)
-    return std::cos(angle);
-#else
-    return vossfilters::Cosine(angle);
-#endif
-}
+// The coefficients' cosine is the library's own correctly rounded Cosine,
+// tested on its own against values from mpmath.
+inline double Cos(double angle) { return vossfilters::Cosine(angle); }
 
 struct Coefficients {
     double centreCos, edgeCos, alpha;
