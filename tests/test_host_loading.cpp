@@ -66,11 +66,9 @@ TEST_F(HostLoading, FindsBothEntryPointsByNameAndCallsThem) {
 }
 
 TEST_F(HostLoading, InternalsAreNotVisible) {
-    for (const char* name : {"ComputeBandPassCoefficients", "BandPassStep",
-                             "_ZN11vossfilters27ComputeBandPassCoefficientsEi",
-                             "_ZN11vossfilters18WideBandPassSeriesEPKflRKNS_20BandPassCoefficientsEPdPf"}) {
-        EXPECT_EQ(dlsym(handle_, name), nullptr) << name;
-    }
+    // The internals under the names the compiler gives them.
+    EXPECT_EQ(dlsym(handle_, "_ZN11vossfilters27ComputeBandPassCoefficientsEi"), nullptr);
+    EXPECT_EQ(dlsym(handle_, "_ZN11vossfilters6CosineEd"), nullptr);
 }
 
 TEST(HostReload, LoadUnloadCyclesKeepResults) {

@@ -111,7 +111,7 @@ inline bool RoundingIsDecided(DoubleDouble y) noexcept { return y.hi + y.lo * ro
 }  // namespace
 
 std::optional<double> CosineFast(double x) noexcept {
-    const double magnitude = std::fabs(x);
+    const double magnitude = Magnitude(x);
     if (!(magnitude <= cosineCoveredLimit)) return std::nullopt;
     const DoubleDouble y = Evaluate(magnitude);
     if (RoundingIsDecided(y)) return y.hi;
@@ -119,7 +119,7 @@ std::optional<double> CosineFast(double x) noexcept {
 }
 
 double Cosine(double x) noexcept {
-    const double magnitude = std::fabs(x);
+    const double magnitude = Magnitude(x);
     if (!(magnitude <= cosineCoveredLimit)) return std::numeric_limits<double>::quiet_NaN();
     const DoubleDouble y = Evaluate(magnitude);
     if (RoundingIsDecided(y)) return y.hi;
@@ -127,7 +127,7 @@ double Cosine(double x) noexcept {
 }
 
 CosinePair Cosines(double a, double b) noexcept {
-    const double magnitudeA = std::fabs(a), magnitudeB = std::fabs(b);
+    const double magnitudeA = Magnitude(a), magnitudeB = Magnitude(b);
     if (!(magnitudeA <= cosineCoveredLimit) || !(magnitudeB <= cosineCoveredLimit)) return {Cosine(a), Cosine(b)};
     const DoubleDouble ya = Evaluate(magnitudeA), yb = Evaluate(magnitudeB);
     return {RoundingIsDecided(ya) ? ya.hi : CosineSlow(a), RoundingIsDecided(yb) ? yb.hi : CosineSlow(b)};

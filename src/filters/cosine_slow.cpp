@@ -106,7 +106,7 @@ DoubleDouble Series(const DoubleDouble (&terms)[lastTerm + 1], DoubleDouble z) n
 // series are then summed in double-double and rounded once, to the nearest
 // double.
 double CosineSlow(double x) noexcept {
-    const double magnitude = std::fabs(x);
+    const double magnitude = Magnitude(x);
     if (!(magnitude <= cosineCoveredLimit)) return std::numeric_limits<double>::quiet_NaN();
 
     const int k = static_cast<int>(magnitude * twoOverPi + 0.5);

@@ -5,7 +5,20 @@
 #ifndef VOSSFILTERS_FILTERS_DOUBLE_DOUBLE_HPP
 #define VOSSFILTERS_FILTERS_DOUBLE_DOUBLE_HPP
 
+#include <cstdint>
+#include <cstring>
+
 namespace vossfilters {
+
+// |x| with the sign bit cleared in an SSE2 register. (The 32-bit MinGW fabs
+// goes through the x87 unit, which the library keeps out of its arithmetic.)
+inline double Magnitude(double x) noexcept {
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    bits &= ~(std::uint64_t{1} << 63);
+    std::memcpy(&x, &bits, sizeof bits);
+    return x;
+}
 
 // hi + lo, with |lo| <= ulp(hi) / 2 where a step says it is normalised.
 struct DoubleDouble {
