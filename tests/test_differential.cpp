@@ -141,6 +141,22 @@ TEST(Differential, WideBandPassOverCounts) {
     }
 }
 
+// The predictor window: orders on both sides of the largest one kept on the
+// stack (predict 53, order 159), and counts that run the window through its
+// rewinds, past the first and at several later ones.
+TEST(Differential, VossWindowEdges) {
+    std::mt19937 engine(2030);
+    for (std::int32_t predict : {1, 10, 30, 52, 53, 54, 55, 70, 200}) {
+        const std::int32_t order = 3 * predict, lead = order + 5;
+        const std::int32_t stackSpan = 384 - 2 * order;
+        const std::int32_t span = stackSpan >= 64 ? stackSpan : std::max(order, 64);
+        for (std::int32_t steps : {1, 2, span - 1, span, span + 1, span + 9, 2 * span + 3, 3 * span + 17}) {
+            const auto shape = static_cast<Shape>(engine() % kShapes);
+            ExpectSameBits({true, RandomPeriod(engine), predict, lead + steps, shape, Seed(engine)});
+        }
+    }
+}
+
 // Random calls of every kind, long enough to run many blocks.
 TEST(Differential, RandomCalls) {
     std::mt19937 engine(2029);
