@@ -24,6 +24,15 @@ namespace voss_detail {
 template <std::ptrdiff_t L>
 using Lanes = double[static_cast<std::size_t>(L)];
 
+// Order 3 in blocks of three lanes, or index by index. With 8 vector
+// registers (32-bit x86) the block's lanes and the two chains do not fit, and
+// one index at a time is faster.
+#if defined(__x86_64__) || defined(_M_X64)
+inline constexpr bool kBlocksOfThree = true;
+#else
+inline constexpr bool kBlocksOfThree = false;
+#endif
+
 struct Frame {
     const float* input;
     std::ptrdiff_t order;
@@ -190,7 +199,7 @@ bool VossSeries(const float* input, std::ptrdiff_t count, std::int32_t predict, 
         i = AdvanceBlocks<8>(frame, sink, values, capacity, p, i, count, step, voss1);
     } else if (order >= 4) {
         i = AdvanceBlocks<4>(frame, sink, values, capacity, p, i, count, step, voss1);
-    } else {
+    } else if (kBlocksOfThree) {
         i = AdvanceBlocks<3>(frame, sink, values, capacity, p, i, count, step, voss1);
     }
     for (; i < count; ++i, ++p) {

@@ -74,7 +74,7 @@ CASES = [
     ("WideBandPassFilter", 20, None, 40, False, "the band-pass alone"),
     ("WideBandPassFilter", 9, None, 40, True, "the band-pass in place"),
     ("Voss", 20, 0, 40, False, "order 0: no terms"),
-    ("Voss", 20, 1, 400, False, "order 3: blocks of 3, a rewind of the stack window, tail of 2"),
+    ("Voss", 20, 1, 400, False, "order 3: blocks of 3 with a tail of 2 (64-bit) or index by index (32-bit), a rewind of the stack window"),
     ("Voss", 14, 2, 60, True, "order 6: blocks of 4, tail of 1, in place"),
     ("Voss", 30, 5, 70, False, "order 15: blocks of 4, tail of 2"),
     ("Voss", 20, 6, 60, False, "order 18: blocks of 8, tail of 5"),
