@@ -17,6 +17,15 @@
 #define VOSSFILTERS_SSE2 0
 #endif
 
+// Keeps a function out of its caller, so that its registers are its own.
+#if defined(__GNUC__)
+#define VOSSFILTERS_NOINLINE __attribute__((noinline))
+#elif defined(_MSC_VER)
+#define VOSSFILTERS_NOINLINE __declspec(noinline)
+#else
+#define VOSSFILTERS_NOINLINE
+#endif
+
 namespace vossfilters {
 namespace voss_detail {
 
@@ -28,9 +37,9 @@ using Lanes = double[static_cast<std::size_t>(L)];
 // registers (32-bit x86) the block's lanes and the two chains do not fit, and
 // one index at a time is faster.
 #if defined(__x86_64__) || defined(_M_X64)
-inline constexpr bool kBlocksOfThree = true;
+inline constexpr std::ptrdiff_t kShortLanes = 3;
 #else
-inline constexpr bool kBlocksOfThree = false;
+inline constexpr std::ptrdiff_t kShortLanes = 1;
 #endif
 
 struct Frame {
@@ -39,21 +48,6 @@ struct Frame {
     double gain;
     const double* weights;  // weights[j] = (j + 1) / order
 };
-
-// Index i alone. history[j] = voss[i - order + j] for j < order; voss[i] goes
-// to history[order]. voss1 = voss[i - 1] comes from a local.
-template <typename Sink>
-inline void AdvanceOne(const Frame& f, const Sink& sink, double* history, std::ptrdiff_t i, BandPassStep& step,
-                       double& voss1) noexcept {
-    double weightedSum = 0.0;
-    for (std::ptrdiff_t j = 0; j < f.order - 1; ++j) weightedSum = f.weights[j] * history[j] + weightedSum;
-    weightedSum = f.weights[f.order - 1] * voss1 + weightedSum;
-    const double bandPass = step(f.input, i);
-    const double voss = f.gain * bandPass - weightedSum;
-    history[f.order] = voss;
-    sink(i, bandPass, voss);
-    voss1 = voss;
-}
 
 // weightedSum[k] = sum_{j < shared} weights[j] * history[j + k], from +0.0,
 // term by term in j order, for every lane k < L.
@@ -129,16 +123,33 @@ inline void AdvanceBlock(const Frame& f, const Sink& sink, double* history, std:
     voss1 = fresh[L - 1];
 }
 
-// Blocks of L from index i while they fit before count; returns the next index.
-template <std::ptrdiff_t L, typename Sink>
-inline std::ptrdiff_t AdvanceBlocks(const Frame& f, const Sink& sink, double* values, std::ptrdiff_t capacity,
-                                    std::ptrdiff_t& p, std::ptrdiff_t i, std::ptrdiff_t count, BandPassStep& step,
-                                    double& voss1) noexcept {
+// The state a run of blocks carries from one to the next.
+struct Run {
+    std::ptrdiff_t i;  // the next index
+    std::ptrdiff_t p;  // its slot in the window
+    BandPassStep step;
+    double voss1;      // voss[i - 1]
+};
+
+// Blocks of L from run.i while they fit before count. Each block width runs
+// as a function of its own, its state in locals, so that the registers of
+// each are allocated for it alone. Order, when not 0, is frame.order known
+// at compile time: every loop over the terms then has a fixed length.
+template <std::ptrdiff_t L, std::ptrdiff_t Order, typename Sink>
+VOSSFILTERS_NOINLINE void AdvanceBlocks(const Frame& frame, const Sink& output, double* values,
+                                        std::ptrdiff_t capacity, std::ptrdiff_t count, Run& run) noexcept {
+    // Copies: the stores into the window could otherwise be the frame's gain.
+    Frame f = frame;
+    if constexpr (Order != 0) f.order = Order;
+    const Sink sink = output;
+    std::ptrdiff_t i = run.i, p = run.p;
+    BandPassStep step = run.step;
+    double voss1 = run.voss1;
     for (; i + L <= count; i += L, p += L) {
         MakeRoom(values, capacity, f.order, L, p);
         AdvanceBlock<L>(f, sink, values + (p - f.order), i, step, voss1);
     }
-    return i;
+    run = Run{i, p, step, voss1};
 }
 
 }  // namespace voss_detail
@@ -183,28 +194,34 @@ bool VossSeries(const float* input, std::ptrdiff_t count, std::int32_t predict, 
     for (std::ptrdiff_t j = 0; j < order; ++j) weights[j] = (static_cast<double>(j) + 1.0) / static_cast<double>(order);
     // Slot p receives voss[i] for the current index i; slots p - order ..
     // p - 1 hold the order values before it, at first voss[5 .. order + 5),
-    // all zero.
+    // all zero. The first index, start, goes to slot order.
     double* const values = window.values();
     for (std::ptrdiff_t k = 0; k < order; ++k) values[k] = 0.0;
-    std::ptrdiff_t p = order;
 
     for (std::ptrdiff_t i = 0; i < start; ++i) sink(i, 0.0, 0.0);
     const Frame frame{input, order, gain, weights};
     const std::ptrdiff_t capacity = window.capacity();
-    double voss1 = 0.0;  // voss[i - 1]
-    std::ptrdiff_t i = start;
+    Run run{start, order, step, 0.0};
     // Long sums want many lanes to hide the latency of each lane's adds; short
     // ones fewer, as the per-block terms grow with the square of the lanes.
-    if (order >= 16) {
-        i = AdvanceBlocks<8>(frame, sink, values, capacity, p, i, count, step, voss1);
-    } else if (order >= 4) {
-        i = AdvanceBlocks<4>(frame, sink, values, capacity, p, i, count, step, voss1);
-    } else if (kBlocksOfThree) {
-        i = AdvanceBlocks<3>(frame, sink, values, capacity, p, i, count, step, voss1);
-    }
-    for (; i < count; ++i, ++p) {
-        MakeRoom(values, capacity, order, 1, p);
-        AdvanceOne(frame, sink, values + (p - order), i, step, voss1);
+    // The orders of predict 1, 2 and 3 have kernels of their own. Each run of
+    // blocks ends with the one-index tail.
+    if (order == 3) {
+        AdvanceBlocks<kShortLanes, 3>(frame, sink, values, capacity, count, run);
+        AdvanceBlocks<1, 3>(frame, sink, values, capacity, count, run);
+    } else if (order == 6) {
+        AdvanceBlocks<4, 6>(frame, sink, values, capacity, count, run);
+        AdvanceBlocks<1, 6>(frame, sink, values, capacity, count, run);
+    } else if (order == 9) {
+        AdvanceBlocks<4, 9>(frame, sink, values, capacity, count, run);
+        AdvanceBlocks<1, 9>(frame, sink, values, capacity, count, run);
+    } else {
+        if (order >= 16) {
+            AdvanceBlocks<8, 0>(frame, sink, values, capacity, count, run);
+        } else {
+            AdvanceBlocks<4, 0>(frame, sink, values, capacity, count, run);
+        }
+        AdvanceBlocks<1, 0>(frame, sink, values, capacity, count, run);
     }
     return true;
 }

@@ -12,9 +12,9 @@ after step i - 2 has replaced it with the rounded output[i - 2].
 
     /usr/bin/python3 tests/data/make_kernel_doubles.py > tests/data/kernel_doubles.inc
 
-The cases are chosen to run every path of the kernels: the order-0 path, each
-block width with a remainder for the one-index tail, the window's rewinds on
-the stack and in a heap block.
+The cases are chosen to run every path of the kernels: the order-0 path, the
+kernels of orders 3, 6 and 9, each block width with a remainder for the
+one-index tail, the window's rewinds on the stack and in a heap block.
 """
 import math
 import os
@@ -74,8 +74,9 @@ CASES = [
     ("WideBandPassFilter", 20, None, 40, False, "the band-pass alone"),
     ("WideBandPassFilter", 9, None, 40, True, "the band-pass in place"),
     ("Voss", 20, 0, 40, False, "order 0: no terms"),
-    ("Voss", 20, 1, 400, False, "order 3: blocks of 3 with a tail of 2 (64-bit) or index by index (32-bit), a rewind of the stack window"),
-    ("Voss", 14, 2, 60, True, "order 6: blocks of 4, tail of 1, in place"),
+    ("Voss", 20, 1, 400, False, "order 3: its own blocks of 3 with a tail of 2 (64-bit) or index by index (32-bit), a rewind of the stack window"),
+    ("Voss", 14, 2, 60, True, "order 6: its own blocks of 4, tail of 1, in place"),
+    ("Voss", 20, 3, 60, False, "order 9: its own blocks of 4, tail of 2"),
     ("Voss", 30, 5, 70, False, "order 15: blocks of 4, tail of 2"),
     ("Voss", 20, 6, 60, False, "order 18: blocks of 8, tail of 5"),
     ("Voss", 20, 30, 320, True, "order 90: blocks of 8, a rewind, tail of 1, in place"),
