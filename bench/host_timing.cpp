@@ -40,6 +40,10 @@
 #include <chrono>
 #endif
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <cpuid.h>
+#endif
+
 #include "baselines.hpp"
 #include "vossfilters.h"
 
@@ -178,6 +182,24 @@ std::string WineVersion() {
 #endif
 }
 
+// The processor's brand string, where cpuid gives one.
+std::string CpuName() {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    unsigned regs[12] = {};
+    if (__get_cpuid_max(0x80000000u, nullptr) < 0x80000004u) return {};
+    for (unsigned leaf = 0; leaf < 3; ++leaf) {
+        __get_cpuid(0x80000002u + leaf, &regs[4 * leaf], &regs[4 * leaf + 1], &regs[4 * leaf + 2], &regs[4 * leaf + 3]);
+    }
+    char brand[sizeof regs + 1] = {};
+    std::memcpy(brand, regs, sizeof regs);
+    std::string name = brand;
+    const auto first = name.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of(' ') - first + 1);
+#else
+    return {};
+#endif
+}
+
 std::vector<float> RandomWalk(std::int32_t count) {
     std::mt19937 engine(20);
     std::normal_distribution<float> step(0.0f, 1.0f);
@@ -263,14 +285,10 @@ double Median(std::vector<double> values) {
     return values.size() % 2 ? values[mid] : 0.5 * (values[mid - 1] + values[mid]);
 }
 
-// Keeps the last output of each batch observable.
-volatile float g_sink;
-
 // `count` floats starting `offset` bytes past a 4096-byte boundary. The
 // series' places within a page are fixed, so that the figures do not move with
-// where the heap happens to put the blocks (a load at a multiple of 4096 bytes
-// from a recent store can wait for it; seen here as a floor half again slower
-// at one count only, on one build).
+// where the heap happens to put the blocks: with the heap's own places, the
+// win32 build once timed the floor half again slower at count 10000 alone.
 class PlacedSeries {
 public:
     PlacedSeries(std::size_t count, std::size_t offset) : storage_(count + (4096 + offset) / sizeof(float)) {
@@ -304,7 +322,7 @@ public:
         const double start = clock_.Now();
         for (long k = 0; k < calls; ++k) baseline::FloorBandPass(input_.data(), kPeriod, c.count, floorOutput_.data());
         const double end = clock_.Now();
-        g_sink = floorOutput_[static_cast<std::size_t>(c.count) - 1];
+        sink_ = floorOutput_[static_cast<std::size_t>(c.count) - 1];
         return (end - start) / static_cast<double>(calls);
     }
     // Seconds per call of `calls` entry point calls in a row.
@@ -318,7 +336,7 @@ public:
             for (long k = 0; k < calls; ++k) voss(input_.data(), kPeriod, c.predict, c.count, entryOutput_.data());
         }
         const double end = clock_.Now();
-        g_sink = entryOutput_[static_cast<std::size_t>(c.count) - 1];
+        sink_ = entryOutput_[static_cast<std::size_t>(c.count) - 1];
         return (end - start) / static_cast<double>(calls);
     }
 
@@ -326,6 +344,7 @@ private:
     Clock clock_;
     const Library& library_;
     PlacedSeries input_, entryOutput_, floorOutput_;
+    volatile float sink_ = 0.0f;  // the last output of each batch, kept observable
 };
 
 std::string JsonString(const std::string& text) {
@@ -347,9 +366,11 @@ std::string JsonString(const std::string& text) {
 
 void WriteJson(std::FILE* to, const Options& options, const std::string& library, const std::string& wine,
                const std::vector<Case>& cases) {
-    std::fprintf(to, "{\"build\": %s, \"library\": %s, \"wine\": %s, \"clock\": %s, \"period\": %d, \"rounds\": %d,\n",
+    std::fprintf(to,
+                 "{\"build\": %s, \"library\": %s, \"wine\": %s, \"cpu\": %s, \"clock\": %s, \"period\": %d, "
+                 "\"rounds\": %d,\n",
                  JsonString(BuildName()).c_str(), JsonString(library).c_str(), JsonString(wine).c_str(),
-                 JsonString(Clock::Name()).c_str(), kPeriod, options.rounds);
+                 JsonString(CpuName()).c_str(), JsonString(Clock::Name()).c_str(), kPeriod, options.rounds);
     std::fprintf(to, " \"results\": [\n");
     for (std::size_t k = 0; k < cases.size(); ++k) {
         const Case& c = cases[k];
@@ -369,6 +390,8 @@ void PrintTable(const Options& options, const std::string& library, const std::s
     std::printf("# vossfilters host timing: %s build%s%s\n", BuildName(), wine.empty() ? "" : ", under Wine ",
                 wine.c_str());
     std::printf("# library %s\n", library.c_str());
+    const std::string cpu = CpuName();
+    if (!cpu.empty()) std::printf("# cpu %s\n", cpu.c_str());
     std::printf("# period %d, random walk; %d rounds, floor and entry point interleaved; clock %s\n", kPeriod,
                 options.rounds, Clock::Name());
     std::printf("# ratio = best entry point batch / best floor batch; median = median of the rounds' own ratios\n");

@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""Merges runs of vossfilters_host_timing (the files of its --json option) into
+one table of ratios to the floor, one row per build and count, as Markdown.
+
+For each build and case the figure is the fastest entry point batch of all the
+runs over the fastest floor batch of all the runs, as the program itself does
+across its rounds. With --spread, each case's lowest and highest single-run
+ratio follow: far apart, the machine was too noisy for the figures.
+
+    python3 bench/host_timing_table.py [--spread] RUN.json...
+"""
+import argparse
+import json
+import sys
+from collections import defaultdict
+
+COLUMNS = [(-1, "`WideBandPassFilter`"), (1, "`Voss` predict 1"), (3, "predict 3"), (10, "predict 10"),
+           (30, "predict 30")]
+BUILD_NAMES = {"linux-x86_64": "Linux `.so`"}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--spread", action="store_true", help="add each case's range of single-run ratios")
+    parser.add_argument("runs", nargs="+", help="JSON files written by vossfilters_host_timing --json")
+    args = parser.parse_args()
+
+    best = {}  # (build, count, predict) -> [floor ns, entry ns]
+    ratios = defaultdict(list)
+    runs = defaultdict(int)
+    for path in args.runs:
+        with open(path) as f:
+            report = json.load(f)
+        build = report["build"]
+        runs[build] += 1
+        for r in report["results"]:
+            key = (build, r["count"], r["predict"])
+            floor, entry = r["floor_ns_per_sample"], r["entry_ns_per_sample"]
+            old = best.setdefault(key, [floor, entry])
+            old[0], old[1] = min(old[0], floor), min(old[1], entry)
+            ratios[key].append(r["ratio"])
+
+    builds = sorted(runs, key=lambda b: (not b.startswith("win32"), not b.startswith("win64"), b))
+    print("| build | count | floor ns/sample | " + " | ".join(title for _, title in COLUMNS) + " |")
+    print("|---|---:|---:|" + "---:|" * len(COLUMNS))
+    for build in builds:
+        counts = sorted({count for (b, count, _) in best if b == build})
+        for count in counts:
+            cells = []
+            for predict, _ in COLUMNS:
+                key = (build, count, predict)
+                if key not in best:
+                    cells.append("")
+                    continue
+                floor, entry = best[key]
+                cell = "%.2f" % (entry / floor)
+                if args.spread:
+                    cell += " (%.2f–%.2f)" % (min(ratios[key]), max(ratios[key]))
+                cells.append(cell)
+            floors = [best[k][0] for k in best if k[0] == build and k[1] == count]
+            print("| %s | %d | %.2f | %s |" % (BUILD_NAMES.get(build, build), count, min(floors), " | ".join(cells)))
+    print("\nruns: " + ", ".join("%s %d" % (b, runs[b]) for b in builds), file=sys.stderr)
+
+
+if __name__ == "__main__":
+    main()
