@@ -18,8 +18,11 @@
  *   arguments and input always give the same bits.
  * - The library keeps no state between calls. Calls may come from any number
  *   of threads at once, provided each concurrent call has its own `output`.
- * - Each call takes its working memory from the heap and releases it before
- *   returning. If that memory cannot be had, `output` is left untouched.
+ * - Working memory: WideBandPassFilter takes none. Voss keeps the
+ *   3 * predict weights and a window of the predictor values its sums read
+ *   back: on the stack (3 KiB) up to predict 53, above that in one heap
+ *   block of at most (3 * predict + count) doubles, released before the call
+ *   returns. If that block cannot be had, `output` is left untouched.
  * - In place: `input` and `output` may be the same array. Step i then reads
  *   input[i - 2] after step i - 2 has replaced it with output[i - 2], so the
  *   result differs from the one with two separate arrays. This is not

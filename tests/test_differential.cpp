@@ -1,8 +1,10 @@
-// The library's kernels against the straightforward kernel, bit for bit,
-// through the shared library's exports: random series, periods, orders and
-// counts (around the block lengths and the end of the warm-up), series with
-// NaN, infinities, signed zeros and subnormals, and in-place calls. Every
-// output is compared bit for bit, NaN by position.
+// The library's kernels against the straightforward kernel, bit for bit:
+// random series, periods, orders and counts (around the block lengths, the
+// end of the warm-up and the window's rewinds), series with NaN, infinities,
+// signed zeros and subnormals, and in-place calls. Every call runs through
+// the shared library's exports, comparing the float outputs, and through the
+// kernel templates with a sink that keeps the doubles, comparing every
+// band-pass and predictor double. Bits must match, NaN by position.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,9 +15,14 @@
 #include <random>
 #include <vector>
 
+#include "band_pass.hpp"
+#include "recording_sink.hpp"
 #include "reference_filters.hpp"
 #include "test_series.hpp"
+#include "voss_series.hpp"
+#include "voss_window.hpp"
 #include "vossfilters.h"
+#include "wide_band_pass_series.hpp"
 
 namespace {
 
@@ -82,7 +89,63 @@ void Reference(const Call& call, const float* input, float* output) {
     }
 }
 
-// Separate arrays and one array for both; output past count must keep its sentinel.
+// Index of the first double whose bits differ, or -1; any NaN matches any NaN.
+long FirstDifference(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size()) return static_cast<long>(std::min(a.size(), b.size()));
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::isnan(a[i]) && std::isnan(b[i])) continue;
+        if (std::memcmp(&a[i], &b[i], sizeof(double)) != 0) return static_cast<long>(i);
+    }
+    return -1;
+}
+
+struct Doubles {
+    std::vector<double> bandPass, value;
+};
+
+// The kernel templates as the entry points call them, keeping the doubles.
+// `io` is the input; in place it also receives the output.
+Doubles Kernel(const Call& call, std::vector<float>& io, bool inPlace) {
+    const std::size_t n = io.size();
+    Doubles d{std::vector<double>(n), std::vector<double>(n)};
+    if (call.count <= 0) return d;
+    std::vector<float> separate(n);
+    const testing_sinks::RecordingSink sink{inPlace ? io.data() : separate.data(), d.bandPass.data(),
+                                            d.value.data()};
+    const vossfilters::BandPassCoefficients c = vossfilters::ComputeBandPassCoefficients(call.period);
+    if (call.voss) {
+        EXPECT_TRUE(vossfilters::VossSeries(io.data(), call.count, call.predict, c, sink));
+    } else {
+        vossfilters::WideBandPassSeries(io.data(), call.count, c, sink);
+    }
+    return d;
+}
+
+Doubles ReferenceDoubles(const Call& call, std::vector<float>& io, bool inPlace) {
+    const std::size_t n = io.size();
+    Doubles d{std::vector<double>(n), std::vector<double>(n)};
+    std::vector<float> separate(n);
+    float* output = inPlace ? io.data() : separate.data();
+    if (call.voss) {
+        reference::Voss(io.data(), call.period, call.predict, call.count, output, d.bandPass.data(), d.value.data());
+    } else {
+        reference::WideBandPass(io.data(), call.period, call.count, output, d.bandPass.data(), d.value.data());
+    }
+    return d;
+}
+
+void ExpectSameDoubles(const Call& call, const std::vector<float>& input, bool inPlace) {
+    std::vector<float> kernelIo = input, referenceIo = input;
+    const Doubles actual = Kernel(call, kernelIo, inPlace), expected = ReferenceDoubles(call, referenceIo, inPlace);
+    const char* where = inPlace ? "in place, " : "separate arrays, ";
+    const long bandPassAt = FirstDifference(actual.bandPass, expected.bandPass);
+    EXPECT_EQ(bandPassAt, -1) << where << "band-pass double";
+    const long valueAt = FirstDifference(actual.value, expected.value);
+    EXPECT_EQ(valueAt, -1) << where << (call.voss ? "predictor double" : "band-pass value double");
+}
+
+// Separate arrays and one array for both, through the exports (floats; output
+// past count must keep its sentinel) and through the kernels (doubles).
 void ExpectSameBits(const Call& call) {
     SCOPED_TRACE(::testing::Message() << (call.voss ? "Voss" : "WideBandPassFilter") << " period " << call.period
                                       << " predict " << call.predict << " count " << call.count << " shape "
@@ -105,6 +168,9 @@ void ExpectSameBits(const Call& call) {
     Library(call, inPlace.data(), inPlace.data());
     inPlace.resize(n);
     ASSERT_EQ(FirstDifference(inPlace, inPlaceExpected), -1) << "in place";
+
+    ExpectSameDoubles(call, input, false);
+    ExpectSameDoubles(call, input, true);
 }
 
 std::uint32_t Seed(std::mt19937& engine) { return static_cast<std::uint32_t>(engine()); }
@@ -138,6 +204,23 @@ TEST(Differential, WideBandPassOverCounts) {
     std::mt19937 engine(2028);
     for (std::int32_t count = 0; count <= 40; ++count) {
         ExpectSameBits({false, RandomPeriod(engine), 0, count, static_cast<Shape>(engine() % kShapes), Seed(engine)});
+    }
+}
+
+// The predictor window: orders on both sides of the largest one kept on the
+// stack (predict 53, order 159), and counts that run the window through its
+// rewinds, past the first and at several later ones.
+TEST(Differential, VossWindowEdges) {
+    std::mt19937 engine(2030);
+    for (std::int32_t predict : {1, 10, 30, 52, 53, 54, 55, 70, 200}) {
+        const std::int32_t order = 3 * predict, lead = order + 5;
+        const std::ptrdiff_t stackSpan = vossfilters::kLocalDoubles - 2 * order;
+        const auto span = static_cast<std::int32_t>(
+            stackSpan >= vossfilters::kMinSpan ? stackSpan : std::max<std::ptrdiff_t>(order, vossfilters::kMinSpan));
+        for (std::int32_t steps : {1, 2, span - 1, span, span + 1, span + 9, 2 * span + 3, 3 * span + 17}) {
+            const auto shape = static_cast<Shape>(engine() % kShapes);
+            ExpectSameBits({true, RandomPeriod(engine), predict, lead + steps, shape, Seed(engine)});
+        }
     }
 }
 

@@ -1,10 +1,13 @@
-// When a call cannot get its working memory it must return without touching
-// the host's output. A child process allocates input and output, then caps its
-// own address space (RLIMIT_AS) so that a working series of `count` doubles
-// cannot be mapped, and calls both entry points through the shared library.
-//
-// The output array is write-protected during the calls, so any write would
-// kill the child; afterwards its contents are compared with what was there.
+// Working memory under a capped address space. A child process allocates
+// input and output, then caps its own address space (RLIMIT_AS) and calls an
+// entry point through the shared library:
+// - Voss with an order whose window cannot be mapped must return without
+//   touching output. The output array is write-protected during that call,
+//   so any write would kill the child; afterwards its contents are compared
+//   with what was there. Under the same cap, calls whose window fits on the
+//   stack or in a small heap block still fill their output.
+// - WideBandPassFilter takes no working memory: under the same cap it fills
+//   an output of 2^25 samples.
 // Under AddressSanitizer an address-space cap is unusable (the sanitizer
 // reserves terabytes of shadow), so the child instead sets ASan's own
 // allocation limit, under which malloc returns null for the same sizes.
@@ -20,7 +23,6 @@
 #include <cstring>
 #include <string>
 
-#include "entry_points.hpp"
 #include "vossfilters.h"
 
 #if defined(__has_feature)
@@ -48,10 +50,12 @@ extern "C" const char* __asan_default_options() {
 
 namespace {
 
-// 2^25 samples: input and output take 128 MiB of address space each, the
-// working series 256 MiB (band-pass) and 512 MiB (Voss), far above the margin
-// left under the cap. Only a few pages of the arrays are ever touched.
+// 2^25 samples: input and output take 128 MiB of address space each. Voss
+// at predict kPredict (order 2^24 - 1) asks for a window of three times the
+// order in doubles, 384 MiB, far above the margin left under the cap; its
+// call touches only a few pages of the arrays.
 constexpr std::int32_t kCount = std::int32_t{1} << 25;
+constexpr std::int32_t kPredict = ((std::int32_t{1} << 24) - 1) / 3;
 constexpr std::size_t kBytes = static_cast<std::size_t>(kCount) * sizeof(float);
 constexpr std::size_t kMargin = std::size_t{32} << 20;  // address space allowed beyond current use
 constexpr std::uint32_t kPattern = 0x7fc0f00du;            // a quiet NaN no filter produces
@@ -78,6 +82,7 @@ enum Outcome : int {
     kCapFailed = 11,
     kOutputChanged = 12,
     kControlFailed = 13,
+    kNotFilled = 14,
 };
 
 bool PatternIntact(const float* output, std::size_t elements) {
@@ -90,6 +95,17 @@ bool PatternIntact(const float* output, std::size_t elements) {
     return bits == kPattern;
 }
 
+// True when no probe of PatternIntact still holds the pattern.
+bool PatternGone(const float* output, std::size_t elements) {
+    std::uint32_t bits;
+    for (std::size_t i = 0; i < elements; i += 4096) {
+        std::memcpy(&bits, &output[i], sizeof bits);
+        if (bits == kPattern) return false;
+    }
+    std::memcpy(&bits, &output[elements - 1], sizeof bits);
+    return bits != kPattern;
+}
+
 // The child: returns its exit code. `voss` picks the entry point.
 int Child(bool voss) {
     void* in = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -98,11 +114,11 @@ int Child(bool voss) {
     float* input = static_cast<float*>(in);
     float* output = static_cast<float*>(out);
     for (std::int32_t i = 0; i < 64; ++i) input[i] = static_cast<float>(i % 7);
-    // Write the pattern where it will be probed (every 16 KiB and the end), then
-    // forbid writes: the call must neither write nor need to.
+    // Write the pattern where it will be probed (every 16 KiB and the end).
     for (std::size_t i = 0; i < kBytes / sizeof(float); i += 4096) std::memcpy(&output[i], &kPattern, 4);
     std::memcpy(&output[kBytes / sizeof(float) - 1], &kPattern, 4);
-    if (mprotect(out, kBytes, PROT_READ) != 0) return kSetupFailed;
+    // Voss must neither write nor need to: forbid writes.
+    if (voss && mprotect(out, kBytes, PROT_READ) != 0) return kSetupFailed;
 
 #if !defined(VF_TEST_ASAN)
     const std::size_t inUse = AddressSpaceInUse();
@@ -111,28 +127,36 @@ int Child(bool voss) {
     if (setrlimit(RLIMIT_AS, &cap) != 0) return kCapFailed;
 #endif
 
-    const entry_points::Filters library{WideBandPassFilter, Voss};
-    library(voss, input, 20, 1, kCount, output);
+    if (!voss) {
+        WideBandPassFilter(input, 20, kCount, output);
+        return PatternGone(output, kBytes / sizeof(float)) ? kUntouched : kNotFilled;
+    }
+    Voss(input, 20, kPredict, kCount, output);
     if (!PatternIntact(output, kBytes / sizeof(float))) return kOutputChanged;
 
-    // Control: under the same cap a small call still gets its memory and
-    // writes its output, so the call above failed for its size alone.
-    float small[64];
-    std::memset(small, 0xff, sizeof small);
-    library(voss, input, 20, 1, 64, small);
-    std::uint32_t bits;
-    std::memcpy(&bits, &small[63], sizeof bits);
-    return bits == 0xffffffffu ? kControlFailed : kUntouched;
+    // Control: under the same cap, calls with a window on the stack (predict
+    // 1) and in a small heap block (predict 60) still write their output, so
+    // the call above failed for its size alone.
+    for (std::int32_t predict : {1, 60}) {
+        float small[256];
+        std::memset(small, 0xff, sizeof small);
+        Voss(input, 20, predict, 256, small);
+        std::uint32_t bits;
+        std::memcpy(&bits, &small[255], sizeof bits);
+        if (bits == 0xffffffffu) return kControlFailed;
+    }
+    return kUntouched;
 }
 
 std::string Describe(int status) {
     if (WIFSIGNALED(status)) return "child killed by signal " + std::to_string(WTERMSIG(status));
     switch (WEXITSTATUS(status)) {
-        case kUntouched: return "output untouched";
+        case kUntouched: return "as expected";
         case kSetupFailed: return "could not map the arrays";
         case kCapFailed: return "could not cap the address space";
         case kOutputChanged: return "output changed";
         case kControlFailed: return "small call under the cap wrote nothing";
+        case kNotFilled: return "output not filled under the cap";
         default: return "exit code " + std::to_string(WEXITSTATUS(status));
     }
 }

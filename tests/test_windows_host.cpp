@@ -72,6 +72,25 @@ TEST_F(WindowsHost, OrdinalOneIsVossAndTwoIsWideBandPassFilter) {
     EXPECT_EQ(ByOrdinal(3), nullptr);
 }
 
+// The size guard of the 32-bit DLL. The host holds 16 floats but passes
+// count INT32_MAX: the contract's precondition is broken on purpose, so that
+// the call gets past the leading-zero shortcut (3 * predict + 5 < count) and
+// must size its predictor window first. Those windows cannot be represented
+// in 32 bits: the library must return before it touches any array. Without
+// the guard the byte count wraps, for predict 59652324 to a 32-byte block
+// the call would then fill with 178956972 weights, and writing the leading
+// zeros would run far past the host's array: either way the host crashes.
+TEST_F(WindowsHost, WindowTooLargeFor32BitsLeavesOutputUntouched) {
+    if (sizeof(void*) != 4) GTEST_SKIP() << "every window size is representable on 64-bit";
+    const auto voss = As<VossFn>(ByName("Voss"));
+    ASSERT_NE(voss, nullptr);
+    for (std::int32_t predict : {59652324, 300000000, 700000000}) {
+        std::vector<float> input(16, 1.0f), output(16, 12345.0f);
+        voss(input.data(), 20, predict, 2147483647, output.data());
+        for (float x : output) ASSERT_EQ(x, 12345.0f) << "predict " << predict;
+    }
+}
+
 // Plain names only: no stdcall decoration, no underscore, no internals.
 TEST_F(WindowsHost, NothingElseIsFound) {
     for (const char* name : {"_Voss", "Voss@20", "_Voss@20", "_WideBandPassFilter", "WideBandPassFilter@16",

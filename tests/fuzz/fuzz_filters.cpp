@@ -59,7 +59,7 @@
 namespace {
 
 constexpr std::int32_t kMaxCount = 1024;
-constexpr std::int32_t kMaxPredict = 40;  // order 120
+constexpr std::int32_t kMaxPredict = 60;  // order 180: past the largest window kept on the stack (order 159)
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kEdges[] = {kMin,     kMin + 1, -65536, -1000, -21, -20, -3, -2, -1, 0,

@@ -46,6 +46,14 @@ SEEDS = {
     "subnormals": seed(20, 1, 40, [math.ldexp(i % 9, -140) for i in range(40)]),
     "huge_values": seed(3, 1, 40, [(-1) ** i * 3.4028234663852886e38 for i in range(40)]),
     "long_high_order": seed(48, 300, 1024, walk(256)),
+    # The predictor window: the largest order kept on the stack, the first
+    # in a heap block, and orders that leave only a few indices to compute.
+    "window_stack_limit": seed(20, 53, 1024, walk(256)),
+    "window_heap": seed(20, 54, 1024, walk(256)),
+    "window_heap_short": seed(30, 60, 200, walk(200)),
+    "order_near_count_1": seed(20, 300, 906, walk(128)),
+    "order_near_count_9": seed(20, 300, 914, walk(128)),
+    "order_near_count_stack": seed(20, 50, 165, walk(165)),
 }
 
 if __name__ == "__main__":

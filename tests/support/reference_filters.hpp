@@ -54,23 +54,32 @@ inline std::unique_ptr<double[]> Series(std::int32_t count) {
     return std::unique_ptr<double[]>(new double[static_cast<std::size_t>(count)]);
 }
 
-// input and output may be the same array, as for the library.
-inline void WideBandPass(const float* input, std::int32_t period, std::int32_t count, float* output) {
+// input and output may be the same array, as for the library. When given,
+// bandPassOut and valueOut receive the double series (count doubles each):
+// the band-pass, and the value rounded into output.
+inline void WideBandPass(const float* input, std::int32_t period, std::int32_t count, float* output,
+                         double* bandPassOut = nullptr, double* valueOut = nullptr) {
     if (count <= 0) return;
     const Coefficients c = Compute(period);
     const auto bandPass = Series(count);
     for (std::int64_t i = 0; i < count; ++i) {
         bandPass[i] = i < 5 ? 0.0 : Step(input, bandPass.get(), i, c);
         output[i] = static_cast<float>(bandPass[i]);
+        if (bandPassOut) bandPassOut[i] = bandPass[i];
+        if (valueOut) valueOut[i] = bandPass[i];
     }
 }
 
 // predict <= -1 gives +0.0 everywhere (the library's documented choice).
 inline void Voss(const float* input, std::int32_t period, std::int32_t predict, std::int32_t count,
-                 float* output) {
+                 float* output, double* bandPassOut = nullptr, double* valueOut = nullptr) {
     if (count <= 0) return;
     if (predict < 0) {
-        for (std::int64_t i = 0; i < count; ++i) output[i] = 0.0f;
+        for (std::int64_t i = 0; i < count; ++i) {
+            output[i] = 0.0f;
+            if (bandPassOut) bandPassOut[i] = 0.0;
+            if (valueOut) valueOut[i] = 0.0;
+        }
         return;
     }
     const std::int64_t order = 3 * static_cast<std::int64_t>(predict);
@@ -90,6 +99,8 @@ inline void Voss(const float* input, std::int32_t period, std::int32_t predict, 
             voss[i] = gain * bandPass[i] - weightedSum;
         }
         output[i] = static_cast<float>(voss[i]);
+        if (bandPassOut) bandPassOut[i] = bandPass[i];
+        if (valueOut) valueOut[i] = voss[i];
     }
 }
 

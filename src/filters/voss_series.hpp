@@ -1,0 +1,235 @@
+// The Voss predictor over a whole series.
+#ifndef VOSSFILTERS_FILTERS_VOSS_SERIES_HPP
+#define VOSSFILTERS_FILTERS_VOSS_SERIES_HPP
+
+#include <cstddef>
+#include <cstdint>
+
+#include "band_pass.hpp"
+#include "output_sink.hpp"
+#include "voss_window.hpp"
+
+// SSE2 is the baseline of x86-64 and of the 32-bit build (-msse2).
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define VOSSFILTERS_SSE2 1
+#include <emmintrin.h>
+#else
+#define VOSSFILTERS_SSE2 0
+#endif
+
+// Keeps a function out of its caller, so that its registers are its own.
+#if defined(__GNUC__)
+#define VOSSFILTERS_NOINLINE __attribute__((noinline))
+#elif defined(_MSC_VER)
+#define VOSSFILTERS_NOINLINE __declspec(noinline)
+#else
+#define VOSSFILTERS_NOINLINE
+#endif
+
+namespace vossfilters {
+namespace voss_detail {
+
+// One double per lane of a block.
+template <std::ptrdiff_t L>
+using Lanes = double[static_cast<std::size_t>(L)];
+
+// Order 3 in blocks of three lanes, or index by index. With 8 vector
+// registers (32-bit x86) the block's lanes and the two chains do not fit, and
+// one index at a time is faster.
+#if defined(__x86_64__) || defined(_M_X64)
+inline constexpr std::ptrdiff_t kShortLanes = 3;
+#else
+inline constexpr std::ptrdiff_t kShortLanes = 1;
+#endif
+
+struct Frame {
+    const float* input;
+    std::ptrdiff_t order;
+    double gain;
+    const double* weights;  // weights[j] = (j + 1) / order
+};
+
+// weightedSum[k] = sum_{j < shared} weights[j] * history[j + k], from +0.0,
+// term by term in j order, for every lane k < L.
+template <std::ptrdiff_t L>
+inline void SharedTerms(const double* weights, const double* history, std::ptrdiff_t shared,
+                        Lanes<L>& weightedSum) noexcept {
+#if VOSSFILTERS_SSE2
+    if constexpr (L % 2 == 0) {
+        // Two lanes per register, one multiply and one add per lane and term.
+        __m128d pair[static_cast<std::size_t>(L / 2)];
+        for (std::ptrdiff_t p = 0; p < L / 2; ++p) pair[p] = _mm_setzero_pd();
+        for (std::ptrdiff_t j = 0; j < shared; ++j) {
+            const __m128d weight = _mm_set1_pd(weights[j]);
+            for (std::ptrdiff_t p = 0; p < L / 2; ++p) {
+                pair[p] = _mm_add_pd(_mm_mul_pd(weight, _mm_loadu_pd(history + j + 2 * p)), pair[p]);
+            }
+        }
+        for (std::ptrdiff_t p = 0; p < L / 2; ++p) _mm_storeu_pd(weightedSum + 2 * p, pair[p]);
+        return;
+    }
+#endif
+    for (std::ptrdiff_t k = 0; k < L; ++k) weightedSum[k] = 0.0;
+    for (std::ptrdiff_t j = 0; j < shared; ++j) {
+        const double weight = weights[j];
+        for (std::ptrdiff_t k = 0; k < L; ++k) weightedSum[k] = weight * history[j + k] + weightedSum[k];
+    }
+}
+
+// Indices b .. b + L - 1, for order >= L, all past the band-pass warm-up.
+// history[j + k] = voss[b + k - order + j]; voss[b + k] goes to
+// history[order + k]. Lane k holds the weighted sum of index b + k and adds
+// its terms oldest first, as that index alone would:
+//   j < order - L:              terms every lane has in the window, side by side
+//   order - L <= j < order - k: the lane's other earlier terms, the last of
+//                               them voss[b - 1] (voss1, from a local)
+//   order - k <= j:             voss[b] .. voss[b + k - 1], from this block
+// and, index by index, the band-pass step, voss and the sink. The newest term
+// of each lane is the only one the previous index holds up.
+template <std::ptrdiff_t L, typename Sink>
+inline void AdvanceBlock(const Frame& f, const Sink& sink, double* history, std::ptrdiff_t b, BandPassStep& step,
+                         double& voss1) noexcept {
+    const std::ptrdiff_t shared = f.order - L;
+
+    Lanes<L> weightedSum;
+    SharedTerms<L>(f.weights, history, shared, weightedSum);
+
+    // The last L weights and terms, t = j - (order - L).
+    const double* const lastWeights = f.weights + shared;
+    const double* const lastHistory = history + shared;  // lastHistory[t + k] = voss[b + k - L + t]
+#pragma GCC unroll 8
+    for (std::ptrdiff_t k = 0; k < L; ++k) {
+#pragma GCC unroll 8
+        for (std::ptrdiff_t t = 0; t < L - k - 1; ++t) {
+            weightedSum[k] = lastWeights[t] * lastHistory[t + k] + weightedSum[k];
+        }
+        weightedSum[k] = lastWeights[L - k - 1] * voss1 + weightedSum[k];
+    }
+
+    Lanes<L> fresh;  // voss[b + k]
+#pragma GCC unroll 8
+    for (std::ptrdiff_t k = 0; k < L; ++k) {
+#pragma GCC unroll 8
+        for (std::ptrdiff_t t = L - k; t < L; ++t) {
+            weightedSum[k] = lastWeights[t] * fresh[t + k - L] + weightedSum[k];
+        }
+        const std::ptrdiff_t i = b + k;
+        const double bandPass = step(f.input, i);
+        const double voss = f.gain * bandPass - weightedSum[k];
+        history[f.order + k] = voss;
+        sink(i, bandPass, voss);
+        fresh[k] = voss;
+    }
+    voss1 = fresh[L - 1];
+}
+
+// The state a run of blocks carries from one to the next.
+struct Run {
+    std::ptrdiff_t i;  // the next index
+    std::ptrdiff_t p;  // its slot in the window
+    BandPassStep step;
+    double voss1;      // voss[i - 1]
+};
+
+// Blocks of L from run.i while they fit before count. Each block width runs
+// as a function of its own, its state in locals, so that the registers of
+// each are allocated for it alone. Order, when not 0, is frame.order known
+// at compile time: every loop over the terms then has a fixed length.
+template <std::ptrdiff_t L, std::ptrdiff_t Order, typename Sink>
+VOSSFILTERS_NOINLINE void AdvanceBlocks(const Frame& frame, const Sink& output, double* values,
+                                        std::ptrdiff_t capacity, std::ptrdiff_t count, Run& run) noexcept {
+    // Copies: the stores into the window could otherwise be the frame's gain.
+    Frame f = frame;
+    if constexpr (Order != 0) f.order = Order;
+    const Sink sink = output;
+    std::ptrdiff_t i = run.i, p = run.p;
+    BandPassStep step = run.step;
+    double voss1 = run.voss1;
+    for (; i + L <= count; i += L, p += L) {
+        MakeRoom(values, capacity, f.order, L, p);
+        AdvanceBlock<L>(f, sink, values + (p - f.order), i, step, voss1);
+    }
+    run = Run{i, p, step, voss1};
+}
+
+}  // namespace voss_detail
+
+// voss[i] = gain * bandPass[i] - sum_{j=0}^{order-1} ((j + 1) / order) * voss[i - order + j]
+// with order = 3 * predict, gain = (order + 3) / 2, the sum starting at 0 and
+// formed oldest term first. voss is held at zero below index order and
+// bandPass below order + 5, so output[0 .. order + 5) is +0.0; predict <= -1
+// gives +0.0 everywhere. sink(i, bandPass[i], voss[i]) for i = 0 .. count - 1,
+// count >= 1. Step i reads input[i] and input[i - 2], then calls the sink.
+// Returns false, with the sink never called, when the window cannot be had.
+template <typename Sink>
+bool VossSeries(const float* input, std::ptrdiff_t count, std::int32_t predict, const BandPassCoefficients& c,
+                const Sink& sink) noexcept {
+    using namespace voss_detail;
+    // 64-bit, so 3 * predict cannot overflow for any int32 predict.
+    const std::int64_t order64 = 3 * static_cast<std::int64_t>(predict);
+    if (order64 < 0 || order64 + warmUpLength >= count) {
+        // Nothing but leading zeros; no working memory, no input.
+        for (std::ptrdiff_t i = 0; i < count; ++i) sink(i, 0.0, 0.0);
+        return true;
+    }
+    const auto order = static_cast<std::ptrdiff_t>(order64);  // below count
+    const std::ptrdiff_t start = order + warmUpLength;        // the first index the band-pass steps at
+    const double gain = (static_cast<double>(order) + 3.0) / 2.0;
+    BandPassStep step(c);
+    if (order == 0) {
+        // No terms: the weighted sum stays +0.0.
+        std::ptrdiff_t i = 0;
+        for (; i < start; ++i) sink(i, 0.0, 0.0);
+        for (; i < count; ++i) {
+            const double bandPass = step(input, i);
+            sink(i, bandPass, gain * bandPass - 0.0);
+        }
+        return true;
+    }
+
+    double local[kLocalDoubles];
+    const VossWindow window(order, count - start, local);
+    if (!window) return false;
+    double* const weights = window.weights();
+    for (std::ptrdiff_t j = 0; j < order; ++j) weights[j] = (static_cast<double>(j) + 1.0) / static_cast<double>(order);
+    // Slot p receives voss[i] for the current index i; slots p - order ..
+    // p - 1 hold the order values before it, at first voss[5 .. order + 5),
+    // all zero. The first index, start, goes to slot order.
+    double* const values = window.values();
+    for (std::ptrdiff_t k = 0; k < order; ++k) values[k] = 0.0;
+
+    for (std::ptrdiff_t i = 0; i < start; ++i) sink(i, 0.0, 0.0);
+    const Frame frame{input, order, gain, weights};
+    const std::ptrdiff_t capacity = window.capacity();
+    Run run{start, order, step, 0.0};
+    // Long sums want many lanes to hide the latency of each lane's adds; short
+    // ones fewer, as the per-block terms grow with the square of the lanes.
+    // The orders of predict 1, 2 and 3 have kernels of their own. Each run of
+    // blocks ends with the one-index tail.
+    if (order == 3) {
+        AdvanceBlocks<kShortLanes, 3>(frame, sink, values, capacity, count, run);
+        AdvanceBlocks<1, 3>(frame, sink, values, capacity, count, run);
+    } else if (order == 6) {
+        AdvanceBlocks<4, 6>(frame, sink, values, capacity, count, run);
+        AdvanceBlocks<1, 6>(frame, sink, values, capacity, count, run);
+    } else if (order == 9) {
+        AdvanceBlocks<4, 9>(frame, sink, values, capacity, count, run);
+        AdvanceBlocks<1, 9>(frame, sink, values, capacity, count, run);
+    } else {
+        if (order >= 16) {
+            AdvanceBlocks<8, 0>(frame, sink, values, capacity, count, run);
+        } else {
+            AdvanceBlocks<4, 0>(frame, sink, values, capacity, count, run);
+        }
+        AdvanceBlocks<1, 0>(frame, sink, values, capacity, count, run);
+    }
+    return true;
+}
+
+// The entry point's instance: output[i] = (float)voss[i].
+bool VossSeries(const float* input, std::ptrdiff_t count, std::int32_t predict, const BandPassCoefficients& c,
+                float* output) noexcept;
+
+}  // namespace vossfilters
+
+#endif

@@ -1,0 +1,93 @@
+// The kernels at full precision: every band-pass and predictor double of a
+// few short calls, bit for bit, against the values the Python reading of the
+// filters gives (tests/data/make_kernel_doubles.py). A float output hides
+// most last-bit changes of the doubles behind its rounding (a contracted
+// multiply-add, a sum taken in another order); these do not.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "band_pass.hpp"
+#include "recording_sink.hpp"
+#include "voss_series.hpp"
+#include "wide_band_pass_series.hpp"
+
+namespace {
+
+struct KernelCase {
+    const char* what;
+    bool voss;
+    std::int32_t period, predict, count;
+    bool inPlace;
+    double coefficients[3];  // centreCos, edgeCos, alpha
+    const double* bandPass;
+    const double* value;     // the double rounded into output[i]
+};
+
+#include "../data/kernel_doubles.inc"
+
+std::uint64_t Bits(double x) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+std::uint32_t Bits(float x) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+// Index of the first element whose bits differ, or -1.
+long FirstDifference(const double* expected, const std::vector<double>& actual) {
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        if (Bits(expected[i]) != Bits(actual[i])) return static_cast<long>(i);
+    }
+    return -1;
+}
+
+void PrintTo(const KernelCase& c, std::ostream* os) { *os << c.what; }
+
+class KernelDoubles : public ::testing::TestWithParam<KernelCase> {};
+
+}  // namespace
+
+TEST_P(KernelDoubles, EveryValueBitForBit) {
+    const KernelCase& c = GetParam();
+    const auto n = static_cast<std::size_t>(c.count);
+    const vossfilters::BandPassCoefficients coefficients = vossfilters::ComputeBandPassCoefficients(c.period);
+    // A cosine difference, told apart from a difference in the kernels.
+    ASSERT_EQ(Bits(coefficients.centreCos), Bits(c.coefficients[0]));
+    ASSERT_EQ(Bits(coefficients.edgeCos), Bits(c.coefficients[1]));
+    ASSERT_EQ(Bits(coefficients.alpha), Bits(c.coefficients[2]));
+
+    // One guard element past count, which must keep its value.
+    std::vector<float> input(kWalk, kWalk + n), separate(n + 1, -7.0f);
+    std::vector<double> bandPass(n), value(n);
+    float* output = c.inPlace ? input.data() : separate.data();
+    const testing_sinks::RecordingSink sink{output, bandPass.data(), value.data()};
+    if (c.voss) {
+        ASSERT_TRUE(vossfilters::VossSeries(input.data(), c.count, c.predict, coefficients, sink));
+    } else {
+        vossfilters::WideBandPassSeries(input.data(), c.count, coefficients, sink);
+    }
+    const long bandPassAt = FirstDifference(c.bandPass, bandPass);
+    EXPECT_EQ(bandPassAt, -1) << "band-pass value " << (bandPassAt < 0 ? 0 : bandPass[static_cast<std::size_t>(bandPassAt)]);
+    const long valueAt = FirstDifference(c.value, value);
+    EXPECT_EQ(valueAt, -1) << "value " << (valueAt < 0 ? 0 : value[static_cast<std::size_t>(valueAt)]);
+    for (std::size_t i = 0; i < n; ++i) {
+        ASSERT_EQ(Bits(output[i]), Bits(static_cast<float>(c.value[i]))) << "output " << i;
+    }
+    if (!c.inPlace) {
+        EXPECT_EQ(separate[n], -7.0f) << "written past count";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KernelDoubles, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<KernelCase>& param) {
+                             return "Case" + std::to_string(param.index);
+                         });
