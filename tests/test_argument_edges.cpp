@@ -92,7 +92,7 @@ TEST_P(ArgumentEdges, WritesExactlyTheDefinedElements) {
 
     const float* in = n ? input.data() : nullptr;
     const bool voss = k.filter == Filter::Voss;
-    const entry_points::Filters library{WideBandPassFilter, Voss}, oracle{reference::WideBandPass, reference::Voss};
+    const entry_points::Filters library{WideBandPassFilter, Voss}, oracle = entry_points::ReferenceFilters();
     library(voss, in, k.period, k.predict, k.count, buffer.data());
     oracle(voss, in, k.period, k.predict, k.count, expected.data());
 

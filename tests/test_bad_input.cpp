@@ -38,7 +38,7 @@ const Filter kFilters[] = {
 };
 
 const entry_points::Filters kLibrary{WideBandPassFilter, Voss};
-const entry_points::Filters kReference{reference::WideBandPass, reference::Voss};
+const entry_points::Filters kReference = entry_points::ReferenceFilters();
 
 std::vector<float> Run(const entry_points::Filters& filters, const Filter& f, const std::vector<float>& input,
                        std::int32_t period) {

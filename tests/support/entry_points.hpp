@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "reference_filters.hpp"
 #include "test_series.hpp"
 #include "vossfilters.h"
 
@@ -31,6 +32,17 @@ struct Filters {
         }
     }
 };
+
+// The straightforward reference kernels as such a pair.
+inline Filters ReferenceFilters() {
+    return Filters{
+        [](const float* input, std::int32_t period, std::int32_t count, float* output) {
+            reference::WideBandPass(input, period, count, output);
+        },
+        [](const float* input, std::int32_t period, std::int32_t predict, std::int32_t count, float* output) {
+            reference::Voss(input, period, predict, count, output);
+        }};
+}
 
 // How many +0.0 a call writes before its first filter value: 5 for the
 // band-pass and for predict 0, 3 * predict + 5 for Voss, every element for
