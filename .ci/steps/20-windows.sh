@@ -24,5 +24,8 @@ for preset in win32 win64; do
     echo "== ${preset}"
     cmake --preset "${preset}"
     cmake --build --preset "${preset}"
-    ctest --preset "${preset}"
+    # A program that Wine fails to start at all (seen once on a brand-new
+    # prefix: "ShellExecuteEx failed") gets one more try; a test that runs
+    # and fails, fails both times.
+    ctest --preset "${preset}" --repeat until-pass:2
 done
