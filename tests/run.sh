@@ -7,8 +7,8 @@ cd "$(dirname "$0")/.."
 # Beyond the compiler, CMake and GoogleTest the suite needs Debian's Python
 # with numpy, pandas, dask.distributed, setuptools, wheel and venv (the Python
 # package, its wheel and the cluster example) and pkg-config (the installed
-# package). As root they are installed when missing; when present nothing goes
-# online.
+# package), and Free Pascal (a Pascal host). As root they are installed when
+# missing; when present nothing goes online.
 missing=()
 python_needs=(numpy:python3-numpy pandas:python3-pandas dask.dataframe:python3-dask
               distributed:python3-distributed setuptools:python3-setuptools wheel:python3-wheel
@@ -17,6 +17,7 @@ for need in "${python_needs[@]}"; do
     /usr/bin/python3 -c "import ${need%%:*}" >/dev/null 2>&1 || missing+=("${need#*:}")
 done
 command -v pkg-config >/dev/null 2>&1 || missing+=(pkg-config)
+command -v fpc >/dev/null 2>&1 || missing+=(fp-compiler)
 if ((${#missing[@]})); then
     if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null 2>&1; then
         echo "Installing ${missing[*]}"
