@@ -21,10 +21,12 @@ namespace voss_detail {
 
 #if VOSSFILTERS_AVX
 
-#ifndef VOSSFILTERS_AVX_LANES
-#define VOSSFILTERS_AVX_LANES 24
-#endif
-inline constexpr std::ptrdiff_t kAvxLanes = VOSSFILTERS_AVX_LANES;
+// Block widths: from order 16 blocks of 16 lanes (four registers); from order
+// 48 blocks of 24 (six registers, as many add chains as two add pipes of
+// latency 3 keep busy), each forming the next block's first terms.
+inline constexpr std::ptrdiff_t kAvxLanes = 16;
+inline constexpr std::ptrdiff_t kAvxLongLanes = 24;
+
 
 // True where the processor and the system run AVX code (avx_usable.cpp).
 bool AvxUsable() noexcept;
@@ -58,21 +60,22 @@ VOSSFILTERS_TARGET_AVX inline __m256d LowLanes(std::ptrdiff_t n) noexcept {
 // already done take the later terms too, with weights of their own; nothing
 // reads them again. rev[4 + x] = weights[order - 1 - x], 0 <= x < L, and
 // rev[0 .. 4) = 0.
-template <std::ptrdiff_t L, typename Sink>
+template <std::ptrdiff_t L, bool Pipelined, typename Sink>
 VOSSFILTERS_TARGET_AVX inline void AdvanceBlockAvx(const Frame& f, const Sink& sink, double* history,
-                                                   std::ptrdiff_t b, BandPassStep& step,
-                                                   const double* rev) noexcept {
+                                                   std::ptrdiff_t b, BandPassStep& step, const double* rev,
+                                                   __m256d (&ahead)[static_cast<std::size_t>(L / 4)], std::ptrdiff_t& aheadTerms) noexcept {
     static_assert(L % 4 == 0, "four lanes a register");
     constexpr std::ptrdiff_t R = L / 4;
     const std::ptrdiff_t order = f.order;
     const double* const weights = f.weights;
 
+    // Every register: the terms below order - L + 1, the first aheadTerms of
+    // them already in `ahead`.
+    const std::ptrdiff_t common = order - L + 1;
     __m256d quad[static_cast<std::size_t>(R)];
 #pragma GCC unroll 16
-    for (std::ptrdiff_t q = 0; q < R; ++q) quad[q] = _mm256_setzero_pd();
-    // Every register: the terms below order - L + 1.
-    const std::ptrdiff_t common = order - L + 1;
-    for (std::ptrdiff_t j = 0; j < common; ++j) {
+    for (std::ptrdiff_t q = 0; q < R; ++q) quad[q] = ahead[q];
+    for (std::ptrdiff_t j = aheadTerms; j < common; ++j) {
         const __m256d weight = _mm256_broadcast_sd(weights + j);
 #pragma GCC unroll 16
         for (std::ptrdiff_t q = 0; q < R; ++q) {
@@ -105,6 +108,15 @@ VOSSFILTERS_TARGET_AVX inline void AdvanceBlockAvx(const Frame& f, const Sink& s
         }
     }
 
+    // The next block's registers, its history at history + L: its term j
+    // reads up to history[L + j + L - 1], known once index b + j + 2L - 1 -
+    // order is, so after index b + k for j < order + k + 2 - 2L. Those are
+    // spread over this block's indices, to run while each index waits for
+    // the one before.
+#pragma GCC unroll 16
+    for (std::ptrdiff_t q = 0; q < R; ++q) ahead[q] = _mm256_setzero_pd();
+    std::ptrdiff_t next = 0;
+
     const double newestWeight = weights[order - 1];
     double weightedSum = LaneOf(quad[0], 0);  // lane k, all but its newest term
 #pragma GCC unroll 64
@@ -114,6 +126,18 @@ VOSSFILTERS_TARGET_AVX inline void AdvanceBlockAvx(const Frame& f, const Sink& s
         const double voss = f.gain * bandPass - weightedSum;
         history[order + k] = voss;
         sink(i, bandPass, voss);
+        if constexpr (Pipelined) {
+            std::ptrdiff_t until = ((k + 1) * common + L - 1) / L;
+            if (until > order + k + 2 - 2 * L) until = order + k + 2 - 2 * L;
+            for (; next < until; ++next) {
+                const __m256d weight = _mm256_broadcast_sd(weights + next);
+#pragma GCC unroll 16
+                for (std::ptrdiff_t q = 0; q < R; ++q) {
+                    ahead[q] = _mm256_add_pd(_mm256_mul_pd(weight, _mm256_loadu_pd(history + L + next + 4 * q)),
+                                             ahead[q]);
+                }
+            }
+        }
         if (k + 1 == L) break;
         // Lane k + 1 before its register takes voss[b + k], its newest term.
         weightedSum = newestWeight * voss + LaneOf(quad[(k + 1) / 4], (k + 1) % 4);
@@ -127,9 +151,13 @@ VOSSFILTERS_TARGET_AVX inline void AdvanceBlockAvx(const Frame& f, const Sink& s
             quad[q] = _mm256_add_pd(_mm256_mul_pd(weight, value), quad[q]);
         }
     }
+    aheadTerms = next;
 }
 
-template <std::ptrdiff_t L, typename Sink>
+// Blocks of L from run.i while they fit before count; Pipelined (for orders
+// from 2L, where it pays for the registers it takes) forms the next block's
+// first terms during each block's index-by-index part.
+template <std::ptrdiff_t L, bool Pipelined, typename Sink>
 VOSSFILTERS_TARGET_AVX VOSSFILTERS_NOINLINE void AdvanceBlocksAvx(const Frame& frame, const Sink& output,
                                                                   double* values, std::ptrdiff_t capacity,
                                                                   std::ptrdiff_t count, Run& run) noexcept {
@@ -140,9 +168,14 @@ VOSSFILTERS_TARGET_AVX VOSSFILTERS_NOINLINE void AdvanceBlocksAvx(const Frame& f
     for (std::ptrdiff_t x = 0; x < L; ++x) rev[4 + x] = f.weights[f.order - 1 - x];
     std::ptrdiff_t i = run.i, p = run.p;
     BandPassStep step = run.step;
+    // The next block's first terms, formed during the block before (the
+    // rewind copies the values they were formed from unchanged).
+    __m256d ahead[static_cast<std::size_t>(L / 4)];
+    for (std::ptrdiff_t q = 0; q < L / 4; ++q) ahead[q] = _mm256_setzero_pd();
+    std::ptrdiff_t aheadTerms = 0;
     for (; i + L <= count; i += L, p += L) {
         MakeRoom(values, capacity, f.order, L, p);
-        AdvanceBlockAvx<L>(f, sink, values + (p - f.order), i, step, rev);
+        AdvanceBlockAvx<L, Pipelined>(f, sink, values + (p - f.order), i, step, rev, ahead, aheadTerms);
     }
     // voss[i - 1], from the window when a block ran.
     const double voss1 = i == run.i ? run.voss1 : values[p - 1];

@@ -215,8 +215,9 @@ bool VossSeries(const float* input, std::ptrdiff_t count, std::int32_t predict, 
     Run run{start, order, step, 0.0};
     // Long sums want many lanes to hide the latency of each lane's adds; short
     // ones fewer, as the per-block terms grow with the square of the lanes.
-    // With AVX, orders from kAvxLanes run in blocks of kAvxLanes, whose new
-    // values reach the later lanes four at a time. The orders of predict 1,
+    // With AVX, orders from kAvxLanes (16) run in blocks of 16, whose new
+    // values reach the later lanes four at a time; from 2 * kAvxLongLanes
+    // (48) in blocks of 24, each also forming the next one's first terms. The orders of predict 1,
     // 2 and 3 have kernels of their own. Each run of blocks ends with the
     // one-index tail.
     if (order == 3) {
@@ -234,7 +235,11 @@ bool VossSeries(const float* input, std::ptrdiff_t count, std::int32_t predict, 
             kernels = AvxUsable() ? VossKernels::kAvx : VossKernels::kSse2;
         }
         if (kernels == VossKernels::kAvx && order >= kAvxLanes) {
-            AdvanceBlocksAvx<kAvxLanes>(frame, sink, values, capacity, count, run);
+            if (order >= 2 * kAvxLongLanes) {
+                AdvanceBlocksAvx<kAvxLongLanes, true>(frame, sink, values, capacity, count, run);
+            } else {
+                AdvanceBlocksAvx<kAvxLanes, false>(frame, sink, values, capacity, count, run);
+            }
         } else
 #endif
         if (order >= 16) {
