@@ -23,9 +23,17 @@ namespace voss_detail {
 
 // Block widths: from order 16 blocks of 16 lanes (four registers); from order
 // 48 blocks of 24 (six registers, as many add chains as two add pipes of
-// latency 3 keep busy), each forming the next block's first terms.
+// latency 3 keep busy), on x86-64 each forming the next block's first terms.
+// With the 8 vector registers of 32-bit x86 the next block's six registers
+// are kept on the stack, which costs more than it gains (3.8 times the floor
+// at order 90 instead of 3.5).
 inline constexpr std::ptrdiff_t kAvxLanes = 16;
 inline constexpr std::ptrdiff_t kAvxLongLanes = 24;
+#if defined(__x86_64__)
+inline constexpr bool kAvxAhead = true;
+#else
+inline constexpr bool kAvxAhead = false;
+#endif
 
 
 // True where the processor and the system run AVX code (avx_usable.cpp).
@@ -155,8 +163,8 @@ VOSSFILTERS_TARGET_AVX inline void AdvanceBlockAvx(const Frame& f, const Sink& s
 }
 
 // Blocks of L from run.i while they fit before count; Pipelined (for orders
-// from 2L, where it pays for the registers it takes) forms the next block's
-// first terms during each block's index-by-index part.
+// from 2L, where it pays for the registers it takes; kAvxAhead) forms the
+// next block's first terms during each block's index-by-index part.
 template <std::ptrdiff_t L, bool Pipelined, typename Sink>
 VOSSFILTERS_TARGET_AVX VOSSFILTERS_NOINLINE void AdvanceBlocksAvx(const Frame& frame, const Sink& output,
                                                                   double* values, std::ptrdiff_t capacity,

@@ -217,7 +217,8 @@ bool VossSeries(const float* input, std::ptrdiff_t count, std::int32_t predict, 
     // ones fewer, as the per-block terms grow with the square of the lanes.
     // With AVX, orders from kAvxLanes (16) run in blocks of 16, whose new
     // values reach the later lanes four at a time; from 2 * kAvxLongLanes
-    // (48) in blocks of 24, each also forming the next one's first terms. The orders of predict 1,
+    // (48) in blocks of 24, on x86-64 each also forming the next one's first
+    // terms. The orders of predict 1,
     // 2 and 3 have kernels of their own. Each run of blocks ends with the
     // one-index tail.
     if (order == 3) {
@@ -236,7 +237,7 @@ bool VossSeries(const float* input, std::ptrdiff_t count, std::int32_t predict, 
         }
         if (kernels == VossKernels::kAvx && order >= kAvxLanes) {
             if (order >= 2 * kAvxLongLanes) {
-                AdvanceBlocksAvx<kAvxLongLanes, true>(frame, sink, values, capacity, count, run);
+                AdvanceBlocksAvx<kAvxLongLanes, kAvxAhead>(frame, sink, values, capacity, count, run);
             } else {
                 AdvanceBlocksAvx<kAvxLanes, false>(frame, sink, values, capacity, count, run);
             }
