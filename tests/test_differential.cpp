@@ -103,9 +103,23 @@ struct Doubles {
     std::vector<double> bandPass, value;
 };
 
-// The kernel templates as the entry points call them, keeping the doubles.
-// `io` is the input; in place it also receives the output.
-Doubles Kernel(const Call& call, std::vector<float>& io, bool inPlace) {
+// The vector kernels of long orders this machine can run: the SSE2 blocks
+// always, the AVX blocks where the processor has them.
+std::vector<vossfilters::VossKernels> KernelPaths() {
+    std::vector<vossfilters::VossKernels> paths{vossfilters::VossKernels::kSse2};
+#if VOSSFILTERS_AVX
+    if (vossfilters::voss_detail::AvxUsable()) paths.push_back(vossfilters::VossKernels::kAvx);
+#endif
+    return paths;
+}
+
+const char* PathName(vossfilters::VossKernels path) {
+    return path == vossfilters::VossKernels::kAvx ? "AVX blocks, " : "SSE2 blocks, ";
+}
+
+// The kernel templates as the entry points call them, on the given path,
+// keeping the doubles. `io` is the input; in place it also receives the output.
+Doubles Kernel(const Call& call, std::vector<float>& io, bool inPlace, vossfilters::VossKernels path) {
     const std::size_t n = io.size();
     Doubles d{std::vector<double>(n), std::vector<double>(n)};
     if (call.count <= 0) return d;
@@ -114,7 +128,7 @@ Doubles Kernel(const Call& call, std::vector<float>& io, bool inPlace) {
                                             d.value.data()};
     const vossfilters::BandPassCoefficients c = vossfilters::ComputeBandPassCoefficients(call.period);
     if (call.voss) {
-        EXPECT_TRUE(vossfilters::VossSeries(io.data(), call.count, call.predict, c, sink));
+        EXPECT_TRUE(vossfilters::VossSeries(io.data(), call.count, call.predict, c, sink, path));
     } else {
         vossfilters::WideBandPassSeries(io.data(), call.count, c, sink);
     }
@@ -135,13 +149,18 @@ Doubles ReferenceDoubles(const Call& call, std::vector<float>& io, bool inPlace)
 }
 
 void ExpectSameDoubles(const Call& call, const std::vector<float>& input, bool inPlace) {
-    std::vector<float> kernelIo = input, referenceIo = input;
-    const Doubles actual = Kernel(call, kernelIo, inPlace), expected = ReferenceDoubles(call, referenceIo, inPlace);
+    std::vector<float> referenceIo = input;
+    const Doubles expected = ReferenceDoubles(call, referenceIo, inPlace);
     const char* where = inPlace ? "in place, " : "separate arrays, ";
-    const long bandPassAt = FirstDifference(actual.bandPass, expected.bandPass);
-    EXPECT_EQ(bandPassAt, -1) << where << "band-pass double";
-    const long valueAt = FirstDifference(actual.value, expected.value);
-    EXPECT_EQ(valueAt, -1) << where << (call.voss ? "predictor double" : "band-pass value double");
+    for (const vossfilters::VossKernels path : KernelPaths()) {
+        std::vector<float> kernelIo = input;
+        const Doubles actual = Kernel(call, kernelIo, inPlace, path);
+        const long bandPassAt = FirstDifference(actual.bandPass, expected.bandPass);
+        EXPECT_EQ(bandPassAt, -1) << where << PathName(path) << "band-pass double";
+        const long valueAt = FirstDifference(actual.value, expected.value);
+        EXPECT_EQ(valueAt, -1) << where << PathName(path) << (call.voss ? "predictor double" : "band-pass value double");
+        if (!call.voss) break;
+    }
 }
 
 // Separate arrays and one array for both, through the exports (floats; output
@@ -242,4 +261,32 @@ TEST(Differential, LongSeries) {
         ExpectSameBits({true, 20, predict, 100000, Shape::RandomWalk, static_cast<std::uint32_t>(predict) + 1});
     }
     ExpectSameBits({false, 20, 0, 100000, Shape::RandomWalk, 99});
+}
+
+// The two vector paths of long orders against each other, every bit of every
+// double (any NaN matching any NaN, as above: the compiler may swap the
+// operands of an add, and with them which NaN comes through): orders from
+// the smallest the AVX blocks take (18) past the largest kept on the stack,
+// both sides of 48 (where blocks of 24 take over), every input shape.
+TEST(Differential, AvxBlocksMatchSse2Blocks) {
+#if VOSSFILTERS_AVX
+    if (!vossfilters::voss_detail::AvxUsable()) GTEST_SKIP() << "no AVX on this machine";
+    std::mt19937 engine(2031);
+    for (std::int32_t predict : {6, 7, 10, 15, 16, 17, 30, 41, 54, 70}) {
+        for (std::uint32_t shape = 0; shape < kShapes; ++shape) {
+            const Call call{true, RandomPeriod(engine), predict, 3 * predict + 5 + 600 + predict, static_cast<Shape>(shape),
+                            Seed(engine)};
+            SCOPED_TRACE(::testing::Message() << "predict " << predict << " shape " << shape);
+            for (const bool inPlace : {false, true}) {
+                std::vector<float> sse2Io = Input(call), avxIo = sse2Io;
+                const Doubles sse2 = Kernel(call, sse2Io, inPlace, vossfilters::VossKernels::kSse2);
+                const Doubles avx = Kernel(call, avxIo, inPlace, vossfilters::VossKernels::kAvx);
+                EXPECT_EQ(FirstDifference(sse2.value, avx.value), -1) << (inPlace ? "in place" : "separate arrays");
+                EXPECT_EQ(FirstDifference(sse2.bandPass, avx.bandPass), -1) << (inPlace ? "in place" : "separate arrays");
+            }
+        }
+    }
+#else
+    GTEST_SKIP() << "no AVX path in this build";
+#endif
 }

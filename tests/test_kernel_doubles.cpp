@@ -65,25 +65,33 @@ TEST_P(KernelDoubles, EveryValueBitForBit) {
     ASSERT_EQ(Bits(coefficients.edgeCos), Bits(c.coefficients[1]));
     ASSERT_EQ(Bits(coefficients.alpha), Bits(c.coefficients[2]));
 
-    // One guard element past count, which must keep its value.
-    std::vector<float> input(kWalk, kWalk + n), separate(n + 1, -7.0f);
-    std::vector<double> bandPass(n), value(n);
-    float* output = c.inPlace ? input.data() : separate.data();
-    const testing_sinks::RecordingSink sink{output, bandPass.data(), value.data()};
-    if (c.voss) {
-        ASSERT_TRUE(vossfilters::VossSeries(input.data(), c.count, c.predict, coefficients, sink));
-    } else {
-        vossfilters::WideBandPassSeries(input.data(), c.count, coefficients, sink);
-    }
-    const long bandPassAt = FirstDifference(c.bandPass, bandPass);
-    EXPECT_EQ(bandPassAt, -1) << "band-pass value " << (bandPassAt < 0 ? 0 : bandPass[static_cast<std::size_t>(bandPassAt)]);
-    const long valueAt = FirstDifference(c.value, value);
-    EXPECT_EQ(valueAt, -1) << "value " << (valueAt < 0 ? 0 : value[static_cast<std::size_t>(valueAt)]);
-    for (std::size_t i = 0; i < n; ++i) {
-        ASSERT_EQ(Bits(output[i]), Bits(static_cast<float>(c.value[i]))) << "output " << i;
-    }
-    if (!c.inPlace) {
-        EXPECT_EQ(separate[n], -7.0f) << "written past count";
+    std::vector<vossfilters::VossKernels> paths{vossfilters::VossKernels::kSse2};
+#if VOSSFILTERS_AVX
+    if (c.voss && vossfilters::voss_detail::AvxUsable()) paths.push_back(vossfilters::VossKernels::kAvx);
+#endif
+    for (const vossfilters::VossKernels path : paths) {
+        SCOPED_TRACE(path == vossfilters::VossKernels::kAvx ? "AVX blocks" : "SSE2 blocks");
+        // One guard element past count, which must keep its value.
+        std::vector<float> input(kWalk, kWalk + n), separate(n + 1, -7.0f);
+        std::vector<double> bandPass(n), value(n);
+        float* output = c.inPlace ? input.data() : separate.data();
+        const testing_sinks::RecordingSink sink{output, bandPass.data(), value.data()};
+        if (c.voss) {
+            ASSERT_TRUE(vossfilters::VossSeries(input.data(), c.count, c.predict, coefficients, sink, path));
+        } else {
+            vossfilters::WideBandPassSeries(input.data(), c.count, coefficients, sink);
+        }
+        const long bandPassAt = FirstDifference(c.bandPass, bandPass);
+        EXPECT_EQ(bandPassAt, -1) << "band-pass value "
+                                  << (bandPassAt < 0 ? 0 : bandPass[static_cast<std::size_t>(bandPassAt)]);
+        const long valueAt = FirstDifference(c.value, value);
+        EXPECT_EQ(valueAt, -1) << "value " << (valueAt < 0 ? 0 : value[static_cast<std::size_t>(valueAt)]);
+        for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_EQ(Bits(output[i]), Bits(static_cast<float>(c.value[i]))) << "output " << i;
+        }
+        if (!c.inPlace) {
+            EXPECT_EQ(separate[n], -7.0f) << "written past count";
+        }
     }
 }
 

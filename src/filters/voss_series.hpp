@@ -153,6 +153,17 @@ VOSSFILTERS_NOINLINE void AdvanceBlocks(const Frame& frame, const Sink& output, 
 }
 
 }  // namespace voss_detail
+}  // namespace vossfilters
+
+// The AVX blocks, built on the above.
+#include "voss_avx.hpp"
+
+namespace vossfilters {
+
+// Which vector kernels a call uses for long orders: kBest asks the processor
+// at each call; the others let the tests run one path on purpose (kAvx only
+// where AvxUsable()).
+enum class VossKernels { kBest, kSse2, kAvx };
 
 // voss[i] = gain * bandPass[i] - sum_{j=0}^{order-1} ((j + 1) / order) * voss[i - order + j]
 // with order = 3 * predict, gain = (order + 3) / 2, the sum starting at 0 and
@@ -163,7 +174,7 @@ VOSSFILTERS_NOINLINE void AdvanceBlocks(const Frame& frame, const Sink& output, 
 // Returns false, with the sink never called, when the window cannot be had.
 template <typename Sink>
 bool VossSeries(const float* input, std::ptrdiff_t count, std::int32_t predict, const BandPassCoefficients& c,
-                const Sink& sink) noexcept {
+                const Sink& sink, VossKernels kernels = VossKernels::kBest) noexcept {
     using namespace voss_detail;
     // 64-bit, so 3 * predict cannot overflow for any int32 predict.
     const std::int64_t order64 = 3 * static_cast<std::int64_t>(predict);
@@ -204,8 +215,12 @@ bool VossSeries(const float* input, std::ptrdiff_t count, std::int32_t predict, 
     Run run{start, order, step, 0.0};
     // Long sums want many lanes to hide the latency of each lane's adds; short
     // ones fewer, as the per-block terms grow with the square of the lanes.
-    // The orders of predict 1, 2 and 3 have kernels of their own. Each run of
-    // blocks ends with the one-index tail.
+    // With AVX, orders from kAvxLanes (16) run in blocks of 16, whose new
+    // values reach the later lanes four at a time; from 2 * kAvxLongLanes
+    // (48) in blocks of 24, on x86-64 each also forming the next one's first
+    // terms. The orders of predict 1,
+    // 2 and 3 have kernels of their own. Each run of blocks ends with the
+    // one-index tail.
     if (order == 3) {
         AdvanceBlocks<kShortLanes, 3>(frame, sink, values, capacity, count, run);
         AdvanceBlocks<1, 3>(frame, sink, values, capacity, count, run);
@@ -216,6 +231,18 @@ bool VossSeries(const float* input, std::ptrdiff_t count, std::int32_t predict, 
         AdvanceBlocks<4, 9>(frame, sink, values, capacity, count, run);
         AdvanceBlocks<1, 9>(frame, sink, values, capacity, count, run);
     } else {
+#if VOSSFILTERS_AVX
+        if (kernels == VossKernels::kBest && order >= kAvxLanes) {
+            kernels = AvxUsable() ? VossKernels::kAvx : VossKernels::kSse2;
+        }
+        if (kernels == VossKernels::kAvx && order >= kAvxLanes) {
+            if (order >= 2 * kAvxLongLanes) {
+                AdvanceBlocksAvx<kAvxLongLanes, kAvxAhead>(frame, sink, values, capacity, count, run);
+            } else {
+                AdvanceBlocksAvx<kAvxLanes, false>(frame, sink, values, capacity, count, run);
+            }
+        } else
+#endif
         if (order >= 16) {
             AdvanceBlocks<8, 0>(frame, sink, values, capacity, count, run);
         } else {

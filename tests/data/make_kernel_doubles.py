@@ -14,7 +14,9 @@ after step i - 2 has replaced it with the rounded output[i - 2].
 
 The cases are chosen to run every path of the kernels: the order-0 path, the
 kernels of orders 3, 6 and 9, each block width with a remainder for the
-one-index tail, the window's rewinds on the stack and in a heap block.
+one-index tail, the window's rewinds on the stack and in a heap block. The
+test runs each case on the SSE2 blocks and, where the processor has AVX, on
+the AVX blocks too.
 """
 import math
 import os
@@ -78,9 +80,11 @@ CASES = [
     ("Voss", 14, 2, 60, True, "order 6: its own blocks of 4, tail of 1, in place"),
     ("Voss", 20, 3, 60, False, "order 9: its own blocks of 4, tail of 2"),
     ("Voss", 30, 5, 70, False, "order 15: blocks of 4, tail of 2"),
-    ("Voss", 20, 6, 60, False, "order 18: blocks of 8, tail of 5"),
-    ("Voss", 20, 30, 320, True, "order 90: blocks of 8, a rewind, tail of 1, in place"),
-    ("Voss", 48, 54, 340, False, "order 162: the heap window, a rewind, tail of 5"),
+    ("Voss", 20, 6, 60, False, "order 18: SSE2 blocks of 8, tail of 5; AVX blocks of 16 at the smallest order, tail of 5"),
+    ("Voss", 25, 8, 110, False, "order 24: SSE2 blocks of 8, tail of 1; AVX blocks of 16, tail of 1"),
+    ("Voss", 16, 16, 170, False, "order 48: AVX blocks of 24 (on x86-64 forming the next one's first terms) at the smallest order, tail of 21"),
+    ("Voss", 20, 30, 320, True, "order 90: SSE2 blocks of 8, a rewind, tail of 1; AVX blocks of 24 (on x86-64 forming the next one's first terms), a rewind between them, tail of 9; in place"),
+    ("Voss", 48, 54, 340, False, "order 162: the heap window, a rewind; SSE2 blocks of 8, tail of 5; AVX blocks of 24 (on x86-64 forming the next one's first terms), tail of 5"),
 ]
 
 
