@@ -15,7 +15,8 @@
  * - count <= 0: nothing is read or written.
  * - All arithmetic is IEEE-754 double precision in a fixed order; each output
  *   value is the double result rounded to the nearest float. The same
- *   arguments and input always give the same bits.
+ *   arguments and input always give the same bits, on every build and
+ *   processor (which NaN comes out where a NaN is the result is not fixed).
  * - The library keeps no state between calls. Calls may come from any number
  *   of threads at once, provided each concurrent call has its own `output`.
  * - Working memory: WideBandPassFilter takes none. Voss keeps the
