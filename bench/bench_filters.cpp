@@ -27,15 +27,6 @@ constexpr std::int32_t kPeriod = 20;
 const std::vector<std::int64_t> kCounts = {1000, 10000, 100000, 1000000};
 const std::vector<std::int64_t> kPredicts = {1, 3, 10, 30};
 
-std::vector<float> RandomWalk(std::int64_t count) {
-    std::mt19937 engine(20);
-    std::normal_distribution<float> step(0.0f, 1.0f);
-    std::vector<float> series(static_cast<std::size_t>(count));
-    float value = 100.0f;
-    for (float& x : series) x = value += step(engine);
-    return series;
-}
-
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -43,7 +34,7 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 // Times `filter(input, count, output)` on a random walk of `count` samples.
 template <typename Filter>
 void Run(benchmark::State& state, std::int64_t count, Filter filter) {
-    const std::vector<float> input = RandomWalk(count);
+    const std::vector<float> input = baseline::RandomWalk(count);
     std::vector<float> output(input.size());
     double total = 0.0;
     for (auto _ : state) {
@@ -62,7 +53,7 @@ void Run(benchmark::State& state, std::int64_t count, Filter filter) {
 // reading of the same call.
 template <typename Filter, typename Literal>
 void RunBesideFloor(benchmark::State& state, std::int64_t count, Filter filter, Literal literal) {
-    const std::vector<float> input = RandomWalk(count);
+    const std::vector<float> input = baseline::RandomWalk(count);
     std::vector<float> output(input.size()), floorOutput(input.size());
     const auto n = static_cast<std::int32_t>(count);
 

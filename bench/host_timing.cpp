@@ -200,15 +200,6 @@ std::string CpuName() {
 #endif
 }
 
-std::vector<float> RandomWalk(std::int32_t count) {
-    std::mt19937 engine(20);
-    std::normal_distribution<float> step(0.0f, 1.0f);
-    std::vector<float> series(static_cast<std::size_t>(count));
-    float value = 100.0f;
-    for (float& x : series) x = value += step(engine);
-    return series;
-}
-
 struct Case {
     std::string name;       // WideBandPassFilter/COUNT or Voss/PREDICT/COUNT
     std::int32_t predict;   // -1 for WideBandPassFilter
@@ -473,7 +464,7 @@ int main(int argc, char** argv) {
 
     std::int32_t largest = 0;
     for (const Case& c : cases) largest = std::max(largest, c.count);
-    const std::vector<float> input = RandomWalk(largest);
+    const std::vector<float> input = baseline::RandomWalk(largest);
     Timer timer(library, input);
 
     // One untimed call of each side first (pages of the outputs, the code),
