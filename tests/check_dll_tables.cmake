@@ -72,7 +72,7 @@ foreach(entry IN LISTS addresses)
     endif()
 endforeach()
 # The library's own code: the entry points and everything in namespace
-# vossfilters. x87 loads and stores remain (a 32-bit cos returns in st(0));
+# vossfilters. x87 loads and stores remain (32-bit functions return doubles in st(0));
 # x87 arithmetic would mean the doubles were not computed through SSE2.
 execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn ${LIBRARY} OUTPUT_VARIABLE code RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

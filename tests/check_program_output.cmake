@@ -2,16 +2,8 @@
 # and its standard output matches the regular expression EXPECT. The command
 # line follows "--", so an emulator (Wine for a cross build) can come first:
 #   cmake "-DEXPECT=..." [-DSTATUS=n] -P check_program_output.cmake -- [emulator...] program [args...]
-set(command)
-set(collect OFF)
-math(EXPR last "${CMAKE_ARGC} - 1")
-foreach(i RANGE ${last})
-    if(collect)
-        list(APPEND command "${CMAKE_ARGV${i}}")
-    elseif(CMAKE_ARGV${i} STREQUAL "--")
-        set(collect ON)
-    endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/script_helpers.cmake)
+arguments_after_dashes(command)
 if(NOT command OR NOT DEFINED EXPECT)
     message(FATAL_ERROR "usage: cmake -DEXPECT=regex -P check_program_output.cmake -- program [args...]")
 endif()

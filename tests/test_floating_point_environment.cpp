@@ -42,6 +42,7 @@
 
 #include "entry_points.hpp"
 #include "reference_filters.hpp"
+#include "reference_vectors.hpp"
 #include "test_series.hpp"
 
 namespace {
@@ -305,13 +306,7 @@ Fn Find(Handle h, const char* name) {
 }
 #else
 using Handle = void*;
-std::string LibraryPath() {
-    if (const char* path = std::getenv("VOSSFILTERS_LIBRARY")) return path;
-    std::string self(4096, '\0');
-    const ssize_t n = readlink("/proc/self/exe", self.data(), self.size());
-    self.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    return self.substr(0, self.rfind('/') + 1) + "libvossfilters.so";
-}
+using reference_vectors::LibraryPath;
 Handle Load() { return dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL); }
 void Unload(Handle h) { dlclose(h); }
 template <typename Fn>

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include "vossfilters.h"
 
 #include "reference_filters.hpp"
+#include "reference_vectors.hpp"
 #include "test_series.hpp"
 
 namespace {
@@ -21,15 +21,7 @@ namespace {
 using WideBandPassFn = VossFiltersWideBandPassFilterFn;
 using VossFn = VossFiltersVossFn;
 
-// The library sits beside the test programs under the name the header gives
-// hosts (the SONAME); VOSSFILTERS_LIBRARY overrides.
-std::string LibraryPath() {
-    if (const char* path = std::getenv("VOSSFILTERS_LIBRARY")) return path;
-    std::string self(4096, '\0');
-    const ssize_t n = readlink("/proc/self/exe", self.data(), self.size());
-    self.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    return self.substr(0, self.rfind('/') + 1) + VOSSFILTERS_LIBRARY_NAME;
-}
+using reference_vectors::LibraryPath;
 
 class HostLoading : public ::testing::Test {
 protected:

@@ -5,23 +5,11 @@
 #
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONSUMER_DIR=... -DLIBDIR=lib
 #         -DC_COMPILER=... -DGENERATOR=... -DPKG_CONFIG=... -P check_installed_package.cmake
-foreach(var BUILD_DIR WORK_DIR CONSUMER_DIR LIBDIR C_COMPILER GENERATOR PKG_CONFIG)
-    if(NOT DEFINED ${var})
-        message(FATAL_ERROR "${var} not set")
-    endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../script_helpers.cmake)
+require(BUILD_DIR WORK_DIR CONSUMER_DIR LIBDIR C_COMPILER GENERATOR PKG_CONFIG)
 if(NOT PKG_CONFIG)
     message(FATAL_ERROR "pkg-config not found (Debian: apt-get install pkg-config)")
 endif()
-
-function(run)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-    if(NOT status EQUAL 0)
-        string(REPLACE ";" " " command "${ARGN}")
-        message(FATAL_ERROR "failed (${status}): ${command}\n${out}\n${err}")
-    endif()
-    set(run_output "${out}" PARENT_SCOPE)
-endfunction()
 
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})

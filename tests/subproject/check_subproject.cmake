@@ -10,20 +10,8 @@
 #
 #   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DC_COMPILER=...
 #         -DCXX_COMPILER=... -DNM=... -P check_subproject.cmake
-foreach(var SOURCE_DIR WORK_DIR GENERATOR C_COMPILER CXX_COMPILER NM)
-    if(NOT DEFINED ${var})
-        message(FATAL_ERROR "${var} not set")
-    endif()
-endforeach()
-
-function(run)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-    if(NOT status EQUAL 0)
-        string(REPLACE ";" " " command "${ARGN}")
-        message(FATAL_ERROR "failed (${status}): ${command}\n${out}\n${err}")
-    endif()
-    set(run_output "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../script_helpers.cmake)
+require(SOURCE_DIR WORK_DIR GENERATOR C_COMPILER CXX_COMPILER NM)
 
 # The compile command of the first object whose source path matches `source`.
 function(compile_command build source)

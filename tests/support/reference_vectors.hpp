@@ -11,6 +11,7 @@
 #define VOSSFILTERS_TESTS_REFERENCE_VECTORS_HPP
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -27,6 +28,8 @@
 #else
 #include <unistd.h>
 #endif
+
+#include "vossfilters.h"
 
 namespace reference_vectors {
 
@@ -58,6 +61,13 @@ inline std::string ProgramFolder() {
     path.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     return path.substr(0, path.rfind('/') + 1);
 #endif
+}
+
+// The shared library beside the running program, under the name the header
+// gives hosts; VOSSFILTERS_LIBRARY overrides.
+inline std::string LibraryPath() {
+    if (const char* path = std::getenv("VOSSFILTERS_LIBRARY")) return path;
+    return ProgramFolder() + VOSSFILTERS_LIBRARY_NAME;
 }
 
 // Reads the file; an empty result means it could not be read or parsed.
