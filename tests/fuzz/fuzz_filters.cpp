@@ -36,6 +36,7 @@
 #include <limits>
 #include <vector>
 
+#include "entry_points.hpp"
 #include "reference_filters.hpp"
 #include "vossfilters.h"
 
@@ -171,41 +172,18 @@ private:
     float* data_ = nullptr;
 };
 
-std::uint32_t Bits(float x) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
-
-// Equal bits, or both NaN: which payload survives an operation on two NaNs
-// depends on operand order, which a compiler may swap.
-bool SameValue(float a, float b) { return Bits(a) == Bits(b) || (std::isnan(a) && std::isnan(b)); }
+using entry_points::SameValue;
+using testing_series::Bits;
 
 struct Arguments {
     std::int32_t period, predict, count;
 };
 
-void Call(bool voss, const float* input, const Arguments& a, float* output) {
-    if (voss) {
-        Voss(input, a.period, a.predict, a.count, output);
-    } else {
-        WideBandPassFilter(input, a.period, a.count, output);
-    }
-}
+const entry_points::Filters kLibrary{WideBandPassFilter, Voss};
+const entry_points::Filters kReference = entry_points::ReferenceFilters();
 
-void CallReference(bool voss, const float* input, const Arguments& a, float* output) {
-    if (voss) {
-        reference::Voss(input, a.period, a.predict, a.count, output);
-    } else {
-        reference::WideBandPass(input, a.period, a.count, output);
-    }
-}
-
-// Number of leading +0.0 elements the call must give.
-std::int64_t LeadingZeros(bool voss, const Arguments& a) {
-    std::int64_t lead = 5;
-    if (voss) lead = a.predict < 0 ? a.count : 3 * static_cast<std::int64_t>(a.predict) + 5;
-    return std::max<std::int64_t>(0, std::min<std::int64_t>(lead, a.count));
+void Call(const entry_points::Filters& filters, bool voss, const float* input, const Arguments& a, float* output) {
+    filters(voss, input, a.period, a.predict, a.count, output);
 }
 
 void Check(bool voss, const Arguments& a, const std::vector<float>& series) {
@@ -223,7 +201,7 @@ void Check(bool voss, const Arguments& a, const std::vector<float>& series) {
         input.Load(series);
         input.ReadOnly();
         output.Prefill(prefills[p]);
-        Call(voss, input.data(), a, output.data());
+        Call(kLibrary, voss, input.data(), a, output.data());
         if (!input.SurroundingsIntact() || !output.SurroundingsIntact()) fail("wrote outside the arrays", -1);
         results[p] = output.Values();
     }
@@ -232,13 +210,13 @@ void Check(bool voss, const Arguments& a, const std::vector<float>& series) {
     }
     const std::vector<float>& result = results[0];
 
-    const auto lead = static_cast<std::size_t>(LeadingZeros(voss, a));
+    const auto lead = static_cast<std::size_t>(entry_points::LeadingZeros(voss, a.predict, a.count));
     for (std::size_t i = 0; i < lead; ++i) {
         if (Bits(result[i]) != 0) fail("leading element is not +0.0", static_cast<std::int64_t>(i));
     }
 
     std::vector<float> expected(n);
-    CallReference(voss, series.data(), a, expected.data());
+    Call(kReference, voss, series.data(), a, expected.data());
     for (std::size_t i = 0; i < n; ++i) {
         if (!SameValue(result[i], expected[i])) fail("differs from the reference kernel", static_cast<std::int64_t>(i));
     }
@@ -246,10 +224,10 @@ void Check(bool voss, const Arguments& a, const std::vector<float>& series) {
     // In place: the reference run in place reads and writes in the same order.
     GuardedArray shared(n, GuardedArray::At::End);
     shared.Load(series);
-    Call(voss, shared.data(), a, shared.data());
+    Call(kLibrary, voss, shared.data(), a, shared.data());
     if (!shared.SurroundingsIntact()) fail("in place: wrote outside the array", -1);
     std::vector<float> expectedInPlace = series;
-    CallReference(voss, expectedInPlace.data(), a, expectedInPlace.data());
+    Call(kReference, voss, expectedInPlace.data(), a, expectedInPlace.data());
     const std::vector<float> inPlace = shared.Values();
     for (std::size_t i = 0; i < n; ++i) {
         if (!SameValue(inPlace[i], expectedInPlace[i])) fail("in place: differs from the reference kernel", static_cast<std::int64_t>(i));
