@@ -54,7 +54,7 @@ std::vector<Call> MakeCalls() {
     return calls;
 }
 
-std::uint32_t Bits(float x) { return testing_series::Bits(x); }
+using testing_series::Bits;
 
 // Runs one call on `buffer` (count + kTail floats, tail preset to the sentinel).
 void RunCall(const Call& call, const std::vector<float>& input, std::vector<float>& buffer) {

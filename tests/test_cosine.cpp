@@ -19,6 +19,7 @@
 #include "band_pass.hpp"
 #include "cosine.hpp"
 #include "reference_vectors.hpp"
+#include "test_series.hpp"
 
 using vossfilters::Cosine;
 using vossfilters::CosineFast;
@@ -26,11 +27,7 @@ using vossfilters::CosineSlow;
 
 namespace {
 
-std::uint64_t Bits(double x) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
+using testing_series::Bits;
 
 struct Value {
     double x, cosine;

@@ -13,6 +13,7 @@
 
 #include "band_pass.hpp"
 #include "recording_sink.hpp"
+#include "test_series.hpp"
 #include "voss_series.hpp"
 #include "wide_band_pass_series.hpp"
 
@@ -30,17 +31,7 @@ struct KernelCase {
 
 #include "../data/kernel_doubles.inc"
 
-std::uint64_t Bits(double x) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
-
-std::uint32_t Bits(float x) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
+using testing_series::Bits;
 
 // Index of the first element whose bits differ, or -1.
 long FirstDifference(const double* expected, const std::vector<double>& actual) {

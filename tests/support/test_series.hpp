@@ -39,6 +39,12 @@ inline std::uint32_t Bits(float x) {
     return bits;
 }
 
+inline std::uint64_t Bits(double x) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
 // Bit-for-bit equality of two series (NaN payloads and signed zeros included).
 inline bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
