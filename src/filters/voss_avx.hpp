@@ -8,7 +8,8 @@
 
 #include <cstddef>
 
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#if !defined(VOSSFILTERS_NO_AVX) && (defined(__GNUC__) || defined(__clang__)) && \
+    (defined(__x86_64__) || defined(__i386__))
 #define VOSSFILTERS_AVX 1
 #include <immintrin.h>
 #define VOSSFILTERS_TARGET_AVX __attribute__((target("avx")))
@@ -21,13 +22,20 @@ namespace voss_detail {
 
 #if VOSSFILTERS_AVX
 
-// Block widths: from order 16 blocks of 16 lanes (four registers); from order
-// 48 blocks of 24 (six registers, as many add chains as two add pipes of
-// latency 3 keep busy), on x86-64 each forming the next block's first terms.
-// With the 8 vector registers of 32-bit x86 the next block's six registers
-// are kept on the stack, which costs more than it gains (3.8 times the floor
-// at order 90 instead of 3.5).
+// Block widths: from kAvxLanes blocks of kAvxLanes lanes; from order 48
+// blocks of 24 (six registers, as many add chains as two add pipes of latency
+// 3 keep busy), on x86-64 each forming the next block's first terms. On
+// x86-64 the short blocks are 16 lanes (four registers) from order 16. With
+// the 8 vector registers of 32-bit x86 they are 8 lanes from order 8: blocks
+// of 16 spill there (predict 10 at 2.06 times the floor, 1.91 with blocks of
+// 8; on x86-64 blocks of 16 are the faster, 1.83 against 1.89). On 32-bit
+// x86 the next block's six registers would also be kept on the stack, which
+// costs more than it gains (3.8 times the floor at order 90 instead of 3.5).
+#if defined(__x86_64__)
 inline constexpr std::ptrdiff_t kAvxLanes = 16;
+#else
+inline constexpr std::ptrdiff_t kAvxLanes = 8;
+#endif
 inline constexpr std::ptrdiff_t kAvxLongLanes = 24;
 #if defined(__x86_64__)
 inline constexpr bool kAvxAhead = true;
@@ -64,7 +72,7 @@ VOSSFILTERS_TARGET_AVX inline __m256d LowLanes(std::ptrdiff_t n) noexcept {
 //                                 lane k >= m + 2 of the registers still open
 // Lane k's newest term, voss[b + k - 1], is added alone to the lane taken out
 // of its register before that register took the term: the index-to-index
-// chain is one multiply, add and subtract, as in the scalar kernel. Lanes
+// chain is one add and one subtract, as in the scalar kernel. Lanes
 // already done take the later terms too, with weights of their own; nothing
 // reads them again. rev[4 + x] = weights[order - 1 - x], 0 <= x < L, and
 // rev[0 .. 4) = 0.
@@ -125,7 +133,6 @@ VOSSFILTERS_TARGET_AVX inline void AdvanceBlockAvx(const Frame& f, const Sink& s
     for (std::ptrdiff_t q = 0; q < R; ++q) ahead[q] = _mm256_setzero_pd();
     std::ptrdiff_t next = 0;
 
-    const double newestWeight = weights[order - 1];
     double weightedSum = LaneOf(quad[0], 0);  // lane k, all but its newest term
 #pragma GCC unroll 64
     for (std::ptrdiff_t k = 0; k < L; ++k) {
@@ -147,8 +154,9 @@ VOSSFILTERS_TARGET_AVX inline void AdvanceBlockAvx(const Frame& f, const Sink& s
             }
         }
         if (k + 1 == L) break;
-        // Lane k + 1 before its register takes voss[b + k], its newest term.
-        weightedSum = newestWeight * voss + LaneOf(quad[(k + 1) / 4], (k + 1) % 4);
+        // Lane k + 1 before its register takes voss[b + k], its newest term,
+        // whose weight is exactly 1 (AdvanceBlock).
+        weightedSum = voss + LaneOf(quad[(k + 1) / 4], (k + 1) % 4);
         // voss[b + k] for lanes k + 2 and on: their weight is
         // weights[order - lane + k] = rev[4 + lane - k - 1].
         const __m256d value = _mm256_set1_pd(voss);

@@ -85,7 +85,10 @@ inline void SharedTerms(const double* weights, const double* history, std::ptrdi
 //                               them voss[b - 1] (voss1, from a local)
 //   order - k <= j:             voss[b] .. voss[b + k - 1], from this block
 // and, index by index, the band-pass step, voss and the sink. The newest term
-// of each lane is the only one the previous index holds up.
+// of each lane is the only one the previous index holds up. Its weight,
+// weights[order - 1] = order / order, is exactly 1, and 1 * v is v for every
+// value the window holds (results of arithmetic, so never a signalling NaN):
+// the newest value is added as it is.
 template <std::ptrdiff_t L, typename Sink>
 inline void AdvanceBlock(const Frame& f, const Sink& sink, double* history, std::ptrdiff_t b, BandPassStep& step,
                          double& voss1) noexcept {
@@ -103,16 +106,17 @@ inline void AdvanceBlock(const Frame& f, const Sink& sink, double* history, std:
         for (std::ptrdiff_t t = 0; t < L - k - 1; ++t) {
             weightedSum[k] = lastWeights[t] * lastHistory[t + k] + weightedSum[k];
         }
-        weightedSum[k] = lastWeights[L - k - 1] * voss1 + weightedSum[k];
+        weightedSum[k] = (k == 0 ? voss1 : lastWeights[L - k - 1] * voss1) + weightedSum[k];
     }
 
     Lanes<L> fresh;  // voss[b + k]
 #pragma GCC unroll 8
     for (std::ptrdiff_t k = 0; k < L; ++k) {
 #pragma GCC unroll 8
-        for (std::ptrdiff_t t = L - k; t < L; ++t) {
+        for (std::ptrdiff_t t = L - k; t < L - 1; ++t) {
             weightedSum[k] = lastWeights[t] * fresh[t + k - L] + weightedSum[k];
         }
+        if (k > 0) weightedSum[k] = fresh[k - 1] + weightedSum[k];
         const std::ptrdiff_t i = b + k;
         const double bandPass = step(f.input, i);
         const double voss = f.gain * bandPass - weightedSum[k];
@@ -215,11 +219,11 @@ bool VossSeries(const float* input, std::ptrdiff_t count, std::int32_t predict, 
     Run run{start, order, step, 0.0};
     // Long sums want many lanes to hide the latency of each lane's adds; short
     // ones fewer, as the per-block terms grow with the square of the lanes.
-    // With AVX, orders from kAvxLanes (16) run in blocks of 16, whose new
-    // values reach the later lanes four at a time; from 2 * kAvxLongLanes
-    // (48) in blocks of 24, on x86-64 each also forming the next one's first
-    // terms. The orders of predict 1,
-    // 2 and 3 have kernels of their own. Each run of blocks ends with the
+    // With AVX, orders from kAvxLanes (16 on x86-64, 8 on 32-bit x86) run in
+    // blocks of that many lanes, whose new values reach the later lanes four
+    // at a time; from 2 * kAvxLongLanes (48) in blocks of 24, on x86-64 each
+    // also forming the next one's first terms. The orders of predict 1, 2
+    // and 3 have kernels of their own. Each run of blocks ends with the
     // one-index tail.
     if (order == 3) {
         AdvanceBlocks<kShortLanes, 3>(frame, sink, values, capacity, count, run);
