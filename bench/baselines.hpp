@@ -21,6 +21,21 @@ namespace baseline {
 
 void FloorBandPass(const float* input, std::int32_t period, std::int32_t count, float* output);
 
+// TermsSse2, TermsAvx: the weighted sums of the Voss predictor of order 3 *
+// predict alone, their products and adds and nothing else: for every index b
+// from the order on, sum_j ((j + 1) / order) * values[b - order + j] from
+// +0.0, oldest term first, rounded into output[b]. The terms come from
+// `values`, computed beforehand, so no index waits for the one before; the
+// loops are the fastest found for these terms with the instruction set's
+// own registers: blocks of 12 indices in six SSE2 registers of two lanes, or
+// of 24 in six AVX registers of four (as many add chains as two add units
+// of latency 3 keep busy). An exact Voss kernel does all of these products
+// and adds and more, and has a band-pass chain besides, so these times tell
+// how near to the floor a kernel of that instruction set can come. False
+// where the build or the processor has no such registers.
+bool TermsSse2(const double* values, std::int32_t predict, std::int32_t count, float* output);
+bool TermsAvx(const double* values, std::int32_t predict, std::int32_t count, float* output);
+
 // A seeded random walk like a price chart: start 100, unit normal steps. A
 // count of n is the first n samples of the same walk.
 inline std::vector<float> RandomWalk(std::int64_t count) {

@@ -56,6 +56,8 @@ using VossFn = decltype(&::Voss);
 constexpr std::int32_t kPeriod = 20;
 const std::int32_t kCounts[] = {1000, 10000, 100000, 1000000};
 const std::int32_t kPredicts[] = {1, 3, 10, 30};
+// The count at which --terms times the weighted sums alone.
+constexpr std::int32_t kTermsCount = 100000;
 
 const char* BuildName() {
 #if defined(_WIN64)
@@ -200,10 +202,16 @@ std::string CpuName() {
 #endif
 }
 
+// What a case times beside the floor: an entry point of the library, or the
+// Voss weighted sums' terms alone in one of the compiled-in loops (--terms).
+enum class Subject { kEntryPoint, kTermsSse2, kTermsAvx };
+
 struct Case {
-    std::string name;       // WideBandPassFilter/COUNT or Voss/PREDICT/COUNT
+    std::string name;       // WideBandPassFilter/COUNT, Voss/PREDICT/COUNT or Terms/PREDICT/SET/COUNT
     std::int32_t predict;   // -1 for WideBandPassFilter
     std::int32_t count;
+    Subject subject = Subject::kEntryPoint;
+    bool available = true;  // false: the terms loop cannot run here (no AVX)
     long calls = 1;         // per batch, floor and entry point alike
     double bestFloor = HUGE_VAL, bestEntry = HUGE_VAL;  // seconds per call
     std::vector<double> roundRatios;
@@ -215,12 +223,13 @@ struct Options {
     std::string filter;
     std::string library;
     std::string json;
+    bool terms = false;
 };
 
 void Usage(std::FILE* to) {
     std::fprintf(to,
                  "usage: vossfilters_host_timing [--rounds N] [--quick] [--batch-ms MS] [--filter REGEX]\n"
-                 "                               [--library PATH] [--json PATH|-]\n"
+                 "                               [--library PATH] [--json PATH|-] [--terms]\n"
                  "  --rounds N      rounds; each times every case, floor and entry point (default 15)\n"
                  "  --quick         3 rounds of short batches: a check that everything runs, not figures\n"
                  "  --batch-ms MS   shortest floor batch, in milliseconds (default 2)\n"
@@ -228,7 +237,10 @@ void Usage(std::FILE* to) {
                  "                  (names: WideBandPassFilter/COUNT, Voss/PREDICT/COUNT)\n"
                  "  --library PATH  the library to load (default: the one beside this program)\n"
                  "  --json PATH     also write the results as JSON to PATH; '-' writes them to\n"
-                 "                  standard output instead of the table\n");
+                 "                  standard output instead of the table\n"
+                 "  --terms         also time the Voss weighted sums' terms alone at predict 10 and 30,\n"
+                 "                  in SSE2 and AVX registers (Terms/PREDICT/SET/COUNT): how near the\n"
+                 "                  floor a kernel of each instruction set can come\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -262,6 +274,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.library = v;
         } else if (arg == "--json" && value(v)) {
             options.json = v;
+        } else if (arg == "--terms") {
+            options.terms = true;
         } else {
             return false;
         }
@@ -304,7 +318,8 @@ public:
         : library_(library),
           input_(input.size(), 0),
           entryOutput_(input.size(), 1024),
-          floorOutput_(input.size(), 1024) {
+          floorOutput_(input.size(), 1024),
+          values_(input.begin(), input.end()) {
         std::copy(input.begin(), input.end(), input_.data());
     }
 
@@ -317,9 +332,12 @@ public:
         return (end - start) / static_cast<double>(calls);
     }
     // Seconds per call of `calls` entry point calls in a row.
-    double Entry(const Case& c, long calls) {
+    double Entry(Case& c, long calls) {
         const double start = clock_.Now();
-        if (c.predict < 0) {
+        if (c.subject != Subject::kEntryPoint) {
+            const auto terms = c.subject == Subject::kTermsSse2 ? baseline::TermsSse2 : baseline::TermsAvx;
+            for (long k = 0; k < calls; ++k) c.available = terms(values_.data(), c.predict, c.count, entryOutput_.data());
+        } else if (c.predict < 0) {
             const WideBandPassFn wide = library_.wide();
             for (long k = 0; k < calls; ++k) wide(input_.data(), kPeriod, c.count, entryOutput_.data());
         } else {
@@ -335,6 +353,7 @@ private:
     Clock clock_;
     const Library& library_;
     PlacedSeries input_, entryOutput_, floorOutput_;
+    std::vector<double> values_;  // the input as doubles, for the terms loops
     volatile float sink_ = 0.0f;  // the last output of each batch, kept observable
 };
 
@@ -363,15 +382,24 @@ void WriteJson(std::FILE* to, const Options& options, const std::string& library
                  JsonString(BuildName()).c_str(), JsonString(library).c_str(), JsonString(wine).c_str(),
                  JsonString(CpuName()).c_str(), JsonString(Clock::Name()).c_str(), kPeriod, options.rounds);
     std::fprintf(to, " \"results\": [\n");
-    for (std::size_t k = 0; k < cases.size(); ++k) {
-        const Case& c = cases[k];
+    std::vector<const Case*> timed;  // without the terms loops this machine cannot run
+    for (const Case& c : cases) {
+        if (c.available) timed.push_back(&c);
+    }
+    for (std::size_t k = 0; k < timed.size(); ++k) {
+        const Case& c = *timed[k];
         std::fprintf(to,
                      "  {\"name\": %s, \"call\": \"%s\", \"predict\": %d, \"count\": %d, \"calls_per_batch\": %ld, "
                      "\"floor_ns_per_sample\": %.6g, \"entry_ns_per_sample\": %.6g, \"ratio\": %.6g, "
                      "\"median_round_ratio\": %.6g}%s\n",
-                     JsonString(c.name).c_str(), c.predict < 0 ? "WideBandPassFilter" : "Voss", c.predict, c.count,
+                     JsonString(c.name).c_str(),
+                     c.subject == Subject::kTermsSse2 ? "TermsSse2"
+                     : c.subject == Subject::kTermsAvx ? "TermsAvx"
+                     : c.predict < 0                   ? "WideBandPassFilter"
+                                                       : "Voss",
+                     c.predict, c.count,
                      c.calls, c.bestFloor * 1e9 / c.count, c.bestEntry * 1e9 / c.count, c.bestEntry / c.bestFloor,
-                     Median(c.roundRatios), k + 1 < cases.size() ? "," : "");
+                     Median(c.roundRatios), k + 1 < timed.size() ? "," : "");
     }
     std::fprintf(to, " ]}\n");
 }
@@ -389,6 +417,10 @@ void PrintTable(const Options& options, const std::string& library, const std::s
     std::printf("%-26s %10s %8s %12s %12s %8s %8s\n", "case", "count", "calls", "floor ns/s", "entry ns/s", "ratio",
                 "median");
     for (const Case& c : cases) {
+        if (!c.available) {
+            std::printf("%-26s %10d %8s  (no AVX here)\n", c.name.c_str(), c.count, "-");
+            continue;
+        }
         std::printf("%-26s %10d %8ld %12.3f %12.3f %8.2f %8.2f\n", c.name.c_str(), c.count, c.calls,
                     c.bestFloor * 1e9 / c.count, c.bestEntry * 1e9 / c.count, c.bestEntry / c.bestFloor,
                     Median(c.roundRatios));
@@ -406,7 +438,10 @@ void PrintTable(const Options& options, const std::string& library, const std::s
         for (int column = 0; column < 5; ++column) {
             const std::int32_t predict = column == 0 ? -1 : kPredicts[column - 1];
             const auto found = std::find_if(cases.begin(), cases.end(),
-                                            [&](const Case& c) { return c.count == count && c.predict == predict; });
+                                            [&](const Case& c) {
+                                                return c.subject == Subject::kEntryPoint && c.count == count &&
+                                                       c.predict == predict;
+                                            });
             if (found == cases.end()) {
                 std::snprintf(cell, sizeof cell, " %18s", "-");
             } else {
@@ -448,6 +483,19 @@ int main(int argc, char** argv) {
         for (std::int32_t count : kCounts) {
             add(-1, count);
             for (std::int32_t predict : kPredicts) add(predict, count);
+        }
+        if (options.terms) {
+            for (std::int32_t predict : {10, 30}) {
+                for (const Subject subject : {Subject::kTermsSse2, Subject::kTermsAvx}) {
+                    Case c;
+                    c.name = "Terms/" + std::to_string(predict) + (subject == Subject::kTermsSse2 ? "/sse2/" : "/avx/") +
+                             std::to_string(kTermsCount);
+                    c.predict = predict;
+                    c.count = kTermsCount;
+                    c.subject = subject;
+                    if (std::regex_search(c.name, filter)) cases.push_back(c);
+                }
+            }
         }
     }
     if (cases.empty()) {

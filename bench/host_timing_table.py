@@ -5,7 +5,9 @@ one table of ratios to the floor, one row per build and count, as Markdown.
 For each build and case the figure is the fastest entry point batch of all the
 runs over the fastest floor batch of all the runs, as the program itself does
 across its rounds. With --spread, each case's lowest and highest single-run
-ratio follow: far apart, the machine was too noisy for the figures.
+ratio follow: far apart, the machine was too noisy for the figures. Runs
+made with --terms add a second table: the weighted sums' terms alone, in SSE2
+and in AVX registers, at predict 10 and 30.
 
     python3 bench/host_timing_table.py [--spread] RUN.json...
 """
@@ -16,6 +18,8 @@ from collections import defaultdict
 
 COLUMNS = [(-1, "`WideBandPassFilter`"), (1, "`Voss` predict 1"), (3, "predict 3"), (10, "predict 10"),
            (30, "predict 30")]
+TERM_COLUMNS = [("TermsSse2", 10, "SSE2, predict 10"), ("TermsSse2", 30, "SSE2, predict 30"),
+                ("TermsAvx", 10, "AVX, predict 10"), ("TermsAvx", 30, "AVX, predict 30")]
 BUILD_NAMES = {"linux-x86_64": "Linux `.so`"}
 
 
@@ -27,6 +31,7 @@ def main():
 
     best = {}  # (build, count, predict) -> [floor ns, entry ns]
     ratios = defaultdict(list)
+    terms = {}  # (build, call, predict) -> best single-run ratio
     runs = defaultdict(int)
     for path in args.runs:
         with open(path) as f:
@@ -34,6 +39,11 @@ def main():
         build = report["build"]
         runs[build] += 1
         for r in report["results"]:
+            if r["call"] not in ("Voss", "WideBandPassFilter"):
+                terms[(build, r["call"], r["predict"])] = min(terms.get((build, r["call"], r["predict"]), 1e9),
+                                                              r["entry_ns_per_sample"] / r["floor_ns_per_sample"]
+                                                              if r["floor_ns_per_sample"] else 1e9)
+                continue
             key = (build, r["count"], r["predict"])
             floor, entry = r["floor_ns_per_sample"], r["entry_ns_per_sample"]
             old = best.setdefault(key, [floor, entry])
@@ -59,6 +69,14 @@ def main():
                 cells.append(cell)
             floors = [best[k][0] for k in best if k[0] == build and k[1] == count]
             print("| %s | %d | %.2f | %s |" % (BUILD_NAMES.get(build, build), count, min(floors), " | ".join(cells)))
+    term_builds = [b for b in builds if any(k[0] == b for k in terms)]
+    if term_builds:
+        print("\n| build | " + " | ".join(title for _, _, title in TERM_COLUMNS) + " |")
+        print("|---|" + "---:|" * len(TERM_COLUMNS))
+        for build in term_builds:
+            cells = ["%.2f" % terms[(build, call, predict)] if (build, call, predict) in terms else "–"
+                     for call, predict, _ in TERM_COLUMNS]
+            print("| %s | %s |" % (BUILD_NAMES.get(build, build), " | ".join(cells)))
     print("\nruns: " + ", ".join("%s %d" % (b, runs[b]) for b in builds), file=sys.stderr)
 
 

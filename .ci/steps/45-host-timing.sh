@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The host timing program on all three builds: the Linux .so (build/default,
 # left by tests/run.sh) and both DLLs under Wine (build/win32 and build/win64,
-# left by 20-windows.sh; configured here if missing). One quick pass each, which
-# must report a positive ratio for every case. The figures of so short a pass
+# left by 20-windows.sh; configured here if missing). One quick pass each, with
+# the weighted sums' terms alone (--terms), which must report a positive ratio
+# for every case. The figures of so short a pass
 # are not measurements; docs/performance.md gives the commands for those.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -14,7 +15,7 @@ for preset in default win32 win64; do
     cmake --build --preset "${preset}" --target vossfilters_host_timing
     json=${PWD}/build/${preset}/host_timing_quick.json
     rm -f "${json}"
-    bash bench/host_timing.sh "${preset}" --quick --json "${json}"
+    bash bench/host_timing.sh "${preset}" --quick --terms --json "${json}"
     runs+=("${json}")
 done
 
@@ -26,7 +27,11 @@ expected = [name for n in counts
 for path in sys.argv[1:]:
     report = json.load(open(path))
     results = report["results"]
-    assert [r["name"] for r in results] == expected, (path, [r["name"] for r in results])
+    names = [r["name"] for r in results]
+    assert [n for n in names if not n.startswith("Terms/")] == expected, (path, names)
+    # The SSE2 terms everywhere; the AVX ones where the processor has AVX.
+    for predict in (10, 30):
+        assert "Terms/%d/sse2/100000" % predict in names, (path, names)
     for r in results:
         for key in ("floor_ns_per_sample", "entry_ns_per_sample", "ratio", "median_round_ratio"):
             assert math.isfinite(r[key]) and r[key] > 0, (report["build"], r["name"], key, r[key])
