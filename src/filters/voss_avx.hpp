@@ -22,27 +22,29 @@ namespace voss_detail {
 
 #if VOSSFILTERS_AVX
 
-// Block widths: from kAvxLanes blocks of kAvxLanes lanes; from order 48
-// blocks of 24 (six registers, as many add chains as two add pipes of latency
-// 3 keep busy), on x86-64 each forming the next block's first terms. On
-// x86-64 the short blocks are 16 lanes (four registers) from order 16. With
-// the 8 vector registers of 32-bit x86 they are 8 lanes from order 8: blocks
-// of 16 spill there (predict 10 at 2.06 times the floor, 1.91 with blocks of
-// 8; on x86-64 blocks of 16 are the faster, 1.83 against 1.89). On 32-bit
-// x86 the next block's six registers would also be kept on the stack, which
-// costs more than it gains (3.8 times the floor at order 90 instead of 3.5).
+// Block widths: from kAvxLanes blocks of kAvxLanes lanes; from 2 *
+// kAvxLongLanes blocks of kAvxLongLanes, on x86-64 each forming the next
+// block's first terms. On x86-64: 16 lanes (four registers) from order 16, 20
+// (five) from order 40; blocks of 24 there ran predict 30 at 3.04 to 3.07
+// times the floor on win64, blocks of 20 at 2.76 to 2.91. With the 8 vector
+// registers of 32-bit x86: 8 lanes from order 8, as blocks of 16 spill there
+// (predict 10 at 2.06 times the floor, 1.91 with blocks of 8), and 24 (six
+// registers, as many add chains as two add pipes of latency 3 keep busy)
+// from order 48. The next block's six registers would be kept on the stack
+// there, which costs more than it gains (3.8 times the floor at order 90
+// instead of 3.5).
 #if defined(__x86_64__)
 inline constexpr std::ptrdiff_t kAvxLanes = 16;
+inline constexpr std::ptrdiff_t kAvxLongLanes = 20;
 #else
 inline constexpr std::ptrdiff_t kAvxLanes = 8;
-#endif
 inline constexpr std::ptrdiff_t kAvxLongLanes = 24;
+#endif
 #if defined(__x86_64__)
 inline constexpr bool kAvxAhead = true;
 #else
 inline constexpr bool kAvxAhead = false;
 #endif
-
 
 // True where the processor and the system run AVX code (avx_usable.cpp).
 bool AvxUsable() noexcept;

@@ -180,6 +180,9 @@ template <typename Sink>
 bool VossSeries(const float* input, std::ptrdiff_t count, std::int32_t predict, const BandPassCoefficients& c,
                 const Sink& sink, VossKernels kernels = VossKernels::kBest) noexcept {
     using namespace voss_detail;
+#if !VOSSFILTERS_AVX
+    (void)kernels;  // the SSE2 blocks are the only ones
+#endif
     // 64-bit, so 3 * predict cannot overflow for any int32 predict.
     const std::int64_t order64 = 3 * static_cast<std::int64_t>(predict);
     if (order64 < 0 || order64 + warmUpLength >= count) {
@@ -219,12 +222,12 @@ bool VossSeries(const float* input, std::ptrdiff_t count, std::int32_t predict, 
     Run run{start, order, step, 0.0};
     // Long sums want many lanes to hide the latency of each lane's adds; short
     // ones fewer, as the per-block terms grow with the square of the lanes.
-    // With AVX, orders from kAvxLanes (16 on x86-64, 8 on 32-bit x86) run in
-    // blocks of that many lanes, whose new values reach the later lanes four
-    // at a time; from 2 * kAvxLongLanes (48) in blocks of 24, on x86-64 each
-    // also forming the next one's first terms. The orders of predict 1, 2
-    // and 3 have kernels of their own. Each run of blocks ends with the
-    // one-index tail.
+    // With AVX, orders from kAvxLanes run in blocks of that many lanes, whose
+    // new values reach the later lanes four at a time; from 2 *
+    // kAvxLongLanes in blocks of kAvxLongLanes, on x86-64 each also forming
+    // the next one's first terms (widths in voss_avx.hpp). The orders of
+    // predict 1, 2 and 3 have kernels of their own. Each run of blocks ends
+    // with the one-index tail.
     if (order == 3) {
         AdvanceBlocks<kShortLanes, 3>(frame, sink, values, capacity, count, run);
         AdvanceBlocks<1, 3>(frame, sink, values, capacity, count, run);
