@@ -267,13 +267,13 @@ TEST(Differential, LongSeries) {
 // double (any NaN matching any NaN, as above: the compiler may swap the
 // operands of an add, and with them which NaN comes through): orders from
 // the smallest the AVX blocks take (12 on 32-bit x86, 18 on x86-64) past the
-// largest kept on the stack, both sides of 40 and 48 (where the long blocks
-// take over on x86-64 and on 32-bit x86), every input shape.
+// largest kept on the stack, both sides of 32 and 40 (where the long blocks
+// take over on 32-bit x86 and on x86-64), every input shape.
 TEST(Differential, AvxBlocksMatchSse2Blocks) {
 #if VOSSFILTERS_AVX
     if (!vossfilters::voss_detail::AvxUsable()) GTEST_SKIP() << "no AVX on this machine";
     std::mt19937 engine(2031);
-    for (std::int32_t predict : {4, 5, 6, 7, 10, 13, 14, 15, 16, 17, 30, 41, 54, 70}) {
+    for (std::int32_t predict : {4, 5, 6, 7, 10, 11, 13, 14, 15, 16, 17, 30, 41, 54, 70}) {
         for (std::uint32_t shape = 0; shape < kShapes; ++shape) {
             const Call call{true, RandomPeriod(engine), predict, 3 * predict + 5 + 600 + predict, static_cast<Shape>(shape),
                             Seed(engine)};

@@ -23,27 +23,21 @@ namespace voss_detail {
 #if VOSSFILTERS_AVX
 
 // Block widths: from kAvxLanes blocks of kAvxLanes lanes; from 2 *
-// kAvxLongLanes blocks of kAvxLongLanes, on x86-64 each forming the next
-// block's first terms. On x86-64: 16 lanes (four registers) from order 16, 20
-// (five) from order 40; blocks of 24 there ran predict 30 at 3.04 to 3.07
-// times the floor on win64, blocks of 20 at 2.76 to 2.91. With the 8 vector
-// registers of 32-bit x86: 8 lanes from order 8, as blocks of 16 spill there
-// (predict 10 at 2.06 times the floor, 1.91 with blocks of 8), and 24 (six
-// registers, as many add chains as two add pipes of latency 3 keep busy)
-// from order 48. The next block's six registers would be kept on the stack
-// there, which costs more than it gains (3.8 times the floor at order 90
-// instead of 3.5).
+// kAvxLongLanes blocks of kAvxLongLanes, each forming the next block's first
+// terms. On x86-64: 16 lanes (four registers) from order 16, 20 (five) from
+// order 40; blocks of 24 there ran predict 30 at 3.04 to 3.07 times the
+// floor on win64, blocks of 20 at 2.76 to 2.91. With the 8 vector registers
+// of 32-bit x86: 8 lanes from order 8, as blocks of 16 spill there (predict
+// 10 at 2.06 times the floor, 1.91 with blocks of 8), and 16 from order 32
+// (predict 30 at 3.20 to 3.32; 3.37 to 3.40 with blocks of 24 that do not
+// form the next block's terms, whose six registers would be kept on the
+// stack there).
 #if defined(__x86_64__)
 inline constexpr std::ptrdiff_t kAvxLanes = 16;
 inline constexpr std::ptrdiff_t kAvxLongLanes = 20;
 #else
 inline constexpr std::ptrdiff_t kAvxLanes = 8;
-inline constexpr std::ptrdiff_t kAvxLongLanes = 24;
-#endif
-#if defined(__x86_64__)
-inline constexpr bool kAvxAhead = true;
-#else
-inline constexpr bool kAvxAhead = false;
+inline constexpr std::ptrdiff_t kAvxLongLanes = 16;
 #endif
 
 // True where the processor and the system run AVX code (avx_usable.cpp).
@@ -173,7 +167,7 @@ VOSSFILTERS_TARGET_AVX inline void AdvanceBlockAvx(const Frame& f, const Sink& s
 }
 
 // Blocks of L from run.i while they fit before count; Pipelined (for orders
-// from 2L, where it pays for the registers it takes; kAvxAhead) forms the
+// from 2L, where it pays for the registers it takes) forms the
 // next block's first terms during each block's index-by-index part.
 template <std::ptrdiff_t L, bool Pipelined, typename Sink>
 VOSSFILTERS_TARGET_AVX VOSSFILTERS_NOINLINE void AdvanceBlocksAvx(const Frame& frame, const Sink& output,

@@ -244,7 +244,7 @@ bool VossSeries(const float* input, std::ptrdiff_t count, std::int32_t predict, 
         }
         if (kernels == VossKernels::kAvx && order >= kAvxLanes) {
             if (order >= 2 * kAvxLongLanes) {
-                AdvanceBlocksAvx<kAvxLongLanes, kAvxAhead>(frame, sink, values, capacity, count, run);
+                AdvanceBlocksAvx<kAvxLongLanes, true>(frame, sink, values, capacity, count, run);
             } else {
                 AdvanceBlocksAvx<kAvxLanes, false>(frame, sink, values, capacity, count, run);
             }
