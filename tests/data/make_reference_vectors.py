@@ -5,10 +5,11 @@ WideBandPassFilter and Voss must give for them, for the tests of every build
 
 The filters are computed here a second time, in Python's own IEEE double
 arithmetic (the same operations, in the same grouping, as the library), so the
-numbers do not come from the C++ sources they check. The cosines are those of
-the C library under this interpreter (glibc when written on Linux); the
-coefficient bits are written with each case so that a test can tell a
-difference of cos from a difference of arithmetic.
+numbers do not come from the C++ sources they check. The cosines are
+correctly rounded, from mpmath (Debian's python3-mpmath) at 256 bits, so they
+depend on no C library; the coefficient bits are written with each case so
+that a test can tell a difference of cos from a difference of arithmetic.
+(Sqrt is IEEE's, correctly rounded everywhere.)
 
     /usr/bin/python3 tests/data/make_reference_vectors.py > tests/data/reference_vectors.txt
 
@@ -22,6 +23,10 @@ coefficients are double bit patterns as 16 hex digits.
 """
 import math
 import struct
+
+import mpmath
+
+mpmath.mp.prec = 256
 
 DEG_TO_RAD = 0.017453292519444445
 BANDWIDTH = 0.25
@@ -42,13 +47,18 @@ def word64(x):
     return "%016x" % struct.unpack("<Q", struct.pack("<d", x))[0]
 
 
+def cos(x):
+    """cos(x) rounded to the nearest double."""
+    return float(mpmath.cos(mpmath.mpf(x)))
+
+
 def coefficients(period):
     p = float(period)
     if period == 0:
         # C gives cos(+-inf) = NaN; Python raises instead.
         return math.nan, math.nan, math.nan
-    centre_cos = math.cos((DEG_TO_RAD * 360.0) / p)
-    edge_cos = math.cos(((DEG_TO_RAD * BANDWIDTH) * 360.0) / p)
+    centre_cos = cos((DEG_TO_RAD * 360.0) / p)
+    edge_cos = cos(((DEG_TO_RAD * BANDWIDTH) * 360.0) / p)
     alpha = (1.0 / edge_cos) - math.sqrt((1.0 / (edge_cos * edge_cos)) - 1.0)
     return centre_cos, edge_cos, alpha
 
