@@ -45,22 +45,20 @@ def _address(array: NDArray[Any]) -> int:
 _RAW_CALLS = "Library.raw_wide_band_pass and Library.raw_voss give the C functions' own results"
 
 
-def check_period(value: Any) -> int:
-    period = int32(value, "period")
-    if period < 2:
+def _at_least(value: Any, name: str, minimum: int, meaning: str) -> int:
+    checked = int32(value, name)
+    if checked < minimum:
         raise ValueError(
-            f"period must be 2 or more (the cycle length, in bars, at the centre of the pass band), "
-            f"got {period}; {_RAW_CALLS} for any period")
-    return period
+            f"{name} must be {minimum} or more ({meaning}), got {checked}; {_RAW_CALLS} for any {name}")
+    return checked
+
+
+def check_period(value: Any) -> int:
+    return _at_least(value, "period", 2, "the cycle length, in bars, at the centre of the pass band")
 
 
 def check_predict(value: Any) -> int:
-    predict = int32(value, "predict")
-    if predict < 0:
-        raise ValueError(
-            f"predict must be 0 or more (bars of lead; the predictor's order is 3 * predict), "
-            f"got {predict}; {_RAW_CALLS} for any predict")
-    return predict
+    return _at_least(value, "predict", 0, "bars of lead; the predictor's order is 3 * predict")
 
 
 def wide_band_pass_lookback(period: int) -> int:
