@@ -36,17 +36,21 @@ def cmake_project_version():
     return found.group(1)
 
 
-def library_file_name():
+def library_file_name(name="vossfilters"):
     if sys.platform == "win32":
-        return "vossfilters.dll"
+        return f"{name}.dll"
     if sys.platform == "darwin":
-        return "libvossfilters.dylib"
-    return "libvossfilters.so"
+        return f"lib{name}.dylib"
+    return f"lib{name}.so"
+
+
+# The libraries the package holds: the filters and their streams.
+LIBRARIES = ("vossfilters", "vossfilters_stream")
 
 
 class BuildLibrary(Command):
-    """Configures and builds the shared library alone (no tests, examples or
-    benchmarks) in the build folder and copies it into the package."""
+    """Configures and builds the shared libraries alone (no tests, examples
+    or benchmarks) in the build folder and copies them into the package."""
 
     description = "build the vossfilters shared library with CMake"
     user_options = []
@@ -67,20 +71,23 @@ class BuildLibrary(Command):
                      "-DVOSSFILTERS_BUILD_BENCHMARKS=OFF", "-DVOSSFILTERS_INSTALL=OFF"]
         configure += shlex.split(os.environ.get("VOSSFILTERS_CMAKE_ARGS", ""))
         self.spawn(configure)
-        self.spawn([cmake, "--build", build_dir, "--config", "Release", "--target", "vossfilters",
+        targets = []
+        for library in LIBRARIES:
+            targets += ["--target", library]
+        self.spawn([cmake, "--build", build_dir, "--config", "Release", *targets,
                     "--parallel", str(min(os.cpu_count() or 1, 8))])
-        name = library_file_name()
-        # Multi-configuration generators (Visual Studio) add a Release folder.
-        # On Linux the real file is libvossfilters.so.X.Y.Z behind symbolic
-        # links; the package holds one plain file.
-        found = [path for path in (os.path.join(output_dir, name), os.path.join(output_dir, "Release", name))
-                 if os.path.isfile(path)]
-        if not found:
-            sys.exit(f"setup.py: CMake built no {name} in {output_dir}")
-        built = os.path.realpath(found[0])
         package_dir = os.path.join(self.build_lib, "vossfilters")
         os.makedirs(package_dir, exist_ok=True)
-        shutil.copyfile(built, os.path.join(package_dir, name))
+        for library in LIBRARIES:
+            name = library_file_name(library)
+            # Multi-configuration generators (Visual Studio) add a Release
+            # folder. On Linux the real file is libNAME.so.X.Y.Z behind
+            # symbolic links; the package holds one plain file.
+            found = [path for path in (os.path.join(output_dir, name), os.path.join(output_dir, "Release", name))
+                     if os.path.isfile(path)]
+            if not found:
+                sys.exit(f"setup.py: CMake built no {name} in {output_dir}")
+            shutil.copyfile(os.path.realpath(found[0]), os.path.join(package_dir, name))
         with open(os.path.join(package_dir, "_version.py"), "w", encoding="utf-8") as file:
             file.write(f'__version__ = "{self.distribution.get_version()}"\n')
 
