@@ -172,8 +172,9 @@ enum class VossKernels { kBest, kSse2, kAvx };
 
 namespace voss_detail {
 
-// Indices run.i .. count - 1 one at a time, the order fixed at compile time
-// where it has a kernel of its own (a block's first indices, single updates).
+// A few indices from run.i to count - 1 (a block's first two): one at a time
+// with the order fixed at compile time where it has kernels of its own,
+// otherwise two lanes at a time.
 template <typename Sink>
 inline void RunIndexByIndex(const Frame& frame, const Sink& sink, double* values, std::ptrdiff_t capacity,
                             std::ptrdiff_t count, Run& run) noexcept {
@@ -184,6 +185,8 @@ inline void RunIndexByIndex(const Frame& frame, const Sink& sink, double* values
     } else if (frame.order == 9) {
         AdvanceBlocks<1, 9>(frame, sink, values, capacity, count, run);
     } else {
+        // Two lanes side by side where there are two indices.
+        AdvanceBlocks<2, 0>(frame, sink, values, capacity, count, run);
         AdvanceBlocks<1, 0>(frame, sink, values, capacity, count, run);
     }
 }
@@ -225,11 +228,10 @@ inline void RunBlocks(const Frame& frame, const Sink& sink, double* values, std:
             }
         } else
 #endif
-        if (order >= 16) {
-            AdvanceBlocks<8, 0>(frame, sink, values, capacity, count, run);
-        } else {
-            AdvanceBlocks<4, 0>(frame, sink, values, capacity, count, run);
-        }
+        // The SSE2 blocks, then the rest in narrower blocks (a stream's block
+        // of 1,000 values would otherwise end in up to 19 single indices).
+        if (order >= 16) AdvanceBlocks<8, 0>(frame, sink, values, capacity, count, run);
+        AdvanceBlocks<4, 0>(frame, sink, values, capacity, count, run);
         AdvanceBlocks<1, 0>(frame, sink, values, capacity, count, run);
     }
 }
