@@ -15,7 +15,6 @@ from . import _filters
 STREAM_LIBRARY_ENV = "VOSSFILTERS_STREAM_LIBRARY"
 
 _OK = 0
-_NOT_STARTED, _WARMING, _LIVE = 0, 1, 2
 _NAN = float("nan")
 _FLOAT32 = np.dtype(np.float32)
 _FLOAT64 = np.dtype(np.float64)
@@ -106,25 +105,34 @@ def _real_value(value: Any) -> float:
 
 
 class _Stream:
-    """What both streams share; see WideBandPassStream and VossStream."""
+    """What both streams share; see WideBandPassStream and VossStream.
 
-    __slots__ = ("_library", "_handle", "_warm_nan", "_lookback", "_state", "_count", "_fed",
-                 "_result", "_result_address", "_update", "_arguments", "__weakref__")
+    ``update`` is an attribute of each stream, a function that changes once
+    the warm-up is over to the shortest path there is to the C update."""
+
+    __slots__ = ("_library", "_owner", "_handle", "_warm_nan", "_lookback", "_live", "_skipped", "_started",
+                 "_result", "_result_address", "_arguments", "update", "__weakref__")
 
     def _open(self, library: Any, arguments: Tuple[int, ...], lookback: int, warm_up: str) -> None:
         if warm_up not in ("nan", "zero"):
             raise ValueError(f"warm_up must be 'nan' or 'zero', got {warm_up!r}")
         self._handle = None
-        self._library = library.streams()
+        # A Library, or the StreamLibrary of one.
+        self._library = library.streams() if hasattr(library, "streams") else library
         self._arguments = arguments
         self._lookback = lookback
         self._warm_nan = warm_up == "nan"
-        self._state = _NOT_STARTED
-        self._count = 0  # values given, leading missing ones included
-        self._fed = 0    # values fed to the C stream
         self._result = ctypes.c_float()
         self._result_address = ctypes.addressof(self._result)
-        self._update = self._library.update
+        self._owner = None
+        self._handle = None
+        self._set_state(False, 0, False)
+
+    def _set_state(self, started: bool, skipped: int, live: bool) -> None:
+        self._started = started
+        self._skipped = skipped  # leading missing values, given but not fed
+        self._live = live
+        self.update = self._live_update() if live else self._warming_update()
 
     def _create(self) -> None:
         handle = ctypes.c_void_p()
@@ -133,42 +141,61 @@ class _Stream:
         else:
             status = self._library.create_voss(*self._arguments, ctypes.byref(handle))
         self._library.check(status, f"{type(self).__name__}{self._arguments}")
-        self._handle = handle.value
+        self._adopt(handle.value)
 
-    def __del__(self) -> None:
-        handle = getattr(self, "_handle", None)
-        if handle:
-            self._handle = None
-            self._library.destroy(handle)
+    def _adopt(self, handle: int) -> None:
+        """Takes a C stream the library made; it is released with the last
+        holder of its owner (this stream, or an update function of it)."""
+        self._owner = _Owner(self._library, handle)
+        self._handle = handle
+        self.update = self._live_update() if self._live else self._warming_update()
 
-    # Feeding.
+    def _fed(self) -> int:
+        """The values fed to the C stream."""
+        count = ctypes.c_int64()
+        self._library.check(self._library.count(self._handle, ctypes.byref(count)), "count")
+        return count.value
 
-    def update(self, value: float) -> float:
-        """Feeds one value; returns the value the batch function gives at this
-        position of the whole series (NaN during the warm-up with
-        warm_up="nan", and before the first valid value)."""
-        if self._state == _LIVE:
+    # Feeding. update(value) feeds one value and returns the value the batch
+    # function gives at this position of the whole series (NaN during the
+    # warm-up with warm_up="nan", and before the first valid value). Each
+    # update function holds its stream, so a loop that keeps only
+    # `stream.update` keeps the stream; a dropped stream goes with Python's
+    # next collection of cycles.
+
+    def _live_update(self) -> Callable[[Any], float]:
+        c_update, handle, address, result = self._library.update, self._handle, self._result_address, self._result
+        stream = self
+
+        def update(value: Any) -> float:
             try:
-                self._update(self._handle, value, self._result_address)
+                c_update(handle, value, address)
             except ctypes.ArgumentError:
-                return self._update_slow(value)
-            self._count += 1
-            self._fed += 1
-            return self._result.value
-        return self._update_slow(value)
+                return stream._update_slow(value)
+            return result.value
+        update.__doc__ = _UPDATE_DOC
+        return update
+
+    def _warming_update(self) -> Callable[[Any], float]:
+        stream = self
+
+        def update(value: Any) -> float:
+            return stream._update_slow(value)
+        update.__doc__ = _UPDATE_DOC
+        return update
 
     def _update_slow(self, value: Any) -> float:
         x = _real_value(value)
-        if self._state == _NOT_STARTED:
+        if not self._started:
             if x != x:  # missing before the first valid value: not fed
-                self._count += 1
+                self._skipped += 1
                 return _NAN
-            self._state = _WARMING
-        self._library.check(self._update(self._handle, x, self._result_address), "update")
-        self._count += 1
-        self._fed += 1
-        if self._fed > self._lookback:
-            self._state = _LIVE
+            self._started = True
+        self._library.check(self._library.update(self._handle, x, self._result_address), "update")
+        if self._live:
+            return self._result.value
+        if self._fed() > self._lookback:
+            self._set_state(True, self._skipped, True)
             return self._result.value
         return _NAN if self._warm_nan else self._result.value
 
@@ -176,10 +203,10 @@ class _Stream:
         """What ``update(value)`` would return, leaving the stream as it is:
         for a bar that is still forming."""
         x = _real_value(value)
-        if self._state == _NOT_STARTED and x != x:
+        if not self._started and x != x:
             return _NAN
         self._library.check(self._library.peek(self._handle, x, self._result_address), "peek")
-        if self._warm_nan and self._fed + 1 <= self._lookback:
+        if not self._live and self._warm_nan and self._fed() + 1 <= self._lookback:
             return _NAN
         return self._result.value
 
@@ -198,23 +225,23 @@ class _Stream:
         count = data.shape[0]
         output = np.empty(count, _FLOAT32)
         start = 0
-        if self._state == _NOT_STARTED and count:
+        if not self._started and count:
             valid = np.flatnonzero(data == data)
             start = int(valid[0]) if valid.size else count
             output[:start] = _NAN
-            if start < count:
-                self._state = _WARMING
+            self._skipped += start
+            self._started = start < count
         fed = count - start
         if fed:
+            before = 0 if self._live else self._fed()
             address = data.ctypes.data + 4 * start
             self._library.check(
                 self._library.update_many(self._handle, address, fed, output.ctypes.data + 4 * start), "update_many")
-            if self._warm_nan and self._fed < self._lookback:
-                output[start:start + min(fed, self._lookback - self._fed)] = _NAN
-            self._fed += fed
-            if self._fed > self._lookback:
-                self._state = _LIVE
-        self._count += count
+            if not self._live:
+                if self._warm_nan and before < self._lookback:
+                    output[start:start + min(fed, self._lookback - before)] = _NAN
+                if before + fed > self._lookback:
+                    self._set_state(True, self._skipped, True)
         return output if result_dtype == _FLOAT32 else output.astype(_FLOAT64)
 
     # State.
@@ -222,38 +249,28 @@ class _Stream:
     def reset(self) -> None:
         """Back to a stream just opened with the same arguments."""
         self._library.check(self._library.reset(self._handle), "reset")
-        self._state, self._count, self._fed = _NOT_STARTED, 0, 0
+        self._set_state(False, 0, False)
 
     def copy(self) -> "_Stream":
         """A new stream that goes on exactly as this one."""
-        other = object.__new__(type(self))
-        other._open_like(self)
         handle = ctypes.c_void_p()
         self._library.check(self._library.clone(self._handle, ctypes.byref(handle)), "copy")
-        other._handle = handle.value
+        other = object.__new__(type(self))
+        other._open(self._library, self._arguments, self._lookback, "nan" if self._warm_nan else "zero")
+        other._set_state(self._started, self._skipped, self._live)
+        other._adopt(handle.value)
         return other
-
-    def _open_like(self, source: "_Stream") -> None:
-        self._handle = None
-        self._library = source._library
-        self._arguments = source._arguments
-        self._lookback = source._lookback
-        self._warm_nan = source._warm_nan
-        self._state, self._count, self._fed = source._state, source._count, source._fed
-        self._result = ctypes.c_float()
-        self._result_address = ctypes.addressof(self._result)
-        self._update = source._update
 
     @property
     def count(self) -> int:
         """The values given so far, leading missing values included."""
-        return self._count
+        return self._skipped + self._fed()
 
     @property
     def ready(self) -> bool:
         """True once the values returned are filter values: more than
         ``lookback`` values fed from the first valid one."""
-        return self._state == _LIVE
+        return self._live
 
     @property
     def lookback(self) -> int:
@@ -273,28 +290,41 @@ class _Stream:
         self._library.check(self._library.save(self._handle, buffer, size, ctypes.byref(written)), "save")
         return buffer.raw[:written.value]
 
-    def _load(self, saved: bytes) -> None:
-        handle = ctypes.c_void_p()
-        self._library.check(self._library.restore(saved, len(saved), ctypes.byref(handle)), "restore")
-        self._handle = handle.value
-
     def __reduce__(self) -> Tuple[Callable[..., "_Stream"], Tuple[Any, ...]]:
         warm_up = "nan" if self._warm_nan else "zero"
-        return (_restored, (type(self), self._arguments, warm_up, self._state, self._count, self._fed, self.save()))
+        return (_restored, (type(self), self._arguments, warm_up, self._started, self._skipped, self.save()))
 
     def __repr__(self) -> str:
         arguments = ", ".join(str(a) for a in self._arguments)
-        return f"vossfilters.{type(self).__name__}({arguments}, count={self._count}, ready={self.ready})"
+        return f"vossfilters.{type(self).__name__}({arguments}, count={self.count}, ready={self.ready})"
 
 
-def _restored(cls: type, arguments: Tuple[int, ...], warm_up: str, state: int, count: int, fed: int,
+class _Owner:
+    """Holds a C stream and releases it when the last holder lets go."""
+
+    __slots__ = ("library", "handle")
+
+    def __init__(self, library: StreamLibrary, handle: int) -> None:
+        self.library, self.handle = library, handle
+
+    def __del__(self) -> None:
+        if self.handle:
+            self.library.destroy(self.handle)
+            self.handle = 0
+
+
+_UPDATE_DOC = """Feeds one value; returns the value the batch function gives at this
+position of the whole series (NaN during the warm-up with warm_up="nan", and
+before the first valid value)."""
+
+
+def _restored(cls: type, arguments: Tuple[int, ...], warm_up: str, started: bool, skipped: int,
               saved: bytes) -> _Stream:
     from . import library  # the default Library of the process that unpickles
-    stream = object.__new__(cls)
-    lookback = _filters.BAND_PASS_WARM_UP if len(arguments) == 1 else _filters.voss_lookback(*arguments)
-    stream._open(library(), arguments, lookback, warm_up)
-    stream._load(saved)
-    stream._state, stream._count, stream._fed = state, count, fed
+    stream = restore(saved, warm_up=warm_up, library=library())
+    if type(stream) is not cls or stream._arguments != tuple(arguments):
+        raise ValueError("the pickled stream's saved bytes hold another stream")
+    stream._set_state(started, skipped, stream._live)
     return stream
 
 
@@ -355,9 +385,7 @@ def restore(saved: bytes, *, warm_up: str = "nan", library: Optional[Any] = None
     stream = object.__new__(cls)
     arguments = (period.value,) if kind.value == 1 else (period.value, predict.value)
     lookback = _filters.BAND_PASS_WARM_UP if kind.value == 1 else 3 * max(predict.value, 0) + 5
-    stream._open(library, arguments, lookback, warm_up)
-    stream._handle = handle.value
-    stream._fed = stream._count = count.value
-    stream._state = _NOT_STARTED if count.value == 0 else (_LIVE if count.value > lookback else _WARMING)
+    stream._open(streams, arguments, lookback, warm_up)
+    stream._set_state(count.value > 0, 0, count.value > lookback)
+    stream._adopt(handle.value)
     return stream
-

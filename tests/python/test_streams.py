@@ -5,6 +5,7 @@ functions' argument errors.
 
     python3 -m unittest -v test_streams     (see support.py for the set-up)
 """
+import gc
 import pickle
 import unittest
 
@@ -105,6 +106,14 @@ class StreamState(unittest.TestCase):
         stream.reset()
         self.assertEqual((stream.count, stream.ready), (0, False))
         assert_same_floats(self, stream.update_many(prices), vossfilters.voss(prices, 20, 1))
+
+    def test_update_held_alone(self):
+        # A loop that keeps only the bound update: the C stream lives on.
+        prices = random_walk(50, 6)
+        update = vossfilters.VossStream(20, 1).update
+        gc.collect()
+        out = [update(x) for x in prices[:10]] + [update(np.float32(x)) for x in prices[10:]]
+        assert_same_floats(self, np.array(out), vossfilters.voss(prices, 20, 1))
 
     def test_pickle_and_saved_bytes(self):
         prices = series_with_gaps(4)
