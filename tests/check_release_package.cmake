@@ -35,8 +35,10 @@ if(PACKAGE MATCHES "-win(32|64)$")
         bin/vossfilters.dll bin/vossfilters_example.exe bin/sample_prices.txt
         include/vossfilters.h lib/libvossfilters.dll.a lib/vossfilters.def examples/host.c
         bin/vossfilters_stream.dll include/vossfilters_stream.h include/vossfilters_stream.hpp
-        lib/libvossfilters_stream.dll.a lib/libvossfilters_stream.a lib/vossfilters_stream.def)
-    set(binaries bin/vossfilters.dll bin/vossfilters_stream.dll bin/vossfilters_example.exe)
+        lib/libvossfilters_stream.dll.a lib/libvossfilters_stream.a lib/vossfilters_stream.def
+        bin/vossfilters_stream_example.exe examples/stream_host.c)
+    set(binaries bin/vossfilters.dll bin/vossfilters_stream.dll bin/vossfilters_example.exe
+        bin/vossfilters_stream_example.exe)
 else()
     if(NOT DEFINED LIBDIR)
         set(LIBDIR lib)
