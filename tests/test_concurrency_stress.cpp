@@ -1,5 +1,6 @@
-// Many host threads calling both entry points at once, released together so
-// their calls overlap. Every thread has its own arguments and its own output
+// Many host threads calling both entry points at once, and every other round
+// the same call as a stream of their own, released together so their calls
+// overlap. Every thread has its own arguments and its own output
 // (some calls in place, on the thread's own array), and every result must be
 // bit for bit the one the same call gives alone, with nothing written past
 // output[count). ThreadSanitizer runs this program in CI.
@@ -15,6 +16,7 @@
 #include "entry_points.hpp"
 #include "test_series.hpp"
 #include "vossfilters.h"
+#include "vossfilters_stream.h"
 
 namespace {
 
@@ -67,6 +69,25 @@ void RunCall(const Call& call, const std::vector<float>& input, std::vector<floa
     library(call.voss, source, call.period, call.predict, call.count, buffer.data());
 }
 
+// The same call as a stream of its own, fed blocks of 100 values (in place
+// when the call is): the batch call's bits, from a stream made and dropped
+// on this thread while others do the same.
+void RunStream(const Call& call, const std::vector<float>& input, std::vector<float>& buffer) {
+    const float* source = input.data();
+    if (call.inPlace) {
+        std::copy(input.begin(), input.end(), buffer.begin());
+        source = buffer.data();
+    }
+    VossFiltersStream* s = nullptr;
+    const VossFiltersStreamStatus status = call.voss ? VossFiltersVossStreamCreate(call.period, call.predict, &s)
+                                                     : VossFiltersWideBandPassStreamCreate(call.period, &s);
+    if (status != VOSSFILTERS_STREAM_OK) return;  // the comparison then fails
+    for (std::int32_t at = 0; at < call.count; at += 100) {
+        (void)VossFiltersStreamUpdateMany(s, source + at, std::min(100, call.count - at), buffer.data() + at);
+    }
+    (void)VossFiltersStreamDestroy(s);
+}
+
 std::vector<float> FreshBuffer(const Call& call) {
     float sentinel;
     std::memcpy(&sentinel, &kSentinelBits, sizeof sentinel);
@@ -100,7 +121,11 @@ TEST(ConcurrencyStress, OverlappingCallsMatchTheSameCallsMadeAlone) {
                     (static_cast<std::size_t>(t) * 7 + static_cast<std::size_t>(round) * (2 * t + 1)) %
                     calls.size();
                 std::vector<float> buffer = FreshBuffer(calls[c]);
-                RunCall(calls[c], inputs[c], buffer);
+                if (round % 2 == 0) {
+                    RunCall(calls[c], inputs[c], buffer);
+                } else {
+                    RunStream(calls[c], inputs[c], buffer);
+                }
                 if (std::memcmp(buffer.data(), alone[c].data(), buffer.size() * sizeof(float)) != 0) {
                     if (mismatches[t]++ == 0) firstBad[t] = static_cast<int>(c);
                 }
