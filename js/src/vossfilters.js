@@ -320,12 +320,15 @@ function makeStreamClasses(module) {
             const count = lengthOf(values);
             const result = new Result(count);
             if (count === 0) return result;
-            const block = module.floats(count);
+            // Separate input and output: in place, the next steps would read
+            // results where the series' values were.
+            const block = module.floats(2 * count);
+            const output = block + 4 * count;
             try {
                 copyIn(module, values, kind, 0, block);
-                check(e.VossFiltersStreamUpdateMany(address, block, count, block), "updateMany");
+                check(e.VossFiltersStreamUpdateMany(address, block, count, output), "updateMany");
                 module.views();
-                result.set(module.f32.subarray(block >>> 2, (block >>> 2) + count));
+                result.set(module.f32.subarray(output >>> 2, (output >>> 2) + count));
             } finally {
                 module.free(block);
             }
