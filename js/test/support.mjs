@@ -1,119 +1,23 @@
-// The committed reference data, read for the Node tests and the browser test:
-// tests/data/reference_vectors.txt (input series and every float each call
-// must give) and tests/data/kernel_doubles.inc (every double of a few calls).
+// The committed reference data, read from tests/data/ for the Node tests.
 import { readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
+import * as data from "./reference_data.mjs";
+
+export { bitsOfDouble, bitsOfFloat, floatOfBits, mismatch } from "./reference_data.mjs";
+
 export const repo = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
 export const dataFolder = join(repo, "tests", "data");
 
-const word32 = new Uint32Array(1);
-const float32 = new Float32Array(word32.buffer);
-
-export function floatOfBits(bits) {
-    word32[0] = bits;
-    return float32[0];
+export function referenceText() {
+    return readFileSync(join(dataFolder, "reference_vectors.txt"), "utf8");
 }
 
-export function bitsOfFloat(value) {
-    float32[0] = value;
-    return word32[0];
+export function referenceCases() {
+    return data.referenceCases(referenceText());
 }
 
-const word64 = new BigUint64Array(1);
-const float64 = new Float64Array(word64.buffer);
-
-export function bitsOfDouble(value) {
-    float64[0] = value;
-    return word64[0];
-}
-
-// The cases of reference_vectors.txt: { name, voss, period, predict, count,
-// input (Float32Array), expected (Uint32Array of bits), expectedNaN }.
-export function referenceCases(text = readFileSync(join(dataFolder, "reference_vectors.txt"), "utf8")) {
-    const series = new Map();
-    const cases = [];
-    const lines = text.split("\n");
-    let i = 0;
-    const words = (count) => {
-        const out = [];
-        while (out.length < count) {
-            const line = lines[i++];
-            if (line === undefined) throw new Error("reference_vectors.txt ends early");
-            out.push(...line.trim().split(/\s+/).filter(Boolean));
-        }
-        return out;
-    };
-    while (i < lines.length) {
-        const fields = lines[i++].trim().split(/\s+/);
-        if (fields[0] === "series") {
-            const count = Number(fields[2]);
-            series.set(fields[1], Float32Array.from(words(count), (w) => floatOfBits(parseInt(w, 16))));
-        } else if (fields[0] === "case") {
-            const [, filter, input, period, predict, count] = fields;
-            const expectedWords = words(Number(count));
-            cases.push({
-                name: `${filter} ${input} ${period} ${predict} ${count}`,
-                voss: filter === "Voss",
-                period: Number(period),
-                predict: filter === "Voss" ? Number(predict) : 0,
-                count: Number(count),
-                input: series.get(input).slice(0, Number(count)),
-                expected: Uint32Array.from(expectedWords, (w) => (w === "nan" ? 0 : parseInt(w, 16))),
-                expectedNaN: expectedWords.map((w) => w === "nan"),
-            });
-        }
-    }
-    if (cases.length === 0) throw new Error("no cases in reference_vectors.txt");
-    return cases;
-}
-
-// Empty if `output` (floats) is what the case expects, else the first fault.
-// An expected NaN matches any NaN.
-export function mismatch(c, output) {
-    if (output.length !== c.count) return `${c.name}: ${output.length} values, expected ${c.count}`;
-    for (let i = 0; i < c.count; ++i) {
-        const ok = c.expectedNaN[i] ? Number.isNaN(output[i])
-            : !Number.isNaN(output[i]) && bitsOfFloat(output[i]) === c.expected[i];
-        if (!ok) {
-            return `${c.name}: index ${i} gives ${output[i]} (bits ${bitsOfFloat(output[i]).toString(16)}), expected ${
-                c.expectedNaN[i] ? "NaN" : floatOfBits(c.expected[i])}`;
-        }
-    }
-    return "";
-}
-
-// A C hexadecimal floating literal (0x1.8cfbacp+6, with an optional f).
-function hexFloat(literal) {
-    const m = /^(-?)0x([0-9a-f]+)(?:\.([0-9a-f]*))?p([+-]?\d+)f?$/i.exec(literal);
-    if (!m) throw new Error(`not a hexadecimal float: ${literal}`);
-    const fraction = m[3] ?? "";
-    let value = parseInt(m[2] + fraction, 16);  // at most 53 bits: exact
-    let exponent = Number(m[4]) - 4 * fraction.length;
-    // Scaled in steps, each exact, so that no partial product over- or underflows.
-    while (exponent > 0) { const step = Math.min(exponent, 1000); value *= 2 ** step; exponent -= step; }
-    while (exponent < 0) { const step = Math.max(exponent, -1000); value *= 2 ** step; exponent -= step; }
-    return m[1] ? -value : value;
-}
-
-// The cases of kernel_doubles.inc: { what, voss, period, predict, count,
-// inPlace, bandPass, value } with the doubles as Float64Arrays, and the
-// input series `walk` (Float32Array).
-export function kernelCases(text = readFileSync(join(dataFolder, "kernel_doubles.inc"), "utf8")) {
-    const arrays = new Map();
-    for (const m of text.matchAll(/constexpr (?:float|double) (\w+)\[\] = \{([^}]*)\};/g)) {
-        arrays.set(m[1], m[2].split(",").map((w) => w.trim()).filter(Boolean).map(hexFloat));
-    }
-    const table = /kCases\[\] = \{([\s\S]*)\};/.exec(text)[1];
-    const cases = [];
-    const row = /\{"([^"]*)", (true|false), (-?\d+), (-?\d+), (\d+), (true|false), \{([^}]*)\}, (\w+), (\w+)\}/g;
-    for (const m of table.matchAll(row)) {
-        cases.push({
-            what: m[1], voss: m[2] === "true", period: Number(m[3]), predict: Number(m[4]), count: Number(m[5]),
-            inPlace: m[6] === "true", bandPass: Float64Array.from(arrays.get(m[8])), value: Float64Array.from(arrays.get(m[9])),
-        });
-    }
-    if (cases.length === 0) throw new Error("no cases in kernel_doubles.inc");
-    return { walk: Float32Array.from(arrays.get("kWalk")), cases };
+export function kernelCases() {
+    return data.kernelCases(readFileSync(join(dataFolder, "kernel_doubles.inc"), "utf8"));
 }
