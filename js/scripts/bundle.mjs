@@ -1,6 +1,6 @@
-// Writes the package's two builds into dist/: the ES module and the CommonJS
-// module, each the source with the WebAssembly module's bytes embedded as
-// base64, and the TypeScript declarations beside them.
+// Writes the package's dist/: the ES module (the source with the WebAssembly
+// module's bytes embedded as base64), the CommonJS entry, the TypeScript
+// declarations and the license.
 //   node scripts/bundle.mjs path/to/vossfilters.wasm
 import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
@@ -23,7 +23,17 @@ const body = source.replace(marker, wasm.toString("base64"));
 const dist = join(root, "dist");
 mkdirSync(dist, { recursive: true });
 writeFileSync(join(dist, "vossfilters.mjs"), `${body}\nexport { load };\nexport default load;\n`);
-writeFileSync(join(dist, "vossfilters.cjs"), `"use strict";\n${body}\nmodule.exports = { load, default: load };\n`);
+// CommonJS: load() is asynchronous anyway, so require("vossfilters") gives a
+// load that imports the ES module: one copy of the module's bytes in the
+// package, and one instance for the ES module and CommonJS users of a program.
+writeFileSync(join(dist, "vossfilters.cjs"), `"use strict";
+// The CommonJS entry of vossfilters: load() imports the ES module build.
+function load() {
+    return import("./vossfilters.mjs").then((module) => module.load());
+}
+module.exports = { load, default: load };
+`);
 copyFileSync(join(root, "src", "vossfilters.d.ts"), join(dist, "vossfilters.d.ts"));
 copyFileSync(join(root, "src", "vossfilters.d.ts"), join(dist, "vossfilters.d.cts"));
+copyFileSync(join(root, "..", "LICENSE"), join(dist, "LICENSE"));
 console.log(`dist/: module of ${wasm.length} bytes embedded`);

@@ -4,8 +4,8 @@
 // series into the module's memory and results out, and frees what it took
 // before each call returns.
 //
-// This file is the body of both builds of the package: the bundle script
-// adds the module's bytes and an ES module or CommonJS export line.
+// scripts/bundle.mjs makes dist/vossfilters.mjs of this file, the module's
+// bytes in place of the marker below and an export line at the end.
 
 const WASM_BASE64 = "@WASM_BASE64@";
 

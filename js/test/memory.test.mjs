@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { load } from "../dist/vossfilters.mjs";
+import { load } from "./package_under_test.mjs";
 
 const vf = await load();
 

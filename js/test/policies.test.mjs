@@ -3,10 +3,9 @@
 // argument checks with their errors. Expected values come from the raw calls,
 // which the reference vectors hold to the library.
 import assert from "node:assert/strict";
-import { createRequire } from "node:module";
 import { test } from "node:test";
 
-import { load } from "../dist/vossfilters.mjs";
+import { load, requireBuild } from "./package_under_test.mjs";
 
 const vf = await load();
 const prices = Float32Array.from({ length: 120 }, (_, i) => 100 + 5 * Math.sin((2 * Math.PI * i) / 20) + 0.01 * i * i);
@@ -20,8 +19,7 @@ const sameBits = (actual, expected, what) => {
 
 test("load gives one instance", async () => {
     assert.equal(await load(), vf);
-    const require = createRequire(import.meta.url);
-    const cjs = await require("../dist/vossfilters.cjs").load();
+    const cjs = await requireBuild().load();
     sameBits(cjs.voss(prices, { period: 20, predict: 2 }), vf.voss(prices, { period: 20, predict: 2 }), "CommonJS build");
 });
 

@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { load } from "../dist/vossfilters.mjs";
+import { load } from "./package_under_test.mjs";
 
 const vf = await load();
 const prices = Float32Array.from({ length: 200 }, (_, i) => 100 + 3 * Math.cos(i / 3) + Math.sin(i / 7));
