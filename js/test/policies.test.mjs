@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { load, requireBuild } from "./package_under_test.mjs";
+import { load, requireBuild, where } from "./package_under_test.mjs";
 
 const vf = await load();
 const prices = Float32Array.from({ length: 120 }, (_, i) => 100 + 5 * Math.sin((2 * Math.PI * i) / 20) + 0.01 * i * i);
@@ -17,7 +17,7 @@ const sameBits = (actual, expected, what) => {
     }
 };
 
-test("load gives one instance", async () => {
+test(`load gives one instance, in both builds (${where})`, async () => {
     assert.equal(await load(), vf);
     const cjs = await requireBuild().load();
     sameBits(cjs.voss(prices, { period: 20, predict: 2 }), vf.voss(prices, { period: 20, predict: 2 }), "CommonJS build");
