@@ -18,13 +18,19 @@ export function bitsOfFloat(value) {
 const word64 = new BigUint64Array(1);
 const float64 = new Float64Array(word64.buffer);
 
+export function doubleOfBits(hex) {
+    word64[0] = BigInt(`0x${hex}`);
+    return float64[0];
+}
+
 export function bitsOfDouble(value) {
     float64[0] = value;
     return word64[0];
 }
 
 // The cases of reference_vectors.txt: { name, voss, period, predict, count,
-// input (Float32Array), expected (Uint32Array of bits), expectedNaN }.
+// input (Float32Array), series (the whole input series), coefficients
+// (centreCos, edgeCos, alpha), expected (Uint32Array of bits), expectedNaN }.
 export function referenceCases(text) {
     const series = new Map();
     const cases = [];
@@ -45,7 +51,7 @@ export function referenceCases(text) {
             const count = Number(fields[2]);
             series.set(fields[1], Float32Array.from(words(count), (w) => floatOfBits(parseInt(w, 16))));
         } else if (fields[0] === "case") {
-            const [, filter, input, period, predict, count] = fields;
+            const [, filter, input, period, predict, count, centre, edge, alpha] = fields;
             const expectedWords = words(Number(count));
             cases.push({
                 name: `${filter} ${input} ${period} ${predict} ${count}`,
@@ -54,6 +60,9 @@ export function referenceCases(text) {
                 predict: filter === "Voss" ? Number(predict) : 0,
                 count: Number(count),
                 input: series.get(input).slice(0, Number(count)),
+                series: series.get(input),
+                // The band-pass coefficients, as the bits of three doubles.
+                coefficients: [centre, edge, alpha].map(doubleOfBits),
                 expected: Uint32Array.from(expectedWords, (w) => (w === "nan" ? 0 : parseInt(w, 16))),
                 expectedNaN: expectedWords.map((w) => w === "nan"),
             });
