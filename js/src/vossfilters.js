@@ -203,9 +203,10 @@ function lengthOf(series) {
 
 // The filter `call(input, count, output)` over `series`, with the package's
 // policies: leading missing values skipped, the warm-up NaN or the library's
-// zeros, the result as Float64Array or Float32Array. The output starts as
-// NaN: a Voss call whose working memory cannot be had leaves it untouched.
-function runFilter(module, series, lookback, keepZeros, Result, call) {
+// zeros, the result as Float64Array or Float32Array. With `mayFail`, the
+// output starts as NaN: a Voss call whose working memory cannot be had
+// leaves it untouched.
+function runFilter(module, series, lookback, keepZeros, Result, mayFail, call) {
     const kind = seriesKind(series);
     const length = lengthOf(series);
     const start = firstValid(series, kind);
@@ -216,7 +217,7 @@ function runFilter(module, series, lookback, keepZeros, Result, call) {
         const output = address + 4 * count;
         try {
             copyIn(module, series, kind, start, address);
-            module.f32.fill(NaN, output >>> 2, (output >>> 2) + count);
+            if (mayFail) module.f32.fill(NaN, output >>> 2, (output >>> 2) + count);
             call(address, count, output);
             module.views();
             result.set(module.f32.subarray(output >>> 2, (output >>> 2) + count), start);
@@ -460,7 +461,7 @@ function makeFilters(instance) {
         checkPeriod(period);
         const keepZeros = checkWarmUp(warmUp);
         const Result = checkDtype(dtype);
-        return runFilter(module, series, BAND_PASS_WARM_UP, keepZeros, Result,
+        return runFilter(module, series, BAND_PASS_WARM_UP, keepZeros, Result, false,
                          (input, count, output) => e.WideBandPassFilter(input, period, count, output));
     }
 
@@ -470,7 +471,7 @@ function makeFilters(instance) {
         checkPredict(predict);
         const keepZeros = checkWarmUp(warmUp);
         const Result = checkDtype(dtype);
-        return runFilter(module, series, 3 * predict + BAND_PASS_WARM_UP, keepZeros, Result,
+        return runFilter(module, series, 3 * predict + BAND_PASS_WARM_UP, keepZeros, Result, true,
                          (input, count, output) => e.Voss(input, period, predict, count, output));
     }
 
