@@ -5,13 +5,14 @@ at 100,000 bars. One run, the cases and the two sides interleaved round by
 round, the best round of each kept (the machine may be shared).
 
     bash js/scripts/build.sh && cmake --preset sse2 && cmake --build build/sse2 --target vossfilters
-    /usr/bin/python3 bench/wasm_vs_native.py [--rounds N] [--count N] [--library PATH] [--node PATH]
+    /usr/bin/python3 bench/wasm_vs_native.py [--rounds N] [--count N] [--library PATH] [--node PATH] [--chromium]
 
 Per call: native is the entry point through ctypes with its arguments ready;
 "module" is the WebAssembly entry point called from JavaScript with the
 series already in the module's memory; "package" is the npm package's
 function on a Float32Array, with its copies in and out and its checks.
-Ratios are to native. No numpy needed.
+--chromium adds both inside a page of Debian's chromium (puppeteer-core from
+js/node_modules). Ratios are to native. No numpy needed.
 """
 import argparse
 import ctypes
@@ -34,6 +35,7 @@ def main():
     parser.add_argument("--count", type=int, default=100_000)
     parser.add_argument("--rounds", type=int, default=9)
     parser.add_argument("--reps", type=int, default=20, help="calls per timing")
+    parser.add_argument("--chromium", action="store_true", help="time in chromium too")
     args = parser.parse_args()
 
     library = ctypes.CDLL(args.library)
@@ -51,8 +53,10 @@ def main():
     with tempfile.NamedTemporaryFile(suffix=".f32", delete=False) as file:
         file.write(bytes(series))
         path = file.name
-    node = subprocess.Popen([args.node, os.path.join(ROOT, "bench/wasm_timing.mjs"), path],
-                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+    sides = {"Node": "--node", "Chromium": "--chromium"} if args.chromium else {"Node": "--node"}
+    timers = {name: subprocess.Popen([args.node, os.path.join(ROOT, "bench/wasm_timing.mjs"), path, flag],
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+              for name, flag in sides.items()}
 
     def native(kind, period, predict):
         call = (lambda: library.WideBandPassFilter(series, period, args.count, output)) if kind == "band-pass" \
@@ -63,31 +67,40 @@ def main():
             call()
         return (time.perf_counter_ns() - start) / args.reps
 
-    def wasm(kind, period, predict):
+    def wasm(timer, kind, period, predict):
         request = f"{kind} {period} {args.reps}" if kind == "band-pass" else f"{kind} {period} {predict} {args.reps}"
-        node.stdin.write(request + "\n")
-        module, package = node.stdout.readline().split()
+        timer.stdin.write(request + "\n")
+        module, package = timer.stdout.readline().split()
         return float(module), float(package)
 
-    best = {case: [float("inf")] * 3 for case in CASES}
+    columns = 1 + 2 * len(timers)
+    best = {case: [float("inf")] * columns for case in CASES}
     try:
         for _ in range(args.rounds):
             for case in CASES:
-                n = native(*case)
-                m, p = wasm(*case)
-                best[case] = [min(a, b) for a, b in zip(best[case], (n, m, p))]
+                times = [native(*case)]
+                for timer in timers.values():
+                    times.extend(wasm(timer, *case))
+                best[case] = [min(a, b) for a, b in zip(best[case], times)]
     finally:
-        node.stdin.close()
-        node.wait()
+        for timer in timers.values():
+            timer.stdin.close()
+            timer.wait()
         os.unlink(path)
 
     version = subprocess.run([args.node, "--version"], capture_output=True, text=True).stdout.strip()
-    print(f"{args.count} bars, best of {args.rounds} rounds of {args.reps} calls; Node {version}")
-    print(f"{'call':<22}{'native us':>11}{'module us':>11}{'package us':>12}{'module/native':>15}{'package/native':>16}")
-    for (kind, period, predict), (n, m, p) in best.items():
+    print(f"{args.count} bars, best of {args.rounds} rounds of {args.reps} calls; Node {version}; microseconds per call")
+    header = f"{'call':<22}{'native':>8}"
+    for name in timers:
+        header += f"{name + ' module':>17}{name + ' package':>18}"
+    print(header)
+    for (kind, period, predict), times in best.items():
         name = f"wideBandPass {period}" if kind == "band-pass" else f"voss {period} predict {predict}"
-        print(f"{name:<22}{n / 1e3:>11.1f}{m / 1e3:>11.1f}{p / 1e3:>12.1f}{m / n:>15.2f}{p / n:>16.2f}")
-
+        line = f"{name:<22}{times[0] / 1e3:>8.1f}"
+        for k in range(len(timers)):
+            m, p = times[1 + 2 * k], times[2 + 2 * k]
+            line += f"{m / 1e3:>9.1f} ({m / times[0]:.2f}x){p / 1e3:>10.1f} ({p / times[0]:.2f}x)"
+        print(line)
 
 if __name__ == "__main__":
     sys.exit(main())
