@@ -23,12 +23,15 @@ fi
 echo "node $(node --version), npm $(npm --version), $(emcc --version | head -n 1), $(chromium --version 2>/dev/null)"
 
 cd js
-# puppeteer-core, for the browser test only, from the committed lockfile.
+# puppeteer-core (the browser test) and typescript (the declarations' check),
+# from the committed lockfile; the package itself has no dependencies.
 npm ci --no-audit --no-fund
 bash scripts/build.sh
 
 echo "== Node tests on js/dist"
 npm test
+echo "== the TypeScript declarations (compiled, ES module and CommonJS)"
+npm run --silent test:types
 
 echo "== the packed tarball"
 out="${repo}/build/packages"
