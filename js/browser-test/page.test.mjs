@@ -16,6 +16,7 @@ import { startServer } from "../../web/serve.mjs";
 import { dataFolder, repo } from "../test/support.mjs";
 
 let server, browser, page, origin;
+const requests = [];
 
 before(async () => {
     server = await startServer(0);
@@ -30,6 +31,7 @@ before(async () => {
     await page.setViewport({ width: 1240, height: 880 });
     const errors = [];
     page.on("pageerror", (error) => errors.push(error.message));
+    page.on("request", (request) => requests.push(request.url()));
     await page.goto(`${origin}/`, { waitUntil: "load" });
     await page.waitForFunction(() => window.vossfiltersPage?.ready === true, { timeout: 20000 });
     assert.deepEqual(errors, []);
@@ -52,6 +54,12 @@ test("the page shows the sample prices with both filters", async () => {
     // The sample's 20-bar cycle: predict 2 leads by about 2 bars.
     assert.ok(state.pairs >= 8 && state.lead > 1 && state.lead < 3.5, JSON.stringify(state));
     assert.match(state.text, /bars before the band-pass/);
+});
+
+test("the page asks nothing of any other server", () => {
+    assert.ok(requests.length >= 4, requests.join(" "));
+    for (const url of requests) assert.ok(url.startsWith(`${origin}/`), url);
+    assert.ok(!requests.some((url) => url.endsWith(".wasm")), "no .wasm file is fetched");
 });
 
 test("the reference vectors and the kernel doubles, bit for bit, inside the page", async () => {
