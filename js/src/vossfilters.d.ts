@@ -1,5 +1,28 @@
-// The vossfilters package: the library's two filters in WebAssembly, giving
-// the same floats, bit for bit, as its native builds.
+/**
+ * vossfilters: the library's two filters in WebAssembly, giving the same
+ * floats, bit for bit, as its native builds (DLL, .so, Python package).
+ *
+ * Contract of the batch functions (wideBandPass, voss):
+ * - The series is copied into the module's memory, each value rounded to the
+ *   nearest float; null and undefined are NaN. The caller's array is only read.
+ * - Missing values (NaN, null, undefined) before the first valid value are
+ *   skipped: the filter starts there, and the result is NaN before it.
+ *   Later NaN go to the library and come out as the library makes them.
+ * - The `lookback` results from the first valid value are the warm-up: NaN,
+ *   or with warmUp "zero" the library's zeros.
+ * - The result has the series' length: a Float64Array holding exactly the
+ *   library's floats, or a Float32Array with dtype "float32".
+ * - period: an integer, 2 or more; predict: an integer, 0 or more; both fit
+ *   32 bits. A bad value is a RangeError (out of range) or a TypeError (not
+ *   an integer, a boolean, an unknown option, a series or element that is
+ *   not a number). A series the module's memory cannot hold (about 250
+ *   million values) is a RangeError.
+ * - Every call frees what it took before it returns or throws.
+ *
+ * Streams give the library's raw floats (zeros during the warm-up, see
+ * `ready`); their errors are Errors whose `status` is the C status code
+ * (vossfilters_stream.h), RangeError for arguments and memory.
+ */
 
 /** A series: typed arrays of real numbers, or an array in which null and
  * undefined stand for missing values (NaN). */
