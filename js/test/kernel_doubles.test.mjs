@@ -9,7 +9,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { load } from "./package_under_test.mjs";
+import { load, moduleExports } from "./package_under_test.mjs";
 import { bitsOfDouble, bitsOfFloat, kernelCases } from "./support.mjs";
 
 const vf = await load();
@@ -36,8 +36,8 @@ function checkSave(c, bytes, done) {
     }
 }
 
-// Each series is fed as separate arrays; the in-place cases' feeds read the
-// results back as input, which the package never does.
+// The package gives the library separate arrays; the in-place cases, whose
+// steps read results back as input, go through the module's exports below.
 const separate = cases.filter((c) => !c.inPlace);
 
 test("the kernel cases: every double, fed in blocks of 1 to 5", () => {
@@ -76,5 +76,51 @@ test("the kernel cases: every double, whole prefixes in one call", () => {
         for (let i = 0; i < c.count; ++i) {
             assert.equal(bitsOfFloat(whole[i]), bitsOfFloat(c.value[i]), `${c.what}: batch output ${i}`);
         }
+    }
+});
+
+// The in-place cases, through the exports of the module the package embeds
+// (the package itself always gives the library separate arrays): Voss and
+// WideBandPassFilter with one array for input and output, and a stream fed
+// blocks of 1 to 5 values in place, its doubles read after each block.
+test("the kernel cases in place, through the module's exports", async () => {
+    const e = await moduleExports();
+    const inPlace = cases.filter((c) => c.inPlace);
+    assert.ok(inPlace.length >= 2);
+    for (const c of inPlace) {
+        const array = e.malloc(4 * c.count);
+        const handle = e.malloc(8);
+        // Views made again after each call: the memory may have grown.
+        const memory = () => ({ f32: new Float32Array(e.memory.buffer), u32: new Uint32Array(e.memory.buffer) });
+        memory().f32.set(walk.subarray(0, c.count), array >>> 2);
+        if (c.voss) e.Voss(array, c.period, c.predict, c.count, array);
+        else e.WideBandPassFilter(array, c.period, c.count, array);
+        let { f32 } = memory();
+        for (let i = 0; i < c.count; ++i) {
+            assert.equal(bitsOfFloat(f32[(array >>> 2) + i]), bitsOfFloat(c.value[i]), `${c.what}: output ${i}`);
+        }
+
+        memory().f32.set(walk.subarray(0, c.count), array >>> 2);
+        const status = c.voss ? e.VossFiltersVossStreamCreate(c.period, c.predict, handle) : e.VossFiltersWideBandPassStreamCreate(c.period, handle);
+        assert.equal(status, 0);
+        const stream = memory().u32[handle >>> 2];
+        for (let at = 0, block = 0; at < c.count; ++block) {
+            const size = Math.min(1 + (block % 5), c.count - at);
+            assert.equal(e.VossFiltersStreamUpdateMany(stream, array + 4 * at, size, array + 4 * at), 0);
+            at += size;
+            assert.equal(e.VossFiltersStreamSavedSize(stream, handle), 0);
+            const length = memory().u32[handle >>> 2];
+            const bytes = e.malloc(length);
+            assert.equal(e.VossFiltersStreamSave(stream, bytes, length, handle), 0);
+            checkSave(c, new Uint8Array(e.memory.buffer).slice(bytes, bytes + length), at);
+            e.free(bytes);
+        }
+        ({ f32 } = memory());
+        for (let i = 0; i < c.count; ++i) {
+            assert.equal(bitsOfFloat(f32[(array >>> 2) + i]), bitsOfFloat(c.value[i]), `${c.what}: stream output ${i}`);
+        }
+        assert.equal(e.VossFiltersStreamDestroy(stream), 0);
+        e.free(handle);
+        e.free(array);
     }
 });
