@@ -16,10 +16,16 @@ target_compile_options(vossfilters_flags INTERFACE
     # /fp:precise without /fp:contract is MSVC's exact mode.
     $<${_vf_msvc}:/W4 /fp:precise>)
 
-if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^([iI][3-6]86|x86|X86)$")
+if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND NOT EMSCRIPTEN AND CMAKE_SYSTEM_PROCESSOR MATCHES "^([iI][3-6]86|x86|X86)$")
     target_compile_options(vossfilters_flags INTERFACE
         $<${_vf_gnu_like}:-msse2 -mfpmath=sse>
         $<${_vf_msvc}:/arch:SSE2>)
+endif()
+
+# WebAssembly: the SSE2 kernels compile to WebAssembly SIMD, whose f64x2
+# arithmetic is IEEE double lane by lane, as SSE2's is.
+if(EMSCRIPTEN)
+    target_compile_options(vossfilters_flags INTERFACE -msimd128 -msse2)
 endif()
 
 # MinGW: libgcc, libstdc++ and winpthread linked in, so the DLL and the

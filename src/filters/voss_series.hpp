@@ -43,6 +43,15 @@ inline constexpr std::ptrdiff_t kShortLanes = 3;
 inline constexpr std::ptrdiff_t kShortLanes = 1;
 #endif
 
+// Orders 6 and 9 in blocks of four lanes, or of two in WebAssembly: there
+// one pair of lanes takes 370 us per 100,000 bars at predict 2 and 3 in
+// Node 20, two pairs 450 (the engine spills the second pair's sums).
+#if defined(__wasm__)
+inline constexpr std::ptrdiff_t kMiddleLanes = 2;
+#else
+inline constexpr std::ptrdiff_t kMiddleLanes = 4;
+#endif
+
 struct Frame {
     const float* input;
     std::ptrdiff_t order;
@@ -210,10 +219,10 @@ inline void RunBlocks(const Frame& frame, const Sink& sink, double* values, std:
         AdvanceBlocks<kShortLanes, 3>(frame, sink, values, capacity, count, run);
         AdvanceBlocks<1, 3>(frame, sink, values, capacity, count, run);
     } else if (order == 6) {
-        AdvanceBlocks<4, 6>(frame, sink, values, capacity, count, run);
+        AdvanceBlocks<kMiddleLanes, 6>(frame, sink, values, capacity, count, run);
         AdvanceBlocks<1, 6>(frame, sink, values, capacity, count, run);
     } else if (order == 9) {
-        AdvanceBlocks<4, 9>(frame, sink, values, capacity, count, run);
+        AdvanceBlocks<kMiddleLanes, 9>(frame, sink, values, capacity, count, run);
         AdvanceBlocks<1, 9>(frame, sink, values, capacity, count, run);
     } else {
 #if VOSSFILTERS_AVX

@@ -1,0 +1,83 @@
+// The WebAssembly side of bench/wasm_vs_native.py: a process that times calls
+// on request, in Node or (with --chromium) inside a page of Debian's
+// chromium driven by puppeteer-core. Reads the input series (little-endian
+// float32) from the file given, then lines "band-pass PERIOD REPS" or "voss
+// PERIOD PREDICT REPS" from stdin, and answers each with two numbers,
+// nanoseconds per call: the module's entry point alone (input already in the
+// module's memory) and the package's function on a Float32Array (copies and
+// checks included).
+//   node bench/wasm_timing.mjs series.f32 [--chromium]
+// It needs build/wasm/bin/vossfilters.wasm and js/dist (bash js/scripts/build.sh);
+// --chromium also js/node_modules (npm ci in js/).
+import { readFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { dirname, join } from "node:path";
+import { createInterface } from "node:readline";
+import { fileURLToPath, pathToFileURL } from "node:url";
+
+const repo = join(dirname(fileURLToPath(import.meta.url)), "..");
+const [seriesPath, where = "--node"] = process.argv.slice(2);
+const bytes = readFileSync(seriesPath);
+const wasm = readFileSync(join(repo, "build/wasm/bin/vossfilters.wasm"));
+
+// The timer, the same code in Node and in the page: `now` in milliseconds.
+async function makeTimer(wasmBytes, seriesBytes, load, now) {
+    const series = new Float32Array(seriesBytes.buffer, seriesBytes.byteOffset, seriesBytes.byteLength / 4).slice();
+    const count = series.length;
+    const { instance } = await WebAssembly.instantiate(wasmBytes, { env: { emscripten_notify_memory_growth() {} } });
+    const e = instance.exports;
+    e._initialize();
+    const input = e.malloc(8 * count);
+    const output = input + 4 * count;
+    new Float32Array(e.memory.buffer, input, count).set(series);
+    const vf = await load();
+    const perCall = (reps, call) => {
+        call();
+        const start = now();
+        for (let r = 0; r < reps; ++r) call();
+        return ((now() - start) * 1e6) / reps;
+    };
+    return (kind, period, predict, reps) => kind === "band-pass"
+        ? [perCall(reps, () => e.WideBandPassFilter(input, period, count, output)),
+           perCall(reps, () => vf.wideBandPass(series, { period, dtype: "float32" }))]
+        : [perCall(reps, () => e.Voss(input, period, predict, count, output)),
+           perCall(reps, () => vf.voss(series, { period, predict, dtype: "float32" }))];
+}
+
+let run, close = async () => {};
+if (where === "--chromium") {
+    const require = createRequire(join(repo, "js", "package.json"));
+    const puppeteer = require("puppeteer-core");
+    const { startServer } = await import(pathToFileURL(join(repo, "web", "serve.mjs")).href);
+    const server = await startServer(0);
+    const browser = await puppeteer.launch({
+        executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
+        headless: true,
+        args: ["--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage"],
+    });
+    const page = await browser.newPage();
+    await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    await page.waitForFunction(() => window.vossfiltersPage?.ready === true);
+    await page.evaluate(async (source, wasmBase64, seriesBase64) => {
+        const decode = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+        const makeTimer = (0, eval)(`(${source})`);
+        const { load } = await import("/vossfilters.mjs");
+        window.benchTimer = await makeTimer(decode(wasmBase64), decode(seriesBase64), load, () => performance.now());
+    }, makeTimer.toString(), wasm.toString("base64"), bytes.toString("base64"));
+    run = (...args) => page.evaluate((...a) => window.benchTimer(...a), ...args);
+    close = async () => { await browser.close(); server.close(); };
+} else {
+    const { load } = await import(pathToFileURL(join(repo, "js", "dist", "vossfilters.mjs")).href);
+    const timer = await makeTimer(wasm, bytes, load, () => performance.now());
+    run = async (...args) => timer(...args);
+}
+
+for await (const line of createInterface({ input: process.stdin })) {
+    const words = line.trim().split(/\s+/);
+    if (words[0] !== "band-pass" && words[0] !== "voss") break;
+    const numbers = words.slice(1).map(Number);
+    const [period, predict, reps] = words[0] === "band-pass" ? [numbers[0], 0, numbers[1]] : numbers;
+    const [module, pkg] = await run(words[0], period, predict, reps);
+    process.stdout.write(`${module} ${pkg}\n`);
+}
+await close();

@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""Speed of the WebAssembly build in Node against the native shared library
+of the sse2 preset (SSE2 kernels alone, as the WebAssembly build has them),
+at 100,000 bars. One run, the cases and the two sides interleaved round by
+round, the best round of each kept (the machine may be shared).
+
+    bash js/scripts/build.sh && cmake --preset sse2 && cmake --build build/sse2 --target vossfilters
+    /usr/bin/python3 bench/wasm_vs_native.py [--rounds N] [--count N] [--library PATH] [--node PATH] [--chromium]
+
+Per call: native is the entry point through ctypes with its arguments ready;
+"module" is the WebAssembly entry point called from JavaScript with the
+series already in the module's memory; "package" is the npm package's
+function on a Float32Array, with its copies in and out and its checks.
+--chromium adds both inside a page of Debian's chromium (puppeteer-core from
+js/node_modules). Ratios are to native. No numpy needed.
+"""
+import argparse
+import ctypes
+import math
+import os
+import random
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+CASES = [("band-pass", 20, None), ("voss", 20, 1), ("voss", 20, 3), ("voss", 20, 10), ("voss", 20, 30)]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--library", default=os.path.join(ROOT, "build/sse2/bin/libvossfilters.so"))
+    parser.add_argument("--node", default="node")
+    parser.add_argument("--count", type=int, default=100_000)
+    parser.add_argument("--rounds", type=int, default=9)
+    parser.add_argument("--reps", type=int, default=20, help="calls per timing")
+    parser.add_argument("--chromium", action="store_true", help="time in chromium too")
+    args = parser.parse_args()
+
+    library = ctypes.CDLL(args.library)
+    floats = ctypes.POINTER(ctypes.c_float)
+    library.WideBandPassFilter.argtypes = [floats, ctypes.c_int32, ctypes.c_int32, floats]
+    library.Voss.argtypes = [floats, ctypes.c_int32, ctypes.c_int32, ctypes.c_int32, floats]
+    rng = random.Random(20)
+    values, price = [], 100.0
+    for i in range(args.count):
+        price += rng.gauss(0, 0.5)
+        values.append(price + 3.0 * math.sin(2 * 3.141592653589793 * i / 20))
+    series = (ctypes.c_float * args.count)(*values)
+    output = (ctypes.c_float * args.count)()
+
+    with tempfile.NamedTemporaryFile(suffix=".f32", delete=False) as file:
+        file.write(bytes(series))
+        path = file.name
+    sides = {"Node": "--node", "Chromium": "--chromium"} if args.chromium else {"Node": "--node"}
+    timers = {name: subprocess.Popen([args.node, os.path.join(ROOT, "bench/wasm_timing.mjs"), path, flag],
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+              for name, flag in sides.items()}
+
+    def native(kind, period, predict):
+        call = (lambda: library.WideBandPassFilter(series, period, args.count, output)) if kind == "band-pass" \
+            else (lambda: library.Voss(series, period, predict, args.count, output))
+        call()
+        start = time.perf_counter_ns()
+        for _ in range(args.reps):
+            call()
+        return (time.perf_counter_ns() - start) / args.reps
+
+    def wasm(timer, kind, period, predict):
+        request = f"{kind} {period} {args.reps}" if kind == "band-pass" else f"{kind} {period} {predict} {args.reps}"
+        timer.stdin.write(request + "\n")
+        module, package = timer.stdout.readline().split()
+        return float(module), float(package)
+
+    columns = 1 + 2 * len(timers)
+    best = {case: [float("inf")] * columns for case in CASES}
+    try:
+        for _ in range(args.rounds):
+            for case in CASES:
+                times = [native(*case)]
+                for timer in timers.values():
+                    times.extend(wasm(timer, *case))
+                best[case] = [min(a, b) for a, b in zip(best[case], times)]
+    finally:
+        for timer in timers.values():
+            timer.stdin.close()
+            timer.wait()
+        os.unlink(path)
+
+    version = subprocess.run([args.node, "--version"], capture_output=True, text=True).stdout.strip()
+    print(f"{args.count} bars, best of {args.rounds} rounds of {args.reps} calls; Node {version}; microseconds per call")
+    header = f"{'call':<22}{'native':>8}"
+    for name in timers:
+        header += f"{name + ' module':>17}{name + ' package':>18}"
+    print(header)
+    for (kind, period, predict), times in best.items():
+        name = f"wideBandPass {period}" if kind == "band-pass" else f"voss {period} predict {predict}"
+        line = f"{name:<22}{times[0] / 1e3:>8.1f}"
+        for k in range(len(timers)):
+            m, p = times[1 + 2 * k], times[2 + 2 * k]
+            line += f"{m / 1e3:>9.1f} ({m / times[0]:.2f}x){p / 1e3:>10.1f} ({p / times[0]:.2f}x)"
+        print(line)
+
+if __name__ == "__main__":
+    sys.exit(main())

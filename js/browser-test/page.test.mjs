@@ -1,0 +1,167 @@
+// The page in a real browser (Debian's chromium, driven by puppeteer-core):
+// it loads, runs the reference vectors and the kernel doubles inside the page
+// bit for bit, redraws when period changes, loads a CSV through the file
+// picker, and saves a screenshot (build/javascript/page.png; docs/web_page.png
+// is one of these).
+//   CHROMIUM=/path/to/chrome to use another browser.
+import assert from "node:assert/strict";
+import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+
+import puppeteer from "puppeteer-core";
+
+import { startServer } from "../../web/serve.mjs";
+import { dataFolder, repo } from "../test/support.mjs";
+
+let server, browser, page, origin;
+const requests = [];
+
+before(async () => {
+    server = await startServer(0);
+    origin = `http://127.0.0.1:${server.address().port}`;
+    browser = await puppeteer.launch({
+        executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
+        headless: true,
+        // Root in a container has no user namespace for the sandbox.
+        args: ["--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage"],
+    });
+    page = await browser.newPage();
+    await page.setViewport({ width: 1240, height: 880 });
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error.message));
+    page.on("request", (request) => requests.push(request.url()));
+    await page.goto(`${origin}/`, { waitUntil: "load" });
+    await page.waitForFunction(() => window.vossfiltersPage?.ready === true, { timeout: 20000 });
+    assert.deepEqual(errors, []);
+});
+
+after(async () => {
+    await browser?.close();
+    server?.close();
+});
+
+test("the page shows the sample prices with both filters", async () => {
+    const state = await page.evaluate(() => {
+        const p = window.vossfiltersPage;
+        return { n: p.prices.length, source: p.source, draws: p.draws, period: p.period, predict: p.predict,
+                 lead: p.peaks.lead, pairs: p.peaks.pairs.length, text: document.getElementById("lead").textContent };
+    });
+    assert.equal(state.n, 300);
+    assert.equal(state.source, "sample_prices.txt");
+    assert.ok(state.draws >= 1);
+    // The sample's 20-bar cycle: predict 2 leads by about 2 bars.
+    assert.ok(state.pairs >= 8 && state.lead > 1 && state.lead < 3.5, JSON.stringify(state));
+    assert.match(state.text, /bars before the band-pass/);
+});
+
+test("the page asks nothing of any other server", () => {
+    assert.ok(requests.length >= 4, requests.join(" "));
+    for (const url of requests) assert.ok(url.startsWith(`${origin}/`), url);
+    assert.ok(!requests.some((url) => url.endsWith(".wasm")), "no .wasm file is fetched");
+});
+
+test("the reference vectors and the kernel doubles, bit for bit, inside the page", async () => {
+    const reference = readFileSync(join(dataFolder, "reference_vectors.txt"), "utf8");
+    const kernel = readFileSync(join(dataFolder, "kernel_doubles.inc"), "utf8");
+    const result = await page.evaluate(async (reference, kernel) => {
+        const data = await import("/test/reference_data.mjs");
+        const vf = window.vossfiltersPage.vf;
+        const faults = [];
+        const cases = data.referenceCases(reference);
+        for (const c of cases) {
+            const raw = c.voss ? vf.raw.voss(c.input, c.period, c.predict) : vf.raw.wideBandPass(c.input, c.period);
+            const fault = data.mismatch(c, raw);
+            if (fault) faults.push(`raw ${fault}`);
+            if (c.period >= 2 && (!c.voss || c.predict >= 0) && c.predict < 1e8) {
+                const options = c.voss ? { period: c.period, predict: c.predict, warmUp: "zero" } : { period: c.period, warmUp: "zero" };
+                const out = c.voss ? vf.voss(c.input, options) : vf.wideBandPass(c.input, options);
+                const f = data.mismatch(c, out);
+                if (f) faults.push(`filter ${f}`);
+                const stream = c.voss ? new vf.VossStream(options.predict === undefined ? options : { period: c.period, predict: c.predict })
+                                      : new vf.WideBandPassStream({ period: c.period });
+                const s = data.mismatch(c, Float32Array.from(c.input, (v) => stream.update(v)));
+                if (s) faults.push(`stream ${s}`);
+                stream.close();
+            }
+        }
+        // The kernel doubles from a stream's saved bytes after each prefix.
+        const { walk, cases: kernelCases } = data.kernelCases(kernel);
+        let doubles = 0;
+        for (const c of kernelCases.filter((k) => !k.inPlace)) {
+            const order = c.voss && c.predict > 0 ? 3 * c.predict : 0;
+            for (let done = c.count; done > 0; done -= Math.max(order, 2)) {
+                const stream = c.voss ? new vf.VossStream({ period: c.period, predict: c.predict }) : new vf.WideBandPassStream({ period: c.period });
+                stream.updateMany(walk.subarray(0, done));
+                const bytes = stream.save();
+                stream.close();
+                const view = new DataView(bytes.buffer);
+                const check = (at, expected, what) => {
+                    ++doubles;
+                    if (data.bitsOfDouble(view.getFloat64(at, true)) !== data.bitsOfDouble(expected)) faults.push(`${c.what}: ${what}`);
+                };
+                check(32, c.bandPass[done - 1], `band-pass ${done - 1}`);
+                if (done >= 2) check(40, c.bandPass[done - 2], `band-pass ${done - 2}`);
+                for (let j = 0; j < order && j < done; ++j) check(56 + 8 * (order - 1 - j), c.value[done - 1 - j], `predictor ${done - 1 - j}`);
+            }
+        }
+        return { cases: cases.length, doubles, faults: faults.slice(0, 10), userAgent: navigator.userAgent };
+    }, reference, kernel);
+    assert.deepEqual(result.faults, []);
+    assert.equal(result.cases, 41);
+    assert.ok(result.doubles > 1000, `${result.doubles} doubles`);
+});
+
+test("changing period redraws the chart with the new filters", async () => {
+    const before = await page.evaluate(() => ({ draws: window.vossfiltersPage.draws, bp: Array.from(window.vossfiltersPage.bandPass) }));
+    await page.$eval("#period", (input) => { input.value = "30"; input.dispatchEvent(new Event("input", { bubbles: true })); });
+    const now = await page.evaluate(() => {
+        const p = window.vossfiltersPage;
+        const expected = p.vf.wideBandPass(p.prices, { period: 30 });
+        const expectedVoss = p.vf.voss(p.prices, { period: 30, predict: p.predict });
+        const same = (a, b) => a.length === b.length && a.every((v, i) => Object.is(v, b[i]));
+        return { draws: p.draws, period: p.period, bp: Array.from(p.bandPass),
+                 matches: same(p.bandPass, expected) && same(p.voss, expectedVoss) };
+    });
+    assert.equal(now.period, 30);
+    assert.equal(now.draws, before.draws + 1);
+    assert.ok(now.matches);
+    assert.notDeepEqual(now.bp, before.bp);
+    await page.$eval("#predict", (input) => { input.value = "3"; input.dispatchEvent(new Event("input", { bubbles: true })); });
+    assert.equal(await page.evaluate(() => window.vossfiltersPage.predict), 3);
+});
+
+test("a CSV of closing prices through the file picker", async () => {
+    const folder = mkdtempSync(join(tmpdir(), "vossfilters-page-"));
+    const csv = join(folder, "prices.csv");
+    const rows = ["Date,Open,High,Low,Close,Volume"];
+    for (let i = 0; i < 250; ++i) {
+        const close = 50 + 4 * Math.sin((2 * Math.PI * i) / 25) + i * 0.02;
+        rows.push(`2026-01-${String(i).padStart(3, "0")},${close - 0.5},${close + 1},${close - 1},${close.toFixed(4)},${1000 + i}`);
+    }
+    writeFileSync(csv, rows.join("\n") + "\n");
+    const picker = await page.$("#file");
+    await picker.uploadFile(csv);
+    await page.waitForFunction(() => window.vossfiltersPage.source === "prices.csv", { timeout: 10000 });
+    const state = await page.evaluate(() => {
+        const p = window.vossfiltersPage;
+        return { n: p.prices.length, first: p.prices[0], last: p.prices[p.prices.length - 1], finite: p.voss.slice(50).every(Number.isFinite) };
+    });
+    assert.equal(state.n, 250);
+    assert.equal(state.first, 50);
+    assert.ok(Math.abs(state.last - Number((50 + 4 * Math.sin((2 * Math.PI * 249) / 25) + 249 * 0.02).toFixed(4))) < 1e-9);
+    assert.ok(state.finite);
+});
+
+test("a screenshot of the page on the sample prices", async () => {
+    await page.click("#sample");
+    await page.$eval("#period", (input) => { input.value = "20"; input.dispatchEvent(new Event("input", { bubbles: true })); });
+    await page.$eval("#predict", (input) => { input.value = "2"; input.dispatchEvent(new Event("input", { bubbles: true })); });
+    await page.waitForFunction(() => window.vossfiltersPage.source === "sample_prices.txt" && window.vossfiltersPage.period === 20);
+    const folder = join(repo, "build", "javascript");
+    mkdirSync(folder, { recursive: true });
+    const file = join(folder, "page.png");
+    await page.screenshot({ path: file, fullPage: true });
+    assert.ok(readFileSync(file).length > 10000);
+});

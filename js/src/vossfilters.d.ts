@@ -1,0 +1,111 @@
+/**
+ * vossfilters: the library's two filters in WebAssembly, giving the same
+ * floats, bit for bit, as its native builds (DLL, .so, Python package).
+ *
+ * Contract of the batch functions (wideBandPass, voss):
+ * - The series is copied into the module's memory, each value rounded to the
+ *   nearest float; null and undefined are NaN. The caller's array is only read.
+ * - Missing values (NaN, null, undefined) before the first valid value are
+ *   skipped: the filter starts there, and the result is NaN before it.
+ *   Later NaN go to the library and come out as the library makes them.
+ * - The `lookback` results from the first valid value are the warm-up: NaN,
+ *   or with warmUp "zero" the library's zeros.
+ * - The result has the series' length: a Float64Array holding exactly the
+ *   library's floats, or a Float32Array with dtype "float32".
+ * - period: an integer, 2 or more; predict: an integer, 0 or more; both fit
+ *   32 bits. A bad value is a RangeError (out of range) or a TypeError (not
+ *   an integer, a boolean, an unknown option, a series or element that is
+ *   not a number). A series the module's memory cannot hold (about 250
+ *   million values) is a RangeError.
+ * - Every call frees what it took before it returns or throws.
+ *
+ * Streams give the library's raw floats (zeros during the warm-up, see
+ * `ready`); their errors are Errors whose `status` is the C status code
+ * (vossfilters_stream.h), RangeError for arguments and memory.
+ */
+
+/** A series: typed arrays of real numbers, or an array in which null and
+ * undefined stand for missing values (NaN). */
+export type Series = ArrayLike<number | null | undefined> | Float32Array | Float64Array;
+
+export interface ResultOptions<D extends "float64" | "float32"> {
+    /** "float64" (the default): a Float64Array, each value exactly the
+     * library's float; "float32": a Float32Array. */
+    dtype?: D;
+}
+
+export interface FilterOptions<D extends "float64" | "float32"> extends ResultOptions<D> {
+    /** The cycle length, in bars, at the centre of the pass band: an integer, 2 or more. */
+    period: number;
+    /** "nan" (the default): the warm-up values are NaN; "zero": the library's zeros. */
+    warmUp?: "nan" | "zero";
+}
+
+export interface VossOptions<D extends "float64" | "float32"> extends FilterOptions<D> {
+    /** Bars of lead, an integer 0 or more; the predictor's order is 3 * predict. */
+    predict: number;
+}
+
+type ResultOf<D> = D extends "float32" ? Float32Array : Float64Array;
+
+/** A filter fed one value or one block of values at a time. */
+export interface Stream {
+    readonly period: number;
+    /** Values at the start that are warm-up (the library's zeros). */
+    readonly lookback: number;
+    /** The number of values fed so far. */
+    readonly count: number;
+    /** True once more values than the lookback have been fed. */
+    readonly ready: boolean;
+    /** Feeds one value; the float the batch function gives at this index. */
+    update(value: number): number;
+    /** Feeds a block of values; their results. */
+    updateMany<D extends "float64" | "float32" = "float64">(values: Series, options?: ResultOptions<D>): ResultOf<D>;
+    /** What update(value) would give, the stream left as it is. */
+    peek(value: number): number;
+    /** Back to the state of a stream just opened. */
+    reset(): void;
+    /** A new stream equal to this one. */
+    copy(): this;
+    /** The stream as bytes, the same on every build of the library. */
+    save(): Uint8Array;
+    /** Releases the stream's memory; it cannot be used after. */
+    close(): void;
+}
+
+export interface WideBandPassStream extends Stream {}
+export interface VossStream extends Stream {
+    readonly predict: number;
+}
+
+export interface VossFilters {
+    /** The wide band-pass filter of `series`. */
+    wideBandPass<D extends "float64" | "float32" = "float64">(series: Series, options: FilterOptions<D>): ResultOf<D>;
+    /** The Voss predictor of `series`. */
+    voss<D extends "float64" | "float32" = "float64">(series: Series, options: VossOptions<D>): ResultOf<D>;
+    /** Values the band-pass needs before its first valid output: 5. */
+    wideBandPassLookback(period: number): number;
+    /** Values the predictor needs before its first valid output: 3 * predict + 5. */
+    vossLookback(period: number, predict: number): number;
+    /** The C functions' own results for any 32-bit arguments, no policy applied. */
+    readonly raw: {
+        wideBandPass(series: Series, period: number): Float32Array;
+        voss(series: Series, period: number, predict: number): Float32Array;
+    };
+    readonly WideBandPassStream: {
+        new (options: { period: number }): WideBandPassStream;
+        restore(bytes: Uint8Array): WideBandPassStream | VossStream;
+    };
+    readonly VossStream: {
+        new (options: { period: number; predict: number }): VossStream;
+        restore(bytes: Uint8Array): WideBandPassStream | VossStream;
+    };
+    /** A stream from the bytes of save(), of the kind they hold. */
+    restoreStream(bytes: Uint8Array): WideBandPassStream | VossStream;
+    /** The size of the module's memory in bytes (for tests of memory use). */
+    memoryBytes(): number;
+}
+
+/** Instantiates the module (once); every function of the result is synchronous. */
+export function load(): Promise<VossFilters>;
+export default load;

@@ -1,0 +1,518 @@
+// vossfilters in JavaScript: the library's WebAssembly module (embedded below
+// by scripts/bundle.mjs, no separate file to serve) and the functions around
+// it. The module does all the arithmetic; this file checks arguments, copies
+// series into the module's memory and results out, and frees what it took
+// before each call returns.
+//
+// scripts/bundle.mjs makes dist/vossfilters.mjs of this file, the module's
+// bytes in place of the marker below and an export line at the end.
+
+const WASM_BASE64 = "@WASM_BASE64@";
+
+const BAND_PASS_WARM_UP = 5;
+const INT32_MIN = -2147483648;
+const INT32_MAX = 2147483647;
+const RAW_CALLS = "raw.wideBandPass and raw.voss give the C functions' own results";
+
+// The stream library's status codes (vossfilters_stream.h).
+const STREAM_OK = 0;
+const STREAM_ERROR_ARGUMENT = 2;
+const STREAM_ERROR_TOO_LARGE = 3;
+const STREAM_ERROR_NO_MEMORY = 4;
+const STREAM_WIDE_BAND_PASS = 1;
+
+function decodeBase64(text) {
+    if (typeof atob === "function") {
+        const chars = atob(text);
+        const bytes = new Uint8Array(chars.length);
+        for (let i = 0; i < chars.length; ++i) bytes[i] = chars.charCodeAt(i);
+        return bytes;
+    }
+    return new Uint8Array(Buffer.from(text, "base64"));  // Node before 16
+}
+
+// ---- Argument checks, as the Python package makes them --------------------
+
+function describe(value) {
+    if (value === null) return "null";
+    if (Array.isArray(value)) return "Array";
+    if (typeof value === "object") return value.constructor ? value.constructor.name : "object";
+    if (typeof value === "number") return `number ${value}`;
+    return typeof value;
+}
+
+function int32(value, name) {
+    if (typeof value === "boolean") throw new TypeError(`${name} must be an integer, not a boolean`);
+    if (typeof value !== "number" || !Number.isInteger(value)) {
+        throw new TypeError(`${name} must be an integer, got ${describe(value)}`);
+    }
+    if (value < INT32_MIN || value > INT32_MAX) {
+        throw new RangeError(`${name} must fit in a 32-bit signed integer, got ${value}`);
+    }
+    return value;
+}
+
+function atLeast(value, name, minimum, meaning) {
+    const checked = int32(value, name);
+    if (checked < minimum) {
+        throw new RangeError(`${name} must be ${minimum} or more (${meaning}), got ${checked}; ${RAW_CALLS} for any ${name}`);
+    }
+    return checked;
+}
+
+function checkPeriod(value) {
+    return atLeast(value, "period", 2, "the cycle length, in bars, at the centre of the pass band");
+}
+
+function checkPredict(value) {
+    return atLeast(value, "predict", 0, "bars of lead; the predictor's order is 3 * predict");
+}
+
+function optionsOf(options, names) {
+    if (options === undefined) options = {};
+    if (options === null || typeof options !== "object") {
+        throw new TypeError(`options must be an object, got ${describe(options)}`);
+    }
+    for (const key of Object.keys(options)) {
+        if (!names.includes(key)) throw new TypeError(`unknown option ${JSON.stringify(key)}; the options are ${names.join(", ")}`);
+    }
+    return options;
+}
+
+function checkWarmUp(value) {
+    if (value === undefined || value === "nan") return false;
+    if (value === "zero") return true;
+    throw new RangeError(`warmUp must be 'nan' or 'zero', got ${JSON.stringify(value) ?? String(value)}`);
+}
+
+function checkDtype(value) {
+    if (value === undefined || value === "float64") return Float64Array;
+    if (value === "float32") return Float32Array;
+    throw new RangeError(`dtype must be 'float64' or 'float32', got ${JSON.stringify(value) ?? String(value)}`);
+}
+
+const TYPED_KINDS = [Float32Array, Float64Array, Int8Array, Uint8Array, Uint8ClampedArray, Int16Array,
+                     Uint16Array, Int32Array, Uint32Array];
+
+// "typed" for a typed array of real numbers, "array" for an Array (each
+// element checked as it is copied), else a TypeError.
+function seriesKind(series) {
+    if (Array.isArray(series)) return "array";
+    for (const kind of TYPED_KINDS) if (series instanceof kind) return "typed";
+    throw new TypeError(`series must be a Float32Array, a Float64Array or an array of numbers, got ${describe(series)}`);
+}
+
+function notReal(value, index) {
+    return new TypeError(`series must hold real numbers, null or undefined, got ${describe(value)} at index ${index}`);
+}
+
+// ---- The module -----------------------------------------------------------
+
+class Module {
+    constructor(instance) {
+        this.exports = instance.exports;
+        this.memory = instance.exports.memory;
+        this.buffer = null;
+        this.views();
+        // Room for the results the stream functions return through pointers.
+        this.scratch = this.malloc(64);
+        if (this.scratch === 0) throw new RangeError("the module's memory is full");
+    }
+
+    // The views of the module's memory, made again after it has grown.
+    views() {
+        if (this.buffer !== this.memory.buffer) {
+            this.buffer = this.memory.buffer;
+            this.f32 = new Float32Array(this.buffer);
+            this.u8 = new Uint8Array(this.buffer);
+            this.i32 = new Int32Array(this.buffer);
+            this.u32 = new Uint32Array(this.buffer);
+        }
+    }
+
+    malloc(bytes) {
+        const address = this.exports.malloc(bytes) >>> 0;
+        this.views();
+        return address;
+    }
+
+    free(address) {
+        this.exports.free(address);
+    }
+
+    // `count` floats, or a RangeError when the memory cannot grow to them.
+    floats(count) {
+        const address = count > 0 ? this.malloc(4 * count) : 0;
+        if (count > 0 && address === 0) {
+            throw new RangeError(`a series of ${count} values does not fit the module's memory`);
+        }
+        return address;
+    }
+
+    text(address) {
+        let end = address;
+        while (this.u8[end] !== 0) ++end;
+        return String.fromCharCode(...this.u8.subarray(address, end));
+    }
+}
+
+// Copies series[start ..] to floats at `address`, each value rounded to the
+// nearest float as the library's inputs are; null and undefined become NaN.
+function copyIn(module, series, kind, start, address) {
+    const count = series.length - start;
+    const first = address >>> 2;
+    if (kind === "typed") {
+        module.f32.set(start === 0 ? series : series.subarray(start), first);
+        return;
+    }
+    const f32 = module.f32;
+    for (let i = 0; i < count; ++i) {
+        const value = series[start + i];
+        if (typeof value === "number") f32[first + i] = value;
+        else if (value === null || value === undefined) f32[first + i] = NaN;
+        else throw notReal(value, start + i);
+    }
+}
+
+// The index of the first value that is not NaN, null or undefined (the
+// length when there is none); checks the element types of an Array up to it.
+function firstValid(series, kind) {
+    const length = series.length;
+    let i = 0;
+    if (kind === "typed") {
+        while (i < length && series[i] !== series[i]) ++i;
+        return i;
+    }
+    for (; i < length; ++i) {
+        const value = series[i];
+        if (typeof value === "number") {
+            if (value === value) break;
+        } else if (value !== null && value !== undefined) {
+            throw notReal(value, i);
+        }
+    }
+    return i;
+}
+
+function lengthOf(series) {
+    if (series.length > INT32_MAX) {
+        throw new RangeError(`series has ${series.length} values; at most ${INT32_MAX} fit one call of the library`);
+    }
+    return series.length;
+}
+
+// The filter `call(input, count, output)` over `series`, with the package's
+// policies: leading missing values skipped, the warm-up NaN or the library's
+// zeros, the result as Float64Array or Float32Array. With `mayFail`, the
+// output starts as NaN: a Voss call whose working memory cannot be had
+// leaves it untouched.
+function runFilter(module, series, lookback, keepZeros, Result, mayFail, call) {
+    const kind = seriesKind(series);
+    const length = lengthOf(series);
+    const start = firstValid(series, kind);
+    const result = new Result(length);
+    const count = length - start;
+    if (count > 0) {
+        const address = module.floats(2 * count);
+        const output = address + 4 * count;
+        try {
+            copyIn(module, series, kind, start, address);
+            if (mayFail) module.f32.fill(NaN, output >>> 2, (output >>> 2) + count);
+            call(address, count, output);
+            module.views();
+            result.set(module.f32.subarray(output >>> 2, (output >>> 2) + count), start);
+        } finally {
+            module.free(address);
+        }
+    }
+    result.fill(NaN, 0, Math.min(length, start + (keepZeros ? 0 : lookback)));
+    return result;
+}
+
+// The C functions' own results for any int32 arguments: a Float32Array of the
+// same length as `series`, with no policy applied (NaN where a Voss call that
+// cannot have its working memory leaves the output untouched).
+function runRaw(module, series, call) {
+    const kind = seriesKind(series);
+    const length = lengthOf(series);
+    const result = new Float32Array(length);
+    if (length === 0) return result;
+    const address = module.floats(2 * length);
+    const output = address + 4 * length;
+    try {
+        copyIn(module, series, kind, 0, address);
+        module.f32.fill(NaN, output >>> 2, (output >>> 2) + length);
+        call(address, length, output);
+        module.views();
+        result.set(module.f32.subarray(output >>> 2, (output >>> 2) + length));
+    } finally {
+        module.free(address);
+    }
+    return result;
+}
+
+// ---- Streams --------------------------------------------------------------
+
+function streamError(module, status, what) {
+    const text = module.text(module.exports.VossFiltersStreamStatusText(status) >>> 0);
+    const message = `${what}: ${text}`;
+    if (status === STREAM_ERROR_ARGUMENT || status === STREAM_ERROR_TOO_LARGE || status === STREAM_ERROR_NO_MEMORY) {
+        return new RangeError(message);
+    }
+    const error = new Error(message);
+    error.status = status;
+    return error;
+}
+
+function makeStreamClasses(module) {
+    const e = module.exports;
+    const scratch = module.scratch;
+    const registry = typeof FinalizationRegistry === "function"
+        ? new FinalizationRegistry((address) => e.VossFiltersStreamDestroy(address))
+        : null;
+
+    function check(status, what) {
+        if (status !== STREAM_OK) throw streamError(module, status, what);
+    }
+
+    // A stream object around `address`, of the class its parameters name.
+    function adopt(address, Kind) {
+        check(e.VossFiltersStreamParameters(address, scratch, scratch + 4, scratch + 8), "stream parameters");
+        module.views();
+        const kind = module.i32[scratch >>> 2];
+        const stream = Object.create((Kind ?? (kind === STREAM_WIDE_BAND_PASS ? WideBandPassStream : VossStream)).prototype);
+        stream._address = address;
+        stream._period = module.i32[(scratch + 4) >>> 2];
+        stream._predict = module.i32[(scratch + 8) >>> 2];
+        if (registry) registry.register(stream, address, stream);
+        return stream;
+    }
+
+    class Stream {
+        _open(what) {
+            if (this._address === 0) throw new Error(`${what}: the stream is closed`);
+            return this._address;
+        }
+
+        get period() { return this._period; }
+
+        // One value in; the float the batch call gives at this index.
+        update(value) {
+            if (typeof value !== "number") throw new TypeError(`value must be a number, got ${describe(value)}`);
+            check(e.VossFiltersStreamUpdate(this._open("update"), value, scratch), "update");
+            module.views();
+            return module.f32[scratch >>> 2];
+        }
+
+        // What update(value) would give, leaving the stream as it is.
+        peek(value) {
+            if (typeof value !== "number") throw new TypeError(`value must be a number, got ${describe(value)}`);
+            check(e.VossFiltersStreamPeek(this._open("peek"), value, scratch), "peek");
+            module.views();
+            return module.f32[scratch >>> 2];
+        }
+
+        // A block of values in; their results, Float64Array or Float32Array.
+        updateMany(values, options) {
+            const { dtype } = optionsOf(options, ["dtype"]);
+            const Result = checkDtype(dtype);
+            const address = this._open("updateMany");
+            const kind = seriesKind(values);
+            const count = lengthOf(values);
+            const result = new Result(count);
+            if (count === 0) return result;
+            // Separate input and output: in place, the next steps would read
+            // results where the series' values were.
+            const block = module.floats(2 * count);
+            const output = block + 4 * count;
+            try {
+                copyIn(module, values, kind, 0, block);
+                check(e.VossFiltersStreamUpdateMany(address, block, count, output), "updateMany");
+                module.views();
+                result.set(module.f32.subarray(output >>> 2, (output >>> 2) + count));
+            } finally {
+                module.free(block);
+            }
+            return result;
+        }
+
+        reset() {
+            check(e.VossFiltersStreamReset(this._open("reset")), "reset");
+        }
+
+        // A new stream, equal to this one, that goes on on its own.
+        copy() {
+            check(e.VossFiltersStreamClone(this._open("copy"), scratch), "copy");
+            module.views();
+            return adopt(module.u32[scratch >>> 2], this.constructor);
+        }
+
+        get count() {
+            check(e.VossFiltersStreamCount(this._open("count"), scratch), "count");
+            module.views();
+            return module.u32[scratch >>> 2] + 4294967296 * module.u32[(scratch + 4) >>> 2];
+        }
+
+        get ready() {
+            check(e.VossFiltersStreamReady(this._open("ready"), scratch), "ready");
+            module.views();
+            return module.i32[scratch >>> 2] !== 0;
+        }
+
+        // The stream as bytes, the same on every build of the library.
+        save() {
+            const address = this._open("save");
+            check(e.VossFiltersStreamSavedSize(address, scratch), "save");
+            module.views();
+            const size = module.u32[scratch >>> 2];
+            const bytes = module.malloc(size);
+            if (bytes === 0) throw new RangeError("save: the module's memory is full");
+            try {
+                check(e.VossFiltersStreamSave(address, bytes, size, scratch), "save");
+                return module.u8.slice(bytes, bytes + size);
+            } finally {
+                module.free(bytes);
+            }
+        }
+
+        // Releases the stream's memory; the stream cannot be used after.
+        close() {
+            if (this._address !== 0) {
+                if (registry) registry.unregister(this);
+                e.VossFiltersStreamDestroy(this._address);
+                this._address = 0;
+            }
+        }
+    }
+
+    function open(stream, status, what) {
+        check(status, what);
+        module.views();
+        stream._address = module.u32[scratch >>> 2];
+        if (registry) registry.register(stream, stream._address, stream);
+    }
+
+    class WideBandPassStream extends Stream {
+        constructor(options) {
+            super();
+            const { period } = optionsOf(options, ["period"]);
+            this._period = checkPeriod(period);
+            this._predict = 0;
+            this._address = 0;
+            open(this, e.VossFiltersWideBandPassStreamCreate(this._period, scratch), "WideBandPassStream");
+        }
+
+        get lookback() { return BAND_PASS_WARM_UP; }
+    }
+
+    class VossStream extends Stream {
+        constructor(options) {
+            super();
+            const { period, predict } = optionsOf(options, ["period", "predict"]);
+            this._period = checkPeriod(period);
+            this._predict = checkPredict(predict);
+            this._address = 0;
+            open(this, e.VossFiltersVossStreamCreate(this._period, this._predict, scratch), "VossStream");
+        }
+
+        get predict() { return this._predict; }
+        get lookback() { return 3 * this._predict + BAND_PASS_WARM_UP; }
+    }
+
+    // A stream from the bytes of save(), of the kind they hold.
+    function restoreStream(bytes) {
+        if (!(bytes instanceof Uint8Array)) throw new TypeError(`bytes must be a Uint8Array, got ${describe(bytes)}`);
+        const address = module.malloc(Math.max(1, bytes.length));
+        if (address === 0) throw new RangeError("restore: the module's memory is full");
+        try {
+            module.u8.set(bytes, address);
+            check(e.VossFiltersStreamRestore(address, bytes.length, scratch), "restore");
+            module.views();
+            return adopt(module.u32[scratch >>> 2]);
+        } finally {
+            module.free(address);
+        }
+    }
+
+    WideBandPassStream.restore = restoreStream;
+    VossStream.restore = restoreStream;
+    return { WideBandPassStream, VossStream, restoreStream };
+}
+
+// ---- The package ----------------------------------------------------------
+
+function makeFilters(instance) {
+    const module = new Module(instance);
+    const e = module.exports;
+    const streams = makeStreamClasses(module);
+
+    function wideBandPassLookback(period) {
+        checkPeriod(period);
+        return BAND_PASS_WARM_UP;
+    }
+
+    function vossLookback(period, predict) {
+        checkPeriod(period);
+        return 3 * checkPredict(predict) + BAND_PASS_WARM_UP;
+    }
+
+    function wideBandPass(series, options) {
+        const { period, warmUp, dtype } = optionsOf(options, ["period", "warmUp", "dtype"]);
+        checkPeriod(period);
+        const keepZeros = checkWarmUp(warmUp);
+        const Result = checkDtype(dtype);
+        return runFilter(module, series, BAND_PASS_WARM_UP, keepZeros, Result, false,
+                         (input, count, output) => e.WideBandPassFilter(input, period, count, output));
+    }
+
+    function voss(series, options) {
+        const { period, predict, warmUp, dtype } = optionsOf(options, ["period", "predict", "warmUp", "dtype"]);
+        checkPeriod(period);
+        checkPredict(predict);
+        const keepZeros = checkWarmUp(warmUp);
+        const Result = checkDtype(dtype);
+        return runFilter(module, series, 3 * predict + BAND_PASS_WARM_UP, keepZeros, Result, true,
+                         (input, count, output) => e.Voss(input, period, predict, count, output));
+    }
+
+    const raw = Object.freeze({
+        wideBandPass(series, period) {
+            int32(period, "period");
+            return runRaw(module, series, (input, count, output) => e.WideBandPassFilter(input, period, count, output));
+        },
+        voss(series, period, predict) {
+            int32(period, "period");
+            int32(predict, "predict");
+            return runRaw(module, series, (input, count, output) => e.Voss(input, period, predict, count, output));
+        },
+    });
+
+    return Object.freeze({
+        wideBandPass,
+        voss,
+        wideBandPassLookback,
+        vossLookback,
+        raw,
+        WideBandPassStream: streams.WideBandPassStream,
+        VossStream: streams.VossStream,
+        restoreStream: streams.restoreStream,
+        // The bytes a test or a benchmark may look at; not for computing.
+        memoryBytes: () => module.memory.buffer.byteLength,
+    });
+}
+
+let loading = null;
+
+// Instantiates the module once; every later call gives the same object, and
+// every function of it is synchronous.
+function load() {
+    if (loading === null) {
+        const imports = { env: { emscripten_notify_memory_growth: () => {} } };
+        loading = WebAssembly.instantiate(decodeBase64(WASM_BASE64), imports).then(({ instance }) => {
+            instance.exports._initialize();
+            return makeFilters(instance);
+        });
+        loading.catch(() => { loading = null; });
+    }
+    return loading;
+}

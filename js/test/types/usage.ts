@@ -1,0 +1,27 @@
+// Compiled (never run) by `npm run test:types`: the declarations accept the
+// package's documented uses and give the documented result types.
+import { load, type VossFilters, type VossStream } from "vossfilters";
+
+async function main(): Promise<void> {
+    const vf: VossFilters = await load();
+    const closes = new Float64Array([1, 2, 3]);
+    const doubles: Float64Array = vf.voss(closes, { period: 20, predict: 2 });
+    const floats: Float32Array = vf.wideBandPass([1, null, undefined, 4], { period: 20, dtype: "float32", warmUp: "zero" });
+    const lookback: number = vf.vossLookback(20, 2) + vf.wideBandPassLookback(20);
+    const raw: Float32Array = vf.raw.voss(new Float32Array(3), 0, -1);
+    const stream: VossStream = new vf.VossStream({ period: 20, predict: 2 });
+    const one: number = stream.update(1.5) + stream.peek(2);
+    const many: Float32Array = stream.updateMany(closes, { dtype: "float32" });
+    const copy: VossStream = stream.copy();
+    const bytes: Uint8Array = stream.save();
+    const back = vf.restoreStream(bytes);
+    const ready: boolean = stream.ready && back.count > 0;
+    stream.reset();
+    stream.close();
+    // @ts-expect-error: predict is required
+    vf.voss(closes, { period: 20 });
+    // @ts-expect-error: no such dtype
+    vf.voss(closes, { period: 20, predict: 1, dtype: "float16" });
+    void [doubles, floats, lookback, raw, one, many, copy, ready];
+}
+void main;
