@@ -79,8 +79,7 @@ test("the reference vectors and the kernel doubles, bit for bit, inside the page
                 const out = c.voss ? vf.voss(c.input, options) : vf.wideBandPass(c.input, options);
                 const f = data.mismatch(c, out);
                 if (f) faults.push(`filter ${f}`);
-                const stream = c.voss ? new vf.VossStream(options.predict === undefined ? options : { period: c.period, predict: c.predict })
-                                      : new vf.WideBandPassStream({ period: c.period });
+                const stream = c.voss ? new vf.VossStream(options) : new vf.WideBandPassStream(options);
                 const s = data.mismatch(c, Float32Array.from(c.input, (v) => stream.update(v)));
                 if (s) faults.push(`stream ${s}`);
                 stream.close();

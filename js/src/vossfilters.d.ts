@@ -19,9 +19,11 @@
  *   million values) is a RangeError.
  * - Every call frees what it took before it returns or throws.
  *
- * Streams give the library's raw floats (zeros during the warm-up, see
- * `ready`); their errors are Errors whose `status` is the C status code
- * (vossfilters_stream.h), RangeError for arguments and memory.
+ * Streams follow the batch functions' policies: values missing before the
+ * first valid one are skipped (NaN out, not fed), the warm-up is NaN unless
+ * `warmUp: "zero"`, so `updateMany` over any split of a series gives the
+ * batch function's values. Their errors are Errors whose `status` is the C
+ * status code (vossfilters_stream.h), RangeError for arguments and memory.
  */
 
 /** A series: typed arrays of real numbers, or an array in which null and
@@ -51,23 +53,23 @@ type ResultOf<D> = D extends "float32" ? Float32Array : Float64Array;
 /** A filter fed one value or one block of values at a time. */
 export interface Stream {
     readonly period: number;
-    /** Values at the start that are warm-up (the library's zeros). */
+    /** Values from the first valid one that are warm-up. */
     readonly lookback: number;
-    /** The number of values fed so far. */
+    /** The number of values given so far, leading missing ones included. */
     readonly count: number;
-    /** True once more values than the lookback have been fed. */
+    /** True once more values than the lookback have been fed from the first valid one. */
     readonly ready: boolean;
-    /** Feeds one value; the float the batch function gives at this index. */
-    update(value: number): number;
+    /** Feeds one value (null and undefined are missing, NaN); what the batch function gives at this position. */
+    update(value: number | null | undefined): number;
     /** Feeds a block of values; their results. */
     updateMany<D extends "float64" | "float32" = "float64">(values: Series, options?: ResultOptions<D>): ResultOf<D>;
     /** What update(value) would give, the stream left as it is. */
-    peek(value: number): number;
+    peek(value: number | null | undefined): number;
     /** Back to the state of a stream just opened. */
     reset(): void;
     /** A new stream equal to this one. */
     copy(): this;
-    /** The stream as bytes, the same on every build of the library. */
+    /** The library's stream as bytes, the same on every build of the library (the policies' state is not in them). */
     save(): Uint8Array;
     /** Releases the stream's memory; it cannot be used after. */
     close(): void;
@@ -93,15 +95,15 @@ export interface VossFilters {
         voss(series: Series, period: number, predict: number): Float32Array;
     };
     readonly WideBandPassStream: {
-        new (options: { period: number }): WideBandPassStream;
-        restore(bytes: Uint8Array): WideBandPassStream | VossStream;
+        new (options: { period: number; warmUp?: "nan" | "zero" }): WideBandPassStream;
+        restore(bytes: Uint8Array, options?: { warmUp?: "nan" | "zero" }): WideBandPassStream | VossStream;
     };
     readonly VossStream: {
-        new (options: { period: number; predict: number }): VossStream;
-        restore(bytes: Uint8Array): WideBandPassStream | VossStream;
+        new (options: { period: number; predict: number; warmUp?: "nan" | "zero" }): VossStream;
+        restore(bytes: Uint8Array, options?: { warmUp?: "nan" | "zero" }): WideBandPassStream | VossStream;
     };
     /** A stream from the bytes of save(), of the kind they hold. */
-    restoreStream(bytes: Uint8Array): WideBandPassStream | VossStream;
+    restoreStream(bytes: Uint8Array, options?: { warmUp?: "nan" | "zero" }): WideBandPassStream | VossStream;
     /** The size of the module's memory in bytes (for tests of memory use). */
     memoryBytes(): number;
 }

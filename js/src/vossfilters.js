@@ -276,7 +276,7 @@ function makeStreamClasses(module) {
     }
 
     // A stream object around `address`, of the class its parameters name.
-    function adopt(address, Kind) {
+    function adopt(address, Kind, warmUp) {
         check(e.VossFiltersStreamParameters(address, scratch, scratch + 4, scratch + 8), "stream parameters");
         module.views();
         const kind = module.i32[scratch >>> 2];
@@ -285,31 +285,76 @@ function makeStreamClasses(module) {
         stream._period = module.i32[(scratch + 4) >>> 2];
         stream._predict = module.i32[(scratch + 8) >>> 2];
         if (registry) registry.register(stream, address, stream);
+        // A restored stream that has been fed has started.
+        stream._policy(warmUp, false, 0);
+        stream._started = stream._fed() > 0;
+        stream._live = stream.ready;
         return stream;
     }
 
+    // One input value: a number, or null and undefined as NaN.
+    function valueOf(value) {
+        if (typeof value === "number") return value;
+        if (value === null || value === undefined) return NaN;
+        throw new TypeError(`value must be a number, null or undefined, got ${describe(value)}`);
+    }
+
+    // The batch functions' policies over a stream of the library: values
+    // missing before the first valid one are skipped (NaN out, not fed), and
+    // the warm-up is NaN unless warmUp is "zero". So updateMany over any
+    // split of a series gives exactly the batch function's values.
     class Stream {
         _open(what) {
             if (this._address === 0) throw new Error(`${what}: the stream is closed`);
             return this._address;
         }
 
+        _policy(warmUp, started, skipped) {
+            this._keepZeros = checkWarmUp(warmUp);
+            this._started = started;
+            this._skipped = skipped;  // leading missing values, given but not fed
+            this._live = false;       // past the warm-up: results as they come
+        }
+
+        // Values fed to the library's stream.
+        _fed() {
+            check(e.VossFiltersStreamCount(this._open("count"), scratch), "count");
+            module.views();
+            return module.u32[scratch >>> 2] + 4294967296 * module.u32[(scratch + 4) >>> 2];
+        }
+
         get period() { return this._period; }
 
-        // One value in; the float the batch call gives at this index.
+        // One value in; what the batch function gives at this position.
         update(value) {
-            if (typeof value !== "number") throw new TypeError(`value must be a number, got ${describe(value)}`);
-            check(e.VossFiltersStreamUpdate(this._open("update"), value, scratch), "update");
+            const x = valueOf(value);
+            if (!this._started) {
+                if (x !== x) {
+                    ++this._skipped;
+                    return NaN;
+                }
+                this._started = true;
+            }
+            check(e.VossFiltersStreamUpdate(this._open("update"), x, scratch), "update");
             module.views();
-            return module.f32[scratch >>> 2];
+            const result = module.f32[scratch >>> 2];
+            if (this._live) return result;
+            if (this._fed() > this.lookback) {
+                this._live = true;
+                return result;
+            }
+            return this._keepZeros ? result : NaN;
         }
 
         // What update(value) would give, leaving the stream as it is.
         peek(value) {
-            if (typeof value !== "number") throw new TypeError(`value must be a number, got ${describe(value)}`);
-            check(e.VossFiltersStreamPeek(this._open("peek"), value, scratch), "peek");
+            const x = valueOf(value);
+            if (!this._started && x !== x) return NaN;
+            check(e.VossFiltersStreamPeek(this._open("peek"), x, scratch), "peek");
             module.views();
-            return module.f32[scratch >>> 2];
+            const result = module.f32[scratch >>> 2];
+            if (this._live || this._keepZeros || this._fed() + 1 > this.lookback) return result;
+            return NaN;
         }
 
         // A block of values in; their results, Float64Array or Float32Array.
@@ -321,45 +366,68 @@ function makeStreamClasses(module) {
             const count = lengthOf(values);
             const result = new Result(count);
             if (count === 0) return result;
+            let start = 0;
+            if (!this._started) {
+                start = firstValid(values, kind);
+                result.fill(NaN, 0, start);
+                this._skipped += start;
+                this._started = start < count;
+            }
+            const fed = count - start;
+            if (fed === 0) return result;
+            const before = this._live ? 0 : this._fed();
             // Separate input and output: in place, the next steps would read
             // results where the series' values were.
-            const block = module.floats(2 * count);
-            const output = block + 4 * count;
+            const block = module.floats(2 * fed);
+            const output = block + 4 * fed;
             try {
-                copyIn(module, values, kind, 0, block);
-                check(e.VossFiltersStreamUpdateMany(address, block, count, output), "updateMany");
+                copyIn(module, values, kind, start, block);
+                check(e.VossFiltersStreamUpdateMany(address, block, fed, output), "updateMany");
                 module.views();
-                result.set(module.f32.subarray(output >>> 2, (output >>> 2) + count));
+                result.set(module.f32.subarray(output >>> 2, (output >>> 2) + fed), start);
             } finally {
                 module.free(block);
+            }
+            if (!this._live) {
+                if (!this._keepZeros && before < this.lookback) {
+                    result.fill(NaN, start, start + Math.min(fed, this.lookback - before));
+                }
+                this._live = before + fed > this.lookback;
             }
             return result;
         }
 
         reset() {
             check(e.VossFiltersStreamReset(this._open("reset")), "reset");
+            this._policy(this._keepZeros ? "zero" : "nan", false, 0);
         }
 
         // A new stream, equal to this one, that goes on on its own.
         copy() {
             check(e.VossFiltersStreamClone(this._open("copy"), scratch), "copy");
             module.views();
-            return adopt(module.u32[scratch >>> 2], this.constructor);
+            const other = adopt(module.u32[scratch >>> 2], this.constructor, this._keepZeros ? "zero" : "nan");
+            other._started = this._started;
+            other._skipped = this._skipped;
+            other._live = this._live;
+            return other;
         }
 
+        // The values given, leading missing values included.
         get count() {
-            check(e.VossFiltersStreamCount(this._open("count"), scratch), "count");
-            module.views();
-            return module.u32[scratch >>> 2] + 4294967296 * module.u32[(scratch + 4) >>> 2];
+            return this._skipped + this._fed();
         }
 
+        // True once the values returned are filter values: more than
+        // lookback values fed from the first valid one.
         get ready() {
             check(e.VossFiltersStreamReady(this._open("ready"), scratch), "ready");
             module.views();
             return module.i32[scratch >>> 2] !== 0;
         }
 
-        // The stream as bytes, the same on every build of the library.
+        // The library's stream as bytes, the same on every build of the
+        // library (the policies' state is not in them).
         save() {
             const address = this._open("save");
             check(e.VossFiltersStreamSavedSize(address, scratch), "save");
@@ -395,10 +463,11 @@ function makeStreamClasses(module) {
     class WideBandPassStream extends Stream {
         constructor(options) {
             super();
-            const { period } = optionsOf(options, ["period"]);
+            const { period, warmUp } = optionsOf(options, ["period", "warmUp"]);
             this._period = checkPeriod(period);
             this._predict = 0;
             this._address = 0;
+            this._policy(warmUp, false, 0);
             open(this, e.VossFiltersWideBandPassStreamCreate(this._period, scratch), "WideBandPassStream");
         }
 
@@ -408,10 +477,11 @@ function makeStreamClasses(module) {
     class VossStream extends Stream {
         constructor(options) {
             super();
-            const { period, predict } = optionsOf(options, ["period", "predict"]);
+            const { period, predict, warmUp } = optionsOf(options, ["period", "predict", "warmUp"]);
             this._period = checkPeriod(period);
             this._predict = checkPredict(predict);
             this._address = 0;
+            this._policy(warmUp, false, 0);
             open(this, e.VossFiltersVossStreamCreate(this._period, this._predict, scratch), "VossStream");
         }
 
@@ -420,7 +490,9 @@ function makeStreamClasses(module) {
     }
 
     // A stream from the bytes of save(), of the kind they hold.
-    function restoreStream(bytes) {
+    function restoreStream(bytes, options) {
+        const { warmUp } = optionsOf(options, ["warmUp"]);
+        checkWarmUp(warmUp);
         if (!(bytes instanceof Uint8Array)) throw new TypeError(`bytes must be a Uint8Array, got ${describe(bytes)}`);
         const address = module.malloc(Math.max(1, bytes.length));
         if (address === 0) throw new RangeError("restore: the module's memory is full");
@@ -428,7 +500,7 @@ function makeStreamClasses(module) {
             module.u8.set(bytes, address);
             check(e.VossFiltersStreamRestore(address, bytes.length, scratch), "restore");
             module.views();
-            return adopt(module.u32[scratch >>> 2]);
+            return adopt(module.u32[scratch >>> 2], undefined, warmUp);
         } finally {
             module.free(address);
         }

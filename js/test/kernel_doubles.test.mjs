@@ -20,7 +20,7 @@ function doubleAt(bytes, at) {
 }
 
 function open(c) {
-    return c.voss ? new vf.VossStream({ period: c.period, predict: c.predict }) : new vf.WideBandPassStream({ period: c.period });
+    return c.voss ? new vf.VossStream({ period: c.period, predict: c.predict, warmUp: "zero" }) : new vf.WideBandPassStream({ period: c.period, warmUp: "zero" });
 }
 
 // The doubles a save after `done` values holds, checked against the case.

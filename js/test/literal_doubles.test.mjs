@@ -45,7 +45,7 @@ test("the doubles of every block width against the literal reading", () => {
             const { bandPass, voss } = literal(input, coefficients, order);
             const step = Math.max(order, 2);
             for (let done = input.length; done > 0; done -= step) {
-                const stream = new vf.VossStream({ period, predict });
+                const stream = new vf.VossStream({ period, predict, warmUp: "zero" });
                 const out = stream.updateMany(input.subarray(0, done));
                 const bytes = stream.save();
                 stream.close();

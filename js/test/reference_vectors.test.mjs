@@ -43,8 +43,8 @@ test("filter functions give every reference vector, in both result types", () =>
 
 test("streams give every reference vector, value by value and in blocks", () => {
     for (const c of checked) {
-        const open = () => (c.voss ? new vf.VossStream({ period: c.period, predict: c.predict })
-                                   : new vf.WideBandPassStream({ period: c.period }));
+        const open = () => (c.voss ? new vf.VossStream({ period: c.period, predict: c.predict, warmUp: "zero" })
+                                   : new vf.WideBandPassStream({ period: c.period, warmUp: "zero" }));
         if (c.voss && c.predict > 1e8) {
             // Its window, 48 bytes per unit of predict, is more than a 32-bit
             // module's memory.
@@ -68,7 +68,7 @@ test("streams give every reference vector, value by value and in blocks", () => 
             assert.ok(Object.is(peeked, out[0]) || (Number.isNaN(peeked) && Number.isNaN(out[0])), `${c.name}: peek at ${at}`);
             blocks.set(out, at);
             if (at <= c.count / 2 && at + size > c.count / 2) {
-                const restored = vf.restoreStream(stream.save());
+                const restored = vf.restoreStream(stream.save(), { warmUp: "zero" });
                 stream.close();
                 stream = restored;
             }

@@ -28,7 +28,7 @@ test("count, ready and lookback follow the values fed", () => {
 
 test("peek, copy, reset and save leave the stream going on as the batch does", () => {
     const expected = vf.voss(prices, { period: 16, predict: 3, warmUp: "zero" });
-    const stream = new vf.VossStream({ period: 16, predict: 3 });
+    const stream = new vf.VossStream({ period: 16, predict: 3, warmUp: "zero" });
     const got = stream.updateMany(prices.subarray(0, 100));
     const copy = stream.copy();
     assert.ok(copy instanceof vf.VossStream);
@@ -41,7 +41,7 @@ test("peek, copy, reset and save leave the stream going on as the batch does", (
     assert.deepEqual([...got, ...rest], [...expected]);
     // The copy and the restored stream go on from index 100 on their own.
     assert.deepEqual([...copy.updateMany(prices.subarray(100), { dtype: "float32" })].map(Number), [...expected.subarray(100)]);
-    const restored = vf.VossStream.restore(saved);
+    const restored = vf.VossStream.restore(saved, { warmUp: "zero" });
     assert.equal(restored.count, 100);
     assert.deepEqual([...restored.updateMany(prices.subarray(100))], [...expected.subarray(100)]);
     assert.deepEqual(restored.save(), stream.save());
@@ -79,5 +79,44 @@ test("bad bytes and closed streams are errors", () => {
     stream.close();  // twice is harmless
     for (const call of [() => stream.update(1), () => stream.count, () => stream.save(), () => stream.copy()]) {
         assert.throws(call, /the stream is closed/);
+    }
+});
+
+test("any split of a series gives the batch function's values, policies included", () => {
+    // Leading missing values of each kind, a NaN later on, both warm-ups.
+    const series = [NaN, null, undefined, ...Array.from(prices.subarray(0, 150)), NaN, ...Array.from(prices.subarray(150))];
+    let seed = 7;
+    const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+    for (const [make, batch] of [
+        [(o) => new vf.VossStream({ period: 20, predict: 1, ...o }), (o) => vf.voss(series, { period: 20, predict: 1, ...o })],
+        [(o) => new vf.VossStream({ period: 14, predict: 3, ...o }), (o) => vf.voss(series, { period: 14, predict: 3, ...o })],
+        [(o) => new vf.VossStream({ period: 30, predict: 10, ...o }), (o) => vf.voss(series, { period: 30, predict: 10, ...o })],
+        [(o) => new vf.WideBandPassStream({ period: 20, ...o }), (o) => vf.wideBandPass(series, { period: 20, ...o })],
+    ]) {
+        for (const warmUp of ["nan", "zero"]) {
+            const expected = batch({ warmUp });
+            const stream = make({ warmUp });
+            const got = [];
+            for (let at = 0; at < series.length;) {
+                if (random() < 0.5) {
+                    const forming = stream.peek(series[at]);
+                    const value = stream.update(series[at++]);
+                    assert.ok(Object.is(forming, value) || (Number.isNaN(forming) && Number.isNaN(value)), `peek at ${at - 1}`);
+                    got.push(value);
+                } else {
+                    const n = Math.floor(random() * 30);
+                    got.push(...stream.updateMany(series.slice(at, at + n)));
+                    at += n;
+                }
+            }
+            assert.equal(got.length, expected.length);
+            for (let i = 0; i < got.length; ++i) {
+                assert.ok(Object.is(got[i], expected[i]) || (Number.isNaN(got[i]) && Number.isNaN(expected[i])),
+                          `${warmUp}: index ${i}: ${got[i]} for ${expected[i]}`);
+            }
+            assert.equal(stream.count, series.length);
+            assert.equal(stream.ready, true);
+            stream.close();
+        }
     }
 });
