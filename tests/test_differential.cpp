@@ -4,7 +4,8 @@
 // signed zeros and subnormals, and in-place calls. Every call runs through
 // the shared library's exports, comparing the float outputs, and through the
 // kernel templates with a sink that keeps the doubles, comparing every
-// band-pass and predictor double. Bits must match, NaN by position.
+// band-pass and predictor double; and through the stream library, fed the
+// same series in many ways. Bits must match, NaN by position.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "band_pass.hpp"
 #include "recording_sink.hpp"
 #include "reference_filters.hpp"
+#include "stream_feeds.hpp"
 #include "test_series.hpp"
 #include "voss_series.hpp"
 #include "voss_window.hpp"
@@ -190,6 +192,24 @@ void ExpectSameBits(const Call& call) {
 
     ExpectSameDoubles(call, input, false);
     ExpectSameDoubles(call, input, true);
+
+    // The same series through the stream library: value by value, in random
+    // blocks (in place too), with peeks, copies and restores between.
+    if (call.count < 0 || (call.voss && call.predict < -1)) return;
+    const std::uint32_t seed = call.seed ^ 0x5EEDu;
+    EXPECT_EQ(FirstDifference(stream_feeds::ValueByValue(call.voss, call.period, call.predict, input), expected), -1)
+        << "stream, value by value";
+    EXPECT_EQ(FirstDifference(stream_feeds::RandomBlocks(call.voss, call.period, call.predict, input, seed), expected),
+              -1)
+        << "stream, random blocks";
+    EXPECT_EQ(FirstDifference(stream_feeds::RandomBlocks(call.voss, call.period, call.predict, input, seed, true),
+                              inPlaceExpected),
+              -1)
+        << "stream, random blocks in place";
+    EXPECT_EQ(
+        FirstDifference(stream_feeds::WithPeeksAndCopies(call.voss, call.period, call.predict, input, seed), expected),
+        -1)
+        << "stream, with peeks and copies";
 }
 
 std::uint32_t Seed(std::mt19937& engine) { return static_cast<std::uint32_t>(engine()); }

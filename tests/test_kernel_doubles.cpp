@@ -2,9 +2,11 @@
 // few short calls, bit for bit, against the values the Python reading of the
 // filters gives (tests/data/make_kernel_doubles.py). A float output hides
 // most last-bit changes of the doubles behind its rounding (a contracted
-// multiply-add, a sum taken in another order); these do not.
+// multiply-add, a sum taken in another order); these do not. The stream
+// library's saved bytes hold the same doubles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -15,6 +17,7 @@
 #include "recording_sink.hpp"
 #include "test_series.hpp"
 #include "voss_series.hpp"
+#include "vossfilters_stream.h"
 #include "wide_band_pass_series.hpp"
 
 namespace {
@@ -84,6 +87,50 @@ TEST_P(KernelDoubles, EveryValueBitForBit) {
             EXPECT_EQ(separate[n], -7.0f) << "written past count";
         }
     }
+}
+
+// The same doubles from the stream library's exports, as its saved bytes
+// hold them: the series fed in blocks of 1 to 5 values (in place for the
+// in-place cases), and after each block the last two band-pass doubles and
+// the predictor's window, read from the bytes of a save.
+TEST_P(KernelDoubles, StreamsHoldEveryValueBitForBit) {
+    const KernelCase& c = GetParam();
+    const auto n = static_cast<std::size_t>(c.count);
+    VossFiltersStream* s = nullptr;
+    ASSERT_EQ(c.voss ? VossFiltersVossStreamCreate(c.period, c.predict, &s)
+                     : VossFiltersWideBandPassStreamCreate(c.period, &s),
+              VOSSFILTERS_STREAM_OK);
+    std::vector<float> input(kWalk, kWalk + n), separate(n);
+    float* output = c.inPlace ? input.data() : separate.data();
+    auto Double = [](const std::vector<unsigned char>& bytes, std::size_t at) {
+        std::uint64_t bits = 0;
+        for (int b = 7; b >= 0; --b) bits = (bits << 8) | bytes[at + static_cast<std::size_t>(b)];
+        double x;
+        std::memcpy(&x, &bits, sizeof x);
+        return x;
+    };
+    const std::size_t order = c.voss && c.predict > 0 ? 3 * static_cast<std::size_t>(c.predict) : 0;
+    std::size_t at = 0, block = 0;
+    while (at < n) {
+        const std::size_t size = std::min<std::size_t>(1 + block++ % 5, n - at);
+        ASSERT_EQ(VossFiltersStreamUpdateMany(s, input.data() + at, static_cast<std::int32_t>(size), output + at),
+                  VOSSFILTERS_STREAM_OK);
+        at += size;
+        std::size_t length = 0;
+        ASSERT_EQ(VossFiltersStreamSavedSize(s, &length), VOSSFILTERS_STREAM_OK);
+        std::vector<unsigned char> bytes(length);
+        ASSERT_EQ(VossFiltersStreamSave(s, bytes.data(), length, &length), VOSSFILTERS_STREAM_OK);
+        EXPECT_EQ(Bits(Double(bytes, 32)), Bits(c.bandPass[at - 1])) << "band-pass at " << at - 1;
+        if (at >= 2) {
+            EXPECT_EQ(Bits(Double(bytes, 40)), Bits(c.bandPass[at - 2])) << "band-pass at " << at - 2;
+        }
+        for (std::size_t j = 0; j < order && j < at; ++j) {
+            const std::size_t i = at - 1 - j;  // window slot order - 1 - j
+            EXPECT_EQ(Bits(Double(bytes, 56 + 8 * (order - 1 - j))), Bits(c.value[i])) << "predictor at " << i;
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(Bits(output[i]), Bits(static_cast<float>(c.value[i]))) << i;
+    EXPECT_EQ(VossFiltersStreamDestroy(s), VOSSFILTERS_STREAM_OK);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KernelDoubles, ::testing::ValuesIn(kCases),

@@ -1,5 +1,6 @@
-// The committed reference vectors through the library's exports: every build,
-// Linux or Windows, gives exactly the numbers in the file.
+// The committed reference vectors through the library's exports, and through
+// the stream library's: every build, Linux or Windows, gives exactly the
+// numbers in the file.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "entry_points.hpp"
 #include "reference_vectors.hpp"
+#include "stream_feeds.hpp"
 #include "vossfilters.h"
 
 namespace {
@@ -29,6 +31,31 @@ TEST(ReferenceVectors, EveryCaseMatches) {
         std::uint32_t guard;
         std::memcpy(&guard, &output.back(), sizeof guard);
         EXPECT_EQ(guard, kSentinelBits) << c.name << ": written past count";
+    }
+}
+
+// Every case through the stream library: fed value by value, in random
+// blocks and with peeks, copies and restores between, the same numbers.
+TEST(ReferenceVectors, StreamsGiveEveryCase) {
+    const std::vector<reference_vectors::Case> cases = reference_vectors::Load();
+    ASSERT_GE(cases.size(), 40u);
+    std::uint32_t seed = 1;
+    for (const auto& c : cases) {
+        // No stream opens below predict -1; and none is made here for the
+        // largest predict (its state would take 100 GB).
+        if (c.count < 0 || (c.voss && (c.predict < -1 || c.predict > 1000000))) continue;
+        const std::vector<float> input(c.input.begin(), c.input.begin() + c.count);
+        EXPECT_EQ(reference_vectors::Mismatch(c, stream_feeds::ValueByValue(c.voss, c.period, c.predict, input).data()),
+                  "")
+            << "value by value";
+        EXPECT_EQ(
+            reference_vectors::Mismatch(c, stream_feeds::RandomBlocks(c.voss, c.period, c.predict, input, ++seed).data()),
+            "")
+            << "random blocks";
+        EXPECT_EQ(reference_vectors::Mismatch(
+                      c, stream_feeds::WithPeeksAndCopies(c.voss, c.period, c.predict, input, ++seed).data()),
+                  "")
+            << "with peeks and copies";
     }
 }
 

@@ -34,6 +34,11 @@ class BandPassStep {
 public:
     explicit BandPassStep(const BandPassCoefficients& c) noexcept
         : inputGain_((1.0 - c.alpha) * 0.5), feedback1_((1.0 + c.alpha) * c.centreCos), feedback2_(c.alpha) {}
+    // The same step with a history carried over (a restored stream).
+    BandPassStep(const BandPassCoefficients& c, double bandPass1, double bandPass2) noexcept : BandPassStep(c) {
+        bandPass1_ = bandPass1;
+        bandPass2_ = bandPass2;
+    }
 
     double operator()(const float* input, std::ptrdiff_t i) noexcept {
         const double difference = static_cast<double>(input[i]) - static_cast<double>(input[i - 2]);
@@ -42,6 +47,9 @@ public:
         bandPass1_ = bandPass;
         return bandPass;
     }
+
+    double bandPass1() const noexcept { return bandPass1_; }
+    double bandPass2() const noexcept { return bandPass2_; }
 
 private:
     // Coefficients, fixed for the call.

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "band_pass.hpp"
+#include "band_pass_state.hpp"
 #include "output_sink.hpp"
 #include "voss_window.hpp"
 
@@ -169,65 +170,23 @@ namespace vossfilters {
 // where AvxUsable()).
 enum class VossKernels { kBest, kSse2, kAvx };
 
-// voss[i] = gain * bandPass[i] - sum_{j=0}^{order-1} ((j + 1) / order) * voss[i - order + j]
-// with order = 3 * predict, gain = (order + 3) / 2, the sum starting at 0 and
-// formed oldest term first. voss is held at zero below index order and
-// bandPass below order + 5, so output[0 .. order + 5) is +0.0; predict <= -1
-// gives +0.0 everywhere. sink(i, bandPass[i], voss[i]) for i = 0 .. count - 1,
-// count >= 1. Step i reads input[i] and input[i - 2], then calls the sink.
-// Returns false, with the sink never called, when the window cannot be had.
+namespace voss_detail {
+
+// Indices run.i .. count - 1 of a block, all past the band-pass warm-up, in
+// blocks of the width that suits the order, then the one-index tail. Long
+// sums want many lanes to hide the latency of each lane's adds; short ones
+// fewer, as the per-block terms grow with the square of the lanes. With AVX,
+// orders from kAvxLanes run in blocks of that many lanes, whose new values
+// reach the later lanes four at a time; from 2 * kAvxLongLanes in blocks of
+// kAvxLongLanes, each also forming the next one's first terms (widths in
+// voss_avx.hpp). The orders of predict 1, 2 and 3 have kernels of their own.
 template <typename Sink>
-bool VossSeries(const float* input, std::ptrdiff_t count, std::int32_t predict, const BandPassCoefficients& c,
-                const Sink& sink, VossKernels kernels = VossKernels::kBest) noexcept {
-    using namespace voss_detail;
+inline void RunBlocks(const Frame& frame, const Sink& sink, double* values, std::ptrdiff_t capacity,
+                      std::ptrdiff_t count, Run& run, VossKernels kernels) noexcept {
 #if !VOSSFILTERS_AVX
     (void)kernels;  // the SSE2 blocks are the only ones
 #endif
-    // 64-bit, so 3 * predict cannot overflow for any int32 predict.
-    const std::int64_t order64 = 3 * static_cast<std::int64_t>(predict);
-    if (order64 < 0 || order64 + warmUpLength >= count) {
-        // Nothing but leading zeros; no working memory, no input.
-        for (std::ptrdiff_t i = 0; i < count; ++i) sink(i, 0.0, 0.0);
-        return true;
-    }
-    const auto order = static_cast<std::ptrdiff_t>(order64);  // below count
-    const std::ptrdiff_t start = order + warmUpLength;        // the first index the band-pass steps at
-    const double gain = (static_cast<double>(order) + 3.0) / 2.0;
-    BandPassStep step(c);
-    if (order == 0) {
-        // No terms: the weighted sum stays +0.0.
-        std::ptrdiff_t i = 0;
-        for (; i < start; ++i) sink(i, 0.0, 0.0);
-        for (; i < count; ++i) {
-            const double bandPass = step(input, i);
-            sink(i, bandPass, gain * bandPass - 0.0);
-        }
-        return true;
-    }
-
-    double local[kLocalDoubles];
-    const VossWindow window(order, count - start, local);
-    if (!window) return false;
-    double* const weights = window.weights();
-    for (std::ptrdiff_t j = 0; j < order; ++j) weights[j] = (static_cast<double>(j) + 1.0) / static_cast<double>(order);
-    // Slot p receives voss[i] for the current index i; slots p - order ..
-    // p - 1 hold the order values before it, at first voss[5 .. order + 5),
-    // all zero. The first index, start, goes to slot order.
-    double* const values = window.values();
-    for (std::ptrdiff_t k = 0; k < order; ++k) values[k] = 0.0;
-
-    for (std::ptrdiff_t i = 0; i < start; ++i) sink(i, 0.0, 0.0);
-    const Frame frame{input, order, gain, weights};
-    const std::ptrdiff_t capacity = window.capacity();
-    Run run{start, order, step, 0.0};
-    // Long sums want many lanes to hide the latency of each lane's adds; short
-    // ones fewer, as the per-block terms grow with the square of the lanes.
-    // With AVX, orders from kAvxLanes run in blocks of that many lanes, whose
-    // new values reach the later lanes four at a time; from 2 *
-    // kAvxLongLanes in blocks of kAvxLongLanes, on x86-64 each also forming
-    // the next one's first terms (widths in voss_avx.hpp). The orders of
-    // predict 1, 2 and 3 have kernels of their own. Each run of blocks ends
-    // with the one-index tail.
+    const std::ptrdiff_t order = frame.order;
     if (order == 3) {
         AdvanceBlocks<kShortLanes, 3>(frame, sink, values, capacity, count, run);
         AdvanceBlocks<1, 3>(frame, sink, values, capacity, count, run);
@@ -257,6 +216,117 @@ bool VossSeries(const float* input, std::ptrdiff_t count, std::int32_t predict, 
         }
         AdvanceBlocks<1, 0>(frame, sink, values, capacity, count, run);
     }
+}
+
+}  // namespace voss_detail
+
+// What the predictor carries from one block of a series to the next, beside
+// its working memory (the weights and the window, which the owner keeps).
+struct VossState {
+    // order = 3 * predict >= 1 needs the memory of VossMemoryDoubles(order,
+    // span); predict 0 (no terms) and predict <= -1 (zeros) need none.
+    VossState(const BandPassCoefficients& c, std::int64_t order3, std::ptrdiff_t span) noexcept
+        : order(order3), gain((static_cast<double>(order3) + 3.0) / 2.0), band(c),
+          capacity(order3 > 0 ? static_cast<std::ptrdiff_t>(order3) + span : 0),
+          p(order3 > 0 ? static_cast<std::ptrdiff_t>(order3) : 0) {}
+
+    std::int64_t order;  // 3 * predict
+    double gain;         // (order + 3) / 2
+    BandPassState band;  // the band-pass, the values seen and the last two inputs
+    // The window (order >= 1): slots p - order .. p - 1 hold voss[seen - order]
+    // .. voss[seen - 1]; capacity slots in all.
+    std::ptrdiff_t capacity;
+    std::ptrdiff_t p;
+    double voss1 = 0.0;  // voss[seen - 1]
+
+    // The first series index whose band-pass value is stepped.
+    std::uint64_t FirstStep() const noexcept { return static_cast<std::uint64_t>(order) + warmUpLength; }
+};
+
+// The doubles of a window for order >= 1 and `span` new values between two
+// rewinds: the order weights, then order + span slots.
+inline std::uint64_t VossMemoryDoubles(std::uint64_t order, std::uint64_t span) noexcept {
+    return 2 * order + span;
+}
+
+// Fills the weights, weights[j] = (j + 1) / order, and the window's first
+// order slots: voss[5 .. order + 5), all zero. order >= 1.
+inline void InitVossMemory(std::ptrdiff_t order, double* weights, double* values) noexcept {
+    for (std::ptrdiff_t j = 0; j < order; ++j) weights[j] = (static_cast<double>(j) + 1.0) / static_cast<double>(order);
+    for (std::ptrdiff_t k = 0; k < order; ++k) values[k] = 0.0;
+}
+
+// voss[i] = gain * bandPass[i] - sum_{j=0}^{order-1} ((j + 1) / order) * voss[i - order + j]
+// with order = 3 * predict, gain = (order + 3) / 2, the sum starting at 0 and
+// formed oldest term first. voss is held at zero below series index order and
+// bandPass below order + 5, so those indices give +0.0; predict <= -1 gives
+// +0.0 everywhere and reads no input. For block index k = 0 .. n - 1 (series
+// index seen + k): sink(k, bandPass, voss). Step k reads input[k] and
+// input[k - 2], then calls the sink. weights and values: the memory of
+// InitVossMemory (order >= 1), unused otherwise.
+template <typename Sink>
+void AdvanceVoss(VossState& s, double* weights, double* values, const float* input, std::ptrdiff_t n,
+                 const Sink& sink, VossKernels kernels = VossKernels::kBest) noexcept {
+    using namespace voss_detail;
+    if (s.order < 0) {
+        for (std::ptrdiff_t k = 0; k < n; ++k) sink(k, 0.0, 0.0);
+        s.band.seen += static_cast<std::uint64_t>(n);
+        return;
+    }
+    const std::ptrdiff_t held = s.band.HeldAtZero(s.FirstStep(), n);
+    for (std::ptrdiff_t k = 0; k < held; ++k) sink(k, 0.0, 0.0);
+    if (s.order == 0) {
+        // No terms: the weighted sum stays +0.0.
+        const double gain = s.gain;
+        StepBlock(s.band, input, held, n,
+                  [&sink, gain](std::ptrdiff_t k, double bandPass) { sink(k, bandPass, gain * bandPass - 0.0); });
+    } else if (held < n) {
+        const auto order = static_cast<std::ptrdiff_t>(s.order);
+        const Frame frame{input, order, s.gain, weights};
+        Run run{held, s.p, s.band.step, s.voss1};
+        if (held < 2) {
+            // The block's first indices read the inputs the block before held.
+            const StagedInput staged(s.band, input, n);
+            Frame stagedFrame = frame;
+            stagedFrame.input = staged.values;
+            const std::ptrdiff_t stagedEnd = n < 2 ? n : 2;
+            run.i += 2;
+            AdvanceBlocks<1, 0>(stagedFrame, StagedSink<Sink>{sink}, values, s.capacity, stagedEnd + 2, run);
+            run.i = stagedEnd;
+        }
+        RunBlocks(frame, sink, values, s.capacity, n, run, kernels);
+        s.p = run.p;
+        s.band.step = run.step;
+        s.voss1 = run.voss1;
+    }
+    s.band.Finish(input, n);
+}
+
+// A whole series of count >= 1 values, one block, with its window on the
+// stack or the heap (VossWindow). Returns false, with the sink never called,
+// when the window cannot be had. Calls with nothing but leading zeros take no
+// memory and read no input.
+template <typename Sink>
+bool VossSeries(const float* input, std::ptrdiff_t count, std::int32_t predict, const BandPassCoefficients& c,
+                const Sink& sink, VossKernels kernels = VossKernels::kBest) noexcept {
+    // 64-bit, so 3 * predict cannot overflow for any int32 predict.
+    const std::int64_t order64 = 3 * static_cast<std::int64_t>(predict);
+    if (order64 < 0 || order64 + warmUpLength >= count) {
+        for (std::ptrdiff_t i = 0; i < count; ++i) sink(i, 0.0, 0.0);
+        return true;
+    }
+    if (order64 == 0) {
+        VossState s(c, 0, 0);
+        AdvanceVoss(s, nullptr, nullptr, input, count, sink, kernels);
+        return true;
+    }
+    const auto order = static_cast<std::ptrdiff_t>(order64);  // below count
+    double local[kLocalDoubles];
+    const VossWindow window(order, count - (order + warmUpLength), local);
+    if (!window) return false;
+    VossState s(c, order, window.capacity() - order);
+    InitVossMemory(order, window.weights(), window.values());
+    AdvanceVoss(s, window.weights(), window.values(), input, count, sink, kernels);
     return true;
 }
 

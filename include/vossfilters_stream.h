@@ -1,0 +1,230 @@
+/*
+ * vossfilters_stream: the two filters of vossfilters, fed one value (or one
+ * block of values) at a time.
+ *
+ * A stream holds what a filter carries from one index to the next. Fed the
+ * values of a series in order, in any split into single values and blocks,
+ * it gives exactly the floats that WideBandPassFilter or Voss (vossfilters.h)
+ * write for that series, bit for bit: the batch calls are themselves a stream
+ * fed once. A live chart or an event-driven backtest then pays for each new
+ * bar once, instead of filtering the whole history again.
+ *
+ * Common contract
+ * - Every function returns a VossFiltersStreamStatus; VOSSFILTERS_STREAM_OK
+ *   is 0. A function that fails changes nothing: no stream is half made, no
+ *   result or output is written, the stream is as it was.
+ * - Results come back through pointers, never as a returned float (on 32-bit
+ *   x86 that would travel on the x87 stack).
+ * - Any NULL pointer argument gives VOSSFILTERS_STREAM_ERROR_NULL and does
+ *   nothing.
+ * - A stream is used by one thread at a time; different streams may be used
+ *   from any number of threads at once. The library keeps no global state.
+ * - The arithmetic, the leading zeros, period 0, negative periods, predict 0
+ *   and predict -1, NaN and infinity are exactly those of the batch calls.
+ * - The caller's floating-point state does not matter and comes back exactly
+ *   as it was, as for the batch calls. Nothing throws; nothing is logged.
+ *
+ * Opening
+ * - In memory the caller owns: ...StreamSize gives the bytes a stream needs,
+ *   ...StreamInit builds the stream in a block of at least that many bytes
+ *   aligned to 8 bytes (malloc, new double[], Marshal.AllocHGlobal and
+ *   GetMem all give that). The block is the stream: it holds no pointer into
+ *   itself and nothing outside it; the caller releases it when done, after
+ *   VossFiltersStreamDestroy or without it.
+ * - In memory the library takes: ...StreamCreate, released by
+ *   VossFiltersStreamDestroy.
+ * - predict <= -2 gives VOSSFILTERS_STREAM_ERROR_ARGUMENT. A state whose size
+ *   cannot be represented gives VOSSFILTERS_STREAM_ERROR_TOO_LARGE; a heap
+ *   that refuses it, VOSSFILTERS_STREAM_ERROR_NO_MEMORY.
+ * - A Voss stream holds 2 * 3 * predict + 64 doubles beside a fixed header
+ *   (about 0.5 KiB at predict 1, 5 KiB at predict 30); a band-pass stream
+ *   the header alone.
+ *
+ * Saving
+ * - VossFiltersStreamSave writes the stream as bytes that are the same on
+ *   every build: little-endian, starting with "VFST", a format version, the
+ *   kind and the parameters, ending with a CRC-32. A stream restored from
+ *   them, on this or any other build, goes on exactly as the saved one.
+ * - Restoring checks everything it reads and reads nothing past `length`:
+ *   bytes too short or of the wrong length, altered, or inconsistent give
+ *   VOSSFILTERS_STREAM_ERROR_CORRUPT; bytes that are not a saved stream,
+ *   VOSSFILTERS_STREAM_ERROR_NOT_A_STREAM; another format version,
+ *   VOSSFILTERS_STREAM_ERROR_VERSION.
+ */
+#ifndef VOSSFILTERS_STREAM_H
+#define VOSSFILTERS_STREAM_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+/* VOSSFILTERS_STREAM_LIBRARY_NAME: the file a host loads at run time. */
+#if defined(_WIN32) || defined(__CYGWIN__)
+#  define VOSSFILTERS_STREAM_LIBRARY_NAME "vossfilters_stream.dll"
+#elif defined(__APPLE__)
+#  define VOSSFILTERS_STREAM_LIBRARY_NAME "libvossfilters_stream.dylib"
+#else
+#  define VOSSFILTERS_STREAM_LIBRARY_NAME "libvossfilters_stream.so.1"
+#endif
+
+/* VOSSFILTERS_STREAM_CALL: the calling convention of every function here. On
+ * 32-bit Windows it is cdecl: the caller removes the arguments. */
+#if defined(_WIN32) || defined(__CYGWIN__)
+#  define VOSSFILTERS_STREAM_CALL __cdecl
+#else
+#  define VOSSFILTERS_STREAM_CALL
+#endif
+
+/* VOSSFILTERS_STREAM_API: marks the exported functions. The library is built
+ * with VOSSFILTERS_STREAM_BUILDING and hidden visibility for everything else;
+ * VOSSFILTERS_STREAM_STATIC when the static library is used. */
+#if defined(VOSSFILTERS_STREAM_STATIC)
+#  define VOSSFILTERS_STREAM_API
+#elif defined(_WIN32) || defined(__CYGWIN__)
+#  if defined(VOSSFILTERS_STREAM_BUILDING)
+#    define VOSSFILTERS_STREAM_API __declspec(dllexport)
+#  else
+#    define VOSSFILTERS_STREAM_API __declspec(dllimport)
+#  endif
+#elif defined(__GNUC__) && defined(VOSSFILTERS_STREAM_BUILDING)
+#  define VOSSFILTERS_STREAM_API __attribute__((visibility("default")))
+#else
+#  define VOSSFILTERS_STREAM_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* What a function did. */
+typedef int32_t VossFiltersStreamStatus;
+#define VOSSFILTERS_STREAM_OK 0
+#define VOSSFILTERS_STREAM_ERROR_NULL 1         /* a pointer argument is NULL */
+#define VOSSFILTERS_STREAM_ERROR_ARGUMENT 2     /* predict <= -2, count < 0, or not an open stream */
+#define VOSSFILTERS_STREAM_ERROR_TOO_LARGE 3    /* the state's size cannot be represented */
+#define VOSSFILTERS_STREAM_ERROR_NO_MEMORY 4    /* the heap refused the state */
+#define VOSSFILTERS_STREAM_ERROR_SMALL_BUFFER 5 /* the memory or byte buffer given is too small */
+#define VOSSFILTERS_STREAM_ERROR_ALIGNMENT 6    /* the memory given is not aligned to 8 bytes */
+#define VOSSFILTERS_STREAM_ERROR_MISMATCH 7     /* copy between streams of other kinds or parameters */
+#define VOSSFILTERS_STREAM_ERROR_NOT_A_STREAM 8 /* restore: the bytes are not a saved stream */
+#define VOSSFILTERS_STREAM_ERROR_VERSION 9      /* restore: saved in another format version */
+#define VOSSFILTERS_STREAM_ERROR_CORRUPT 10     /* restore: short, altered or inconsistent bytes */
+
+/* The kinds of stream (VossFiltersStreamParameters). */
+#define VOSSFILTERS_STREAM_WIDE_BAND_PASS 1
+#define VOSSFILTERS_STREAM_VOSS 2
+
+/* The version of the saved bytes' format this library writes and reads. */
+#define VOSSFILTERS_STREAM_FORMAT_VERSION 1
+
+/* An open stream; its layout is the library's own. */
+typedef struct VossFiltersStream VossFiltersStream;
+
+/* ---- Opening and closing ------------------------------------------------ */
+
+/* The band-pass of WideBandPassFilter(input, period, ...). */
+VOSSFILTERS_STREAM_API VossFiltersStreamStatus VOSSFILTERS_STREAM_CALL
+VossFiltersWideBandPassStreamSize(int32_t period, size_t *size);
+VOSSFILTERS_STREAM_API VossFiltersStreamStatus VOSSFILTERS_STREAM_CALL
+VossFiltersWideBandPassStreamInit(int32_t period, void *memory, size_t size, VossFiltersStream **stream);
+VOSSFILTERS_STREAM_API VossFiltersStreamStatus VOSSFILTERS_STREAM_CALL
+VossFiltersWideBandPassStreamCreate(int32_t period, VossFiltersStream **stream);
+
+/* The predictor of Voss(input, period, predict, ...); predict >= -1. */
+VOSSFILTERS_STREAM_API VossFiltersStreamStatus VOSSFILTERS_STREAM_CALL
+VossFiltersVossStreamSize(int32_t period, int32_t predict, size_t *size);
+VOSSFILTERS_STREAM_API VossFiltersStreamStatus VOSSFILTERS_STREAM_CALL
+VossFiltersVossStreamInit(int32_t period, int32_t predict, void *memory, size_t size, VossFiltersStream **stream);
+VOSSFILTERS_STREAM_API VossFiltersStreamStatus VOSSFILTERS_STREAM_CALL
+VossFiltersVossStreamCreate(int32_t period, int32_t predict, VossFiltersStream **stream);
+
+/* Closes a stream. One from ...Create, Clone or Restore is released; one in
+ * the caller's memory is only marked closed, the memory stays the caller's.
+ * A closed stream gives VOSSFILTERS_STREAM_ERROR_ARGUMENT wherever it is
+ * passed again (as far as its memory still says so). */
+VOSSFILTERS_STREAM_API VossFiltersStreamStatus VOSSFILTERS_STREAM_CALL
+VossFiltersStreamDestroy(VossFiltersStream *stream);
+
+/* ---- Feeding -------------------------------------------------------------- */
+
+/* Feeds one value; *result is the float the batch call writes at this index. */
+VOSSFILTERS_STREAM_API VossFiltersStreamStatus VOSSFILTERS_STREAM_CALL
+VossFiltersStreamUpdate(VossFiltersStream *stream, float value, float *result);
+
+/* Feeds input[0 .. count) and writes output[0 .. count), at the batch calls'
+ * speed. count 0 does nothing; count < 0 gives
+ * VOSSFILTERS_STREAM_ERROR_ARGUMENT. input and output may be one array, with
+ * the batch calls' rule: each step reads input[i - 2] after output[i - 2]
+ * has replaced it, across the blocks too (the two values a stream keeps for
+ * the next block are read from input after the block is done). */
+VOSSFILTERS_STREAM_API VossFiltersStreamStatus VOSSFILTERS_STREAM_CALL
+VossFiltersStreamUpdateMany(VossFiltersStream *stream, const float *input, int32_t count, float *output);
+
+/* *result is what VossFiltersStreamUpdate(stream, value, ...) would give,
+ * and the stream goes on as if peek had not been called: for a bar that is
+ * still forming. (It may use room inside the stream, so it is not const.) */
+VOSSFILTERS_STREAM_API VossFiltersStreamStatus VOSSFILTERS_STREAM_CALL
+VossFiltersStreamPeek(VossFiltersStream *stream, float value, float *result);
+
+/* Back to the state of a stream just opened with the same arguments. */
+VOSSFILTERS_STREAM_API VossFiltersStreamStatus VOSSFILTERS_STREAM_CALL
+VossFiltersStreamReset(VossFiltersStream *stream);
+
+/* target becomes a copy of source; both open, of the same kind and
+ * parameters (else VOSSFILTERS_STREAM_ERROR_MISMATCH). For a copy in the
+ * caller's memory, open target with source's arguments first. */
+VOSSFILTERS_STREAM_API VossFiltersStreamStatus VOSSFILTERS_STREAM_CALL
+VossFiltersStreamCopy(const VossFiltersStream *source, VossFiltersStream *target);
+/* *copy: a new stream in memory the library takes, equal to source. */
+VOSSFILTERS_STREAM_API VossFiltersStreamStatus VOSSFILTERS_STREAM_CALL
+VossFiltersStreamClone(const VossFiltersStream *source, VossFiltersStream **copy);
+
+/* ---- Asking --------------------------------------------------------------- */
+
+/* The number of values fed so far. */
+VOSSFILTERS_STREAM_API VossFiltersStreamStatus VOSSFILTERS_STREAM_CALL
+VossFiltersStreamCount(const VossFiltersStream *stream, int64_t *count);
+/* *ready = 1 once the warm-up is over, that is once the values fed are more
+ * than the leading zeros (5, or 3 * predict + 5 for Voss with predict >= 0),
+ * else 0. A predict -1 stream, all zeros, is never ready. */
+VOSSFILTERS_STREAM_API VossFiltersStreamStatus VOSSFILTERS_STREAM_CALL
+VossFiltersStreamReady(const VossFiltersStream *stream, int32_t *ready);
+/* The kind (VOSSFILTERS_STREAM_WIDE_BAND_PASS or _VOSS), period and predict
+ * (0 for a band-pass stream) the stream was opened with. */
+VOSSFILTERS_STREAM_API VossFiltersStreamStatus VOSSFILTERS_STREAM_CALL
+VossFiltersStreamParameters(const VossFiltersStream *stream, int32_t *kind, int32_t *period, int32_t *predict);
+
+/* ---- Saving and restoring ------------------------------------------------ */
+
+/* The bytes VossFiltersStreamSave writes for this stream. */
+VOSSFILTERS_STREAM_API VossFiltersStreamStatus VOSSFILTERS_STREAM_CALL
+VossFiltersStreamSavedSize(const VossFiltersStream *stream, size_t *size);
+/* Writes the saved stream into bytes[0 .. capacity) and *written = its size;
+ * VOSSFILTERS_STREAM_ERROR_SMALL_BUFFER, writing nothing, when it does not
+ * fit. */
+VOSSFILTERS_STREAM_API VossFiltersStreamStatus VOSSFILTERS_STREAM_CALL
+VossFiltersStreamSave(const VossFiltersStream *stream, void *bytes, size_t capacity, size_t *written);
+/* Checks saved bytes and gives the memory the restored stream needs. */
+VOSSFILTERS_STREAM_API VossFiltersStreamStatus VOSSFILTERS_STREAM_CALL
+VossFiltersStreamRestoredSize(const void *bytes, size_t length, size_t *size);
+/* Restores saved bytes into memory the caller owns, as ...StreamInit does. */
+VOSSFILTERS_STREAM_API VossFiltersStreamStatus VOSSFILTERS_STREAM_CALL
+VossFiltersStreamRestoreInit(const void *bytes, size_t length, void *memory, size_t size, VossFiltersStream **stream);
+/* Restores saved bytes into memory the library takes. */
+VOSSFILTERS_STREAM_API VossFiltersStreamStatus VOSSFILTERS_STREAM_CALL
+VossFiltersStreamRestore(const void *bytes, size_t length, VossFiltersStream **stream);
+
+/* A short English text for a status ("ok", "null pointer", ...); unknown
+ * values give "unknown status". The text is static; never NULL. */
+VOSSFILTERS_STREAM_API const char *VOSSFILTERS_STREAM_CALL VossFiltersStreamStatusText(VossFiltersStreamStatus status);
+
+/* Pointer types, for hosts that look the functions up at run time. */
+typedef VossFiltersStreamStatus(VOSSFILTERS_STREAM_CALL *VossFiltersStreamUpdateFn)(VossFiltersStream *stream,
+                                                                                     float value, float *result);
+typedef VossFiltersStreamStatus(VOSSFILTERS_STREAM_CALL *VossFiltersStreamUpdateManyFn)(
+    VossFiltersStream *stream, const float *input, int32_t count, float *output);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VOSSFILTERS_STREAM_H */
