@@ -23,7 +23,10 @@ unbroken stretch on its own).
 The library file is found, in this order: the path given to ``load(path)``
 or ``Library(path)``; the environment variable VOSSFILTERS_LIBRARY; the file
 installed inside this package; beside the package folder; in a source
-checkout, build/default/bin. The whole guide is docs/python.md.
+checkout, build/default/bin. Before it is loaded, its header is read: a file
+built for another processor or bitness than this Python (a 32-bit DLL in a
+64-bit Python), or no library at all, raises LibraryFileError (an OSError)
+saying which. The whole guide is docs/python.md.
 """
 from __future__ import annotations
 
@@ -36,6 +39,7 @@ from typing import TYPE_CHECKING, Any, Optional, overload
 import numpy as np
 from numpy.typing import ArrayLike, DTypeLike, NDArray
 
+from ._binary import LibraryFileError, check_library_file
 from ._filters import voss_lookback, wide_band_pass_lookback
 from ._library import LIBRARY_ENV, Axis, Library, PathLike, WarmUp, find_library
 
@@ -43,7 +47,8 @@ if TYPE_CHECKING:
     import pandas
 
 __all__ = [
-    "LIBRARY_ENV", "Library", "__version__", "find_library", "library", "load",
+    "LIBRARY_ENV", "Library", "LibraryFileError", "__version__", "check_library_file", "find_library",
+    "library", "load",
     "voss", "voss_lookback", "wide_band_pass", "wide_band_pass_lookback",
 ]
 
