@@ -6,7 +6,6 @@ LibraryFileError that names both sides instead of the loader's bare OSError.
 """
 from __future__ import annotations
 
-import errno
 import os
 import platform
 import struct
@@ -158,7 +157,7 @@ def read_header(path: PathLike) -> Binary:
             if head[:2] == b"MZ":
                 return _pe(head, file, size, name, path)
     except FileNotFoundError:
-        raise FileNotFoundError(errno.ENOENT, "no vossfilters library file here", path) from None
+        raise FileNotFoundError(f"cannot load the vossfilters library {path!r}: there is no such file") from None
     except IsADirectoryError:
         raise LibraryFileError(f"{path} is a folder, not a library file") from None
     except PermissionError as error:
