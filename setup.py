@@ -29,7 +29,8 @@ try:
     from wheel.bdist_wheel import bdist_wheel
 except ImportError:  # building without wheel: no wheel tag to set
     bdist_wheel = None
-    if "bdist_wheel" in sys.argv:
+    # pip asks for the metadata (dist_info), then the wheel; both need it.
+    if {"bdist_wheel", "dist_info", "editable_wheel"} & set(sys.argv):
         sys.exit("setup.py: building a wheel needs the wheel package (Debian: sudo apt-get install "
                  "python3-wheel; in a venv: python3 -m venv --system-site-packages, or pip install wheel)")
 
