@@ -116,9 +116,9 @@ def _pe(head: bytes, file: BinaryIO, size: int, name: str, path: str) -> Binary:
         raise _cut_short(name, size, 64, path)
     offset, = struct.unpack_from("<I", head, 0x3C)
     file.seek(offset)
-    pe = file.read(24)
-    if len(pe) < 24:
-        raise _cut_short(name, size, offset + 24, path)
+    pe = file.read(26)  # the signature, the file header, the optional header's magic
+    if len(pe) < 26:
+        raise _cut_short(name, size, offset + 26, path)
     if pe[:4] != b"PE\0\0":
         raise LibraryFileError(f"{name} starts like a Windows program but has no PE header: not a DLL ({path})")
     machine, sections = struct.unpack_from("<HH", pe, 4)
@@ -138,7 +138,8 @@ def _pe(head: bytes, file: BinaryIO, size: int, name: str, path: str) -> Binary:
             end = max(end, raw_offset + raw_size)
     if end > size:
         raise _cut_short(name, size, end, path)
-    named, bits = _PE_MACHINES.get(machine, (f"PE machine 0x{machine:04x}", 0))
+    magic, = struct.unpack_from("<H", pe, 24)
+    named, bits = _PE_MACHINES.get(machine, (f"PE machine 0x{machine:04x}", 64 if magic == 0x20B else 32))
     return Binary("windows", bits, named)
 
 
