@@ -150,10 +150,16 @@ class LibraryFiles(unittest.TestCase):
         """A 32-bit DLL reached by a path given to load() and by
         VOSSFILTERS_LIBRARY: the check's message, not the loader's (the file
         inside an installed package: the wheels' test)."""
+        for kind, bits, machine in (("win32", 32, "x86"), ("win64", 64, "x86-64")):
+            with self.subTest(kind):
+                path = self.file(kind)
+                with self.assertRaisesRegex(vossfilters.LibraryFileError,
+                                            re.escape(f"vossfilters.dll is a {bits}-bit ({machine}) DLL; "
+                                                      f"this Python is")):
+                    vossfilters.load(path)
+        self.assertEqual(vossfilters.Library(self.file("so")).path, self.file("so"))
         path = self.file("win32")
         expected = re.escape("vossfilters.dll is a 32-bit (x86) DLL; this Python is")
-        with self.assertRaisesRegex(vossfilters.LibraryFileError, expected):
-            vossfilters.load(path)
         saved = os.environ.get(vossfilters.LIBRARY_ENV)
         os.environ[vossfilters.LIBRARY_ENV] = path
         try:
