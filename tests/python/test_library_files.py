@@ -66,13 +66,15 @@ class LibraryFiles(unittest.TestCase):
         shutil.rmtree(cls.folder, ignore_errors=True)
 
     def file(self, kind):
-        """The real file of `kind`, copied under its installed name."""
+        """The real file of `kind`, copied once under its installed name (a
+        copy made again over a loaded library would change its mapped code)."""
         source = {"so": lambda: LIBRARY, "win32": lambda: dll(32), "win64": lambda: dll(64)}[kind]()
         name = "libvossfilters.so" if kind == "so" else "vossfilters.dll"
         folder = os.path.join(self.folder, kind)
-        os.makedirs(folder, exist_ok=True)
         path = os.path.join(folder, name)
-        shutil.copyfile(source, path)
+        if not os.path.exists(path):
+            os.makedirs(folder, exist_ok=True)
+            shutil.copyfile(source, path)
         return path
 
     def test_real_files_for_each_kind_of_python(self):
