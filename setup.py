@@ -77,8 +77,8 @@ def copy_libraries(folder, package_dir, platform=None):
 
 
 class BuildLibrary(Command):
-    """Configures and builds the shared library alone (no tests, examples or
-    benchmarks) in the build folder and copies it into the package."""
+    """Configures and builds the shared libraries alone (no tests, examples
+    or benchmarks) in the build folder and copies them into the package."""
 
     description = "build the vossfilters shared library with CMake"
     user_options = []

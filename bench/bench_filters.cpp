@@ -8,11 +8,14 @@
 // for call beside the entry point, on the same input, so that a neighbour
 // slowing the machine down for a while moves both sides of x_floor alike;
 // the literal reading, slow, is timed before the loop, its best of a few
-// calls.
+// calls. The streams: fed in blocks of 1,000 and 10,000 beside the batch
+// call (x_batch, goal_met for the goal of 1.10), and single updates
+// (ns_per_update).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "baselines.hpp"
 #include "reference_filters.hpp"
 #include "vossfilters.h"
+#include "vossfilters_stream.h"
 
 namespace {
 
@@ -108,6 +112,69 @@ void Voss(benchmark::State& state) {
         [predict](const float* in, std::int32_t n, float* out) { reference::Voss(in, kPeriod, predict, n, out); });
 }
 
+// A stream fed the series in blocks (the reported time) and, after it, the
+// batch call on the same input; x_batch is the ratio of the two totals.
+// predict -1 stands for the band-pass.
+VossFiltersStream* OpenStream(std::int32_t predict) {
+    VossFiltersStream* s = nullptr;
+    const VossFiltersStreamStatus status =
+        predict < 0 ? VossFiltersWideBandPassStreamCreate(kPeriod, &s) : VossFiltersVossStreamCreate(kPeriod, predict, &s);
+    if (status != VOSSFILTERS_STREAM_OK) std::abort();
+    return s;
+}
+
+void StreamBlocks(benchmark::State& state) {
+    const auto predict = static_cast<std::int32_t>(state.range(0));
+    const auto block = static_cast<std::int32_t>(state.range(1));
+    constexpr std::int32_t count = 100000;
+    const std::vector<float> input = baseline::RandomWalk(count);
+    std::vector<float> output(input.size()), batchOutput(input.size());
+    double streamTotal = 0.0, batchTotal = 0.0;
+    for (auto _ : state) {
+        VossFiltersStream* s = OpenStream(predict);
+        const auto start = Clock::now();
+        for (std::int32_t at = 0; at < count; at += block) {
+            VossFiltersStreamUpdateMany(s, input.data() + at, std::min(block, count - at), output.data() + at);
+        }
+        benchmark::DoNotOptimize(output.data());
+        benchmark::ClobberMemory();
+        const auto middle = Clock::now();
+        if (predict < 0) {
+            ::WideBandPassFilter(input.data(), kPeriod, count, batchOutput.data());
+        } else {
+            ::Voss(input.data(), kPeriod, predict, count, batchOutput.data());
+        }
+        benchmark::DoNotOptimize(batchOutput.data());
+        benchmark::ClobberMemory();
+        const auto end = Clock::now();
+        VossFiltersStreamDestroy(s);
+        const double streamed = Seconds(middle - start);
+        state.SetIterationTime(streamed);
+        streamTotal += streamed;
+        batchTotal += Seconds(end - middle);
+    }
+    state.counters["ns_per_sample"] = 1e9 * streamTotal / static_cast<double>(state.iterations() * count);
+    state.counters["x_batch"] = batchTotal > 0.0 ? streamTotal / batchTotal : 0.0;
+    state.counters["goal_met"] = batchTotal > 0.0 && streamTotal / batchTotal <= 1.10 ? 1 : 0;
+}
+
+// One value at a time; ns_per_update includes the call and its guard. The
+// goal, 20 ns, is for predict 1 to 3 on x86-64.
+void StreamUpdate(benchmark::State& state) {
+    const auto predict = static_cast<std::int32_t>(state.range(0));
+    const std::vector<float> input = baseline::RandomWalk(4096);
+    VossFiltersStream* s = OpenStream(predict);
+    float result = 0.0f;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        VossFiltersStreamUpdate(s, input[i++ & 4095], &result);
+        benchmark::DoNotOptimize(result);
+    }
+    VossFiltersStreamDestroy(s);
+    state.counters["ns_per_update"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void Register() {
     for (auto count : kCounts) benchmark::RegisterBenchmark("Floor", Floor)->Arg(count);
     for (auto count : kCounts) {
@@ -116,6 +183,12 @@ void Register() {
     for (auto predict : kPredicts) {
         for (auto count : kCounts) benchmark::RegisterBenchmark("Voss", Voss)->Args({predict, count})->UseManualTime();
     }
+    for (std::int64_t predict : {-1, 1, 3, 10, 30}) {
+        for (std::int64_t block : {1000, 10000}) {
+            benchmark::RegisterBenchmark("StreamBlocks", StreamBlocks)->Args({predict, block})->UseManualTime();
+        }
+    }
+    for (std::int64_t predict : {-1, 1, 2, 3, 10, 30}) benchmark::RegisterBenchmark("StreamUpdate", StreamUpdate)->Arg(predict);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@ round by round, best round of each kept (the machine may be shared).
 
     /usr/bin/python3 bench/bench_python.py [--library PATH] [--rounds N] [--quick]
 
+Stream updates: VossStream.update against the bare ctypes call of the C
+update with its arguments ready, value by value in a loop.
+
 Per call, at 5,000 bars: the bare call is the entry point through ctypes with
 its arguments ready (float32 arrays made beforehand, addresses as ints);
 every other line is a whole package call on the input shown, conversions
@@ -65,6 +68,41 @@ def per_call(rounds, bars=5000):
               f"(+{(seconds - bare) * 1e6:5.2f} us)")
 
 
+def stream_updates(rounds, number=20000):
+    """One VossStream.update against the bare ctypes call of the same C
+    function, its arguments ready (the handle and the result's address as
+    ints). Goal: at most 1.5 times the bare call."""
+    lib = vossfilters.library()
+    prices = (100 + np.cumsum(np.random.default_rng(3).normal(size=number))).tolist()
+    streams = lib.streams()
+    update = ctypes.CDLL(streams.path).VossFiltersStreamUpdate
+    update.argtypes = [ctypes.c_void_p, ctypes.c_float, ctypes.c_void_p]
+    update.restype = ctypes.c_int32
+    handle = ctypes.c_void_p()
+    streams.create_voss(20, 1, ctypes.byref(handle))
+    result = ctypes.c_float()
+    address, raw = ctypes.addressof(result), handle.value
+    stream = vossfilters.VossStream(20, 1)
+    stream.update_many(prices[:20])  # past the warm-up, as in a live loop
+
+    def bare():
+        for x in prices:
+            update(raw, x, address)
+
+    def wrapped():
+        step = stream.update
+        for x in prices:
+            step(x)
+
+    best = best_of_interleaved({"bare": bare, "update": wrapped}, rounds, 1)
+    streams.destroy(raw)
+    ratio = best["update"] / best["bare"]
+    print(f"Stream updates, predict 1 (best of {rounds} interleaved rounds of {number}):")
+    print(f"  bare ctypes call   {best['bare'] / number * 1e9:7.1f} ns")
+    print(f"  VossStream.update  {best['update'] / number * 1e9:7.1f} ns  {ratio:4.2f}x bare  "
+          f"(goal 1.5x: {'met' if ratio <= 1.5 else 'NOT met'})")
+
+
 def threads(rounds, shapes, workers):
     print(f"workers=N against workers=1 (best of {rounds} interleaved rounds, {os.cpu_count()} CPUs):")
     call = vossfilters.library()._voss_call(20, 1)
@@ -105,9 +143,11 @@ def main():
         vossfilters.load(args.library)
     if args.quick:
         per_call(2, bars=500)
+        stream_updates(2, number=1000)
         threads(1, [(8, 1000, "array")], (1, 2))
         return
     per_call(args.rounds)
+    stream_updates(args.rounds)
     threads(max(args.rounds // 3, 3),
             [(500, 5000, "array"), (500, 5000, "DataFrame"), (16, 500_000, "array")], (1, 2, 4, 8))
 

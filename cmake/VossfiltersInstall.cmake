@@ -1,6 +1,7 @@
-# Install rules: the header, the shared library, a relocatable CMake package
-# (find_package(vossfilters CONFIG) gives vossfilters::vossfilters) and a
-# pkg-config file. Every path is relative to the install prefix, so
+# Install rules: the headers, the libraries, a relocatable CMake package
+# (find_package(vossfilters CONFIG) gives vossfilters::vossfilters, the
+# streams' vossfilters::vossfilters_stream and, beside a shared build,
+# vossfilters::vossfilters_stream_static) and a pkg-config file for each. Every path is relative to the install prefix, so
 # `cmake --install <build> --prefix <anywhere>` gives a working tree.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -8,12 +9,17 @@ include(CMakePackageConfigHelpers)
 set(VOSSFILTERS_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/vossfilters
     CACHE STRING "Where the CMake package files go, relative to the prefix")
 
-install(TARGETS vossfilters EXPORT vossfiltersTargets
+set(_vf_installed vossfilters vossfilters_stream)
+if(TARGET vossfilters_stream_static)
+    list(APPEND _vf_installed vossfilters_stream_static)
+endif()
+install(TARGETS ${_vf_installed} EXPORT vossfiltersTargets
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Development
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/include/vossfilters.h
+install(FILES ${PROJECT_SOURCE_DIR}/include/vossfilters.h ${PROJECT_SOURCE_DIR}/include/vossfilters_stream.h
+        ${PROJECT_SOURCE_DIR}/include/vossfilters_stream.hpp
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
 
 install(EXPORT vossfiltersTargets
@@ -45,19 +51,28 @@ foreach(_vf_dir LIBDIR INCLUDEDIR)
         set(VOSSFILTERS_PC_${_vf_dir} "\${prefix}/${CMAKE_INSTALL_${_vf_dir}}")
     endif()
 endforeach()
-# A static library brings its definition and the maths library with it.
+# One .pc file for each library. A static library brings its definition and
+# the maths library with it.
 get_target_property(_vf_type vossfilters TYPE)
-if(_vf_type STREQUAL "STATIC_LIBRARY")
-    set(VOSSFILTERS_PC_CFLAGS " -DVOSSFILTERS_STATIC")
-    if(UNIX AND NOT APPLE)
-        set(VOSSFILTERS_PC_LIBS " -lm")
+foreach(_vf_pc vossfilters vossfilters_stream)
+    set(VOSSFILTERS_PC_NAME ${_vf_pc})
+    set(VOSSFILTERS_PC_CFLAGS "")
+    set(VOSSFILTERS_PC_LIBS "")
+    if(_vf_type STREQUAL "STATIC_LIBRARY")
+        string(TOUPPER ${_vf_pc} _vf_macro)
+        set(VOSSFILTERS_PC_CFLAGS " -D${_vf_macro}_STATIC")
+        if(UNIX AND NOT APPLE)
+            set(VOSSFILTERS_PC_LIBS " -lm")
+        endif()
     endif()
-endif()
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/vossfilters.pc.in
+        ${PROJECT_BINARY_DIR}/${_vf_pc}.pc @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/${_vf_pc}.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT Development)
+endforeach()
 unset(_vf_type)
-configure_file(${PROJECT_SOURCE_DIR}/cmake/vossfilters.pc.in
-    ${PROJECT_BINARY_DIR}/vossfilters.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/vossfilters.pc
-    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT Development)
+unset(_vf_macro)
+unset(_vf_installed)
 
 # The license and the changelog go with every installed tree and package: at
 # the top of the Windows packages, under share/doc/vossfilters elsewhere.
@@ -73,7 +88,7 @@ if(WIN32)
     # For Windows hosts: the .def (an MSVC import library is made from it), a
     # README on the exports, calling convention and buffers, and the
     # reference vectors that the example host checks with --check.
-    install(FILES ${PROJECT_SOURCE_DIR}/cmake/vossfilters.def
+    install(FILES ${PROJECT_SOURCE_DIR}/cmake/vossfilters.def ${PROJECT_SOURCE_DIR}/cmake/vossfilters_stream.def
         DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
     if(CMAKE_SIZEOF_VOID_P EQUAL 4)
         set(VOSSFILTERS_PACKAGE_SYSTEM 32-bit)

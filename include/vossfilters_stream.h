@@ -36,9 +36,10 @@
  * - predict <= -2 gives VOSSFILTERS_STREAM_ERROR_ARGUMENT. A state whose size
  *   cannot be represented gives VOSSFILTERS_STREAM_ERROR_TOO_LARGE; a heap
  *   that refuses it, VOSSFILTERS_STREAM_ERROR_NO_MEMORY.
- * - A Voss stream holds 2 * 3 * predict + 64 doubles beside a fixed header
- *   (about 0.5 KiB at predict 1, 5 KiB at predict 30); a band-pass stream
- *   the header alone.
+ * - A Voss stream of order 3 * predict holds its order weights and a window
+ *   of the predictor values: 2 * order + 128 doubles up to predict 21, 4 *
+ *   order above, beside a header of 120 bytes on x86-64 (1.2 KiB at
+ *   predict 1, 2.9 KiB at predict 30); a band-pass stream the header alone.
  *
  * Saving
  * - VossFiltersStreamSave writes the stream as bytes that are the same on

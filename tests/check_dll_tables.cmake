@@ -1,8 +1,9 @@
-# Fails unless the DLL's export table holds exactly Voss at ordinal 1 and
-# WideBandPassFilter at ordinal 2, both pointing into the code section (no
-# data), its import table names only system DLLs (no MinGW runtime DLL), and
-# the library's own functions do no x87 arithmetic (doubles through SSE2).
-# Run as: cmake -DOBJDUMP=... -DLIBRARY=... -P check_dll_tables.cmake
+# Fails unless the DLL's export table holds exactly the names and ordinals of
+# its .def (DEF: cmake/vossfilters.def gives Voss at 1, WideBandPassFilter at
+# 2), all pointing into the code section (no data), its import table names
+# only system DLLs (no MinGW runtime DLL), and the library's own functions do
+# no x87 arithmetic (doubles through SSE2).
+# Run as: cmake -DOBJDUMP=... -DLIBRARY=... -DDEF=... -P check_dll_tables.cmake
 execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE tables RESULT_VARIABLE status)
 execute_process(COMMAND ${OBJDUMP} -h ${LIBRARY} OUTPUT_VARIABLE sections RESULT_VARIABLE status_h)
 if(NOT status EQUAL 0 OR NOT status_h EQUAL 0)
@@ -25,6 +26,27 @@ if(NOT dlls MATCHES "KERNEL32")
     message(FATAL_ERROR "no import table found: ${dlls}")
 endif()
 
+# The .def's "Name @ordinal" lines, in ordinal order.
+file(STRINGS ${DEF} def_lines REGEX "^[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]+@[0-9]+")
+set(expected)
+foreach(line IN LISTS def_lines)
+    string(REGEX MATCH "([A-Za-z_][A-Za-z0-9_]*)[ \t]+@([0-9]+)" _ "${line}")
+    list(APPEND expected "${CMAKE_MATCH_2}=${CMAKE_MATCH_1}")
+endforeach()
+list(LENGTH expected expected_count)
+list(SORT expected COMPARE NATURAL)
+if(expected_count EQUAL 0)
+    message(FATAL_ERROR "no exports read from ${DEF}")
+endif()
+# objdump prints the counts as eight hex digits.
+math(EXPR expected_hex "${expected_count}" OUTPUT_FORMAT HEXADECIMAL)
+string(REGEX REPLACE "^0x" "" expected_hex "${expected_hex}")
+string(LENGTH "${expected_hex}" hex_length)
+while(hex_length LESS 8)
+    string(PREPEND expected_hex "0")
+    string(LENGTH "${expected_hex}" hex_length)
+endwhile()
+
 # Exports: the counts, then each ordinal with its name.
 if(NOT tables MATCHES "Ordinal Base[ \t]+([0-9]+)")
     message(FATAL_ERROR "no export table in ${LIBRARY}")
@@ -33,8 +55,8 @@ set(base ${CMAKE_MATCH_1})
 if(NOT tables MATCHES "Export Address Table[ \t]+([0-9a-fA-F]+)\n[ \t]*\\[Name Pointer/Ordinal\\] Table[ \t]+([0-9a-fA-F]+)")
     message(FATAL_ERROR "export table sizes not found")
 endif()
-if(NOT CMAKE_MATCH_1 STREQUAL "00000002" OR NOT CMAKE_MATCH_2 STREQUAL "00000002")
-    message(FATAL_ERROR "export table holds ${CMAKE_MATCH_1} addresses and ${CMAKE_MATCH_2} names, expected 2 and 2")
+if(NOT CMAKE_MATCH_1 STREQUAL expected_hex OR NOT CMAKE_MATCH_2 STREQUAL expected_hex)
+    message(FATAL_ERROR "export table holds ${CMAKE_MATCH_1} addresses and ${CMAKE_MATCH_2} names, expected ${expected_count}")
 endif()
 
 string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n([^\n]+\n)+" names "${tables}")
@@ -45,8 +67,9 @@ foreach(entry IN LISTS names)
     math(EXPR ordinal "${CMAKE_MATCH_1} + ${base}")
     list(APPEND ordinals "${ordinal}=${CMAKE_MATCH_2}")
 endforeach()
-if(NOT ordinals STREQUAL "1=Voss;2=WideBandPassFilter")
-    message(FATAL_ERROR "exports ${ordinals}; expected 1=Voss;2=WideBandPassFilter")
+list(SORT ordinals COMPARE NATURAL)
+if(NOT ordinals STREQUAL expected)
+    message(FATAL_ERROR "exports ${ordinals}; expected ${expected}")
 endif()
 
 # Both addresses inside .text.
@@ -61,8 +84,8 @@ math(EXPR text_start "0x${CMAKE_MATCH_2} - ${image_base}")
 math(EXPR text_end "${text_start} + 0x${CMAKE_MATCH_1}")
 string(REGEX MATCHALL "\\+base\\[ *[0-9]+\\] +[0-9a-fA-F]+ Export RVA" addresses "${tables}")
 list(LENGTH addresses address_count)
-if(NOT address_count EQUAL 2)
-    message(FATAL_ERROR "expected 2 export addresses, found ${address_count}")
+if(NOT address_count EQUAL expected_count)
+    message(FATAL_ERROR "expected ${expected_count} export addresses, found ${address_count}")
 endif()
 foreach(entry IN LISTS addresses)
     string(REGEX MATCH "\\] +([0-9a-fA-F]+) Export RVA" _ "${entry}")
@@ -94,9 +117,12 @@ foreach(line IN LISTS code)
         message(FATAL_ERROR "x87 arithmetic in ${function}: ${line}")
     endif()
 endforeach()
-if(NOT functions MATCHES "Voss" OR NOT functions MATCHES "WideBandPassFilter")
-    message(FATAL_ERROR "entry points not found in the disassembly (symbols stripped?)")
-endif()
+foreach(entry IN LISTS expected)
+    string(REGEX REPLACE "^[0-9]+=" "" name "${entry}")
+    if(NOT functions MATCHES "${name}")
+        message(FATAL_ERROR "${name} not found in the disassembly (symbols stripped?)")
+    endif()
+endforeach()
 list(LENGTH functions function_count)
 
 message(STATUS "exports: ${ordinals}; imports: ${dlls}; ${function_count} own functions free of x87 arithmetic")

@@ -1,7 +1,8 @@
 # Fails unless the shared library's dynamic symbol table defines exactly the
-# two entry points, and takes no cosine from the C library (its results must
+# functions its version script names (MAP: cmake/vossfilters.map gives the
+# two entry points), and takes no cosine from the C library (its results must
 # not depend on the installed libm). Run as:
-#   cmake -DNM=... -DLIBRARY=... -P check_exports.cmake
+#   cmake -DNM=... -DLIBRARY=... -DMAP=... -P check_exports.cmake
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/script_helpers.cmake)
 
@@ -18,10 +19,16 @@ function(symbols option out)
     set(${out} "${names}" PARENT_SCOPE)
 endfunction()
 
+# The names between "global:" and "local:".
+file(READ ${MAP} map)
+string(REGEX REPLACE ".*global:(.*)local:.*" "\\1" map "${map}")
+string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*" expected "${map}")
+list(SORT expected)
+
 symbols(--defined-only names)
 list(SORT names)
-if(NOT names STREQUAL "Voss;WideBandPassFilter")
-    message(FATAL_ERROR "exported: ${names}; expected exactly Voss and WideBandPassFilter")
+if(NOT names STREQUAL expected)
+    message(FATAL_ERROR "exported: ${names}; expected exactly ${expected}")
 endif()
 message(STATUS "exports: ${names}")
 

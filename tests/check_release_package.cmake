@@ -33,16 +33,22 @@ file(GLOB_RECURSE files RELATIVE ${root} ${root}/*)
 if(PACKAGE MATCHES "-win(32|64)$")
     set(required LICENSE CHANGELOG.md README-windows.txt reference_vectors.txt
         bin/vossfilters.dll bin/vossfilters_example.exe bin/sample_prices.txt
-        include/vossfilters.h lib/libvossfilters.dll.a lib/vossfilters.def examples/host.c)
-    set(binaries bin/vossfilters.dll bin/vossfilters_example.exe)
+        include/vossfilters.h lib/libvossfilters.dll.a lib/vossfilters.def examples/host.c
+        bin/vossfilters_stream.dll include/vossfilters_stream.h include/vossfilters_stream.hpp
+        lib/libvossfilters_stream.dll.a lib/libvossfilters_stream.a lib/vossfilters_stream.def
+        bin/vossfilters_stream_example.exe examples/stream_host.c)
+    set(binaries bin/vossfilters.dll bin/vossfilters_stream.dll bin/vossfilters_example.exe
+        bin/vossfilters_stream_example.exe)
 else()
     if(NOT DEFINED LIBDIR)
         set(LIBDIR lib)
     endif()
     set(required share/doc/vossfilters/LICENSE share/doc/vossfilters/CHANGELOG.md include/vossfilters.h
         ${LIBDIR}/libvossfilters.so ${LIBDIR}/libvossfilters.so.1 ${LIBDIR}/libvossfilters.so.1.0.0
-        ${LIBDIR}/cmake/vossfilters/vossfiltersConfig.cmake ${LIBDIR}/pkgconfig/vossfilters.pc)
-    set(binaries ${LIBDIR}/libvossfilters.so.1.0.0)
+        ${LIBDIR}/cmake/vossfilters/vossfiltersConfig.cmake ${LIBDIR}/pkgconfig/vossfilters.pc
+        include/vossfilters_stream.h include/vossfilters_stream.hpp ${LIBDIR}/libvossfilters_stream.so.1.0.0
+        ${LIBDIR}/libvossfilters_stream.a ${LIBDIR}/pkgconfig/vossfilters_stream.pc)
+    set(binaries ${LIBDIR}/libvossfilters.so.1.0.0 ${LIBDIR}/libvossfilters_stream.so.1.0.0)
 endif()
 foreach(file IN LISTS required)
     if(NOT EXISTS ${root}/${file})

@@ -2,7 +2,7 @@
 // caller's memory and the library's), every argument that fails and what it
 // leaves, the count and the warm-up, reset and copy, the saved bytes (their
 // layout, and restore refusing every short, altered, foreign or inconsistent
-// blob) and the caller's floating-point state. That streams give the batch
+// blob), the caller's floating-point state and the C++ owner. That streams give the batch
 // calls' bits is test_differential's and test_reference_vectors' part.
 #include <gtest/gtest.h>
 
@@ -11,11 +11,14 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "test_series.hpp"
 #include "vossfilters.h"
 #include "vossfilters_stream.h"
+#include "vossfilters_stream.hpp"
 
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
 #include <xmmintrin.h>
@@ -416,6 +419,43 @@ TEST(Streams, StatusTexts) {
     EXPECT_EQ(texts.count("unknown status"), 0u);
     EXPECT_STREQ(VossFiltersStreamStatusText(-1), "unknown status");
     EXPECT_STREQ(VossFiltersStreamStatusText(11), "unknown status");
+}
+
+// The C++ owner: move-only, copies explicit, an empty stream refusing politely.
+TEST(Streams, CppWrapper) {
+    static_assert(!std::is_copy_constructible_v<vossfilters::Stream>);
+    static_assert(!std::is_copy_assignable_v<vossfilters::Stream>);
+    static_assert(std::is_nothrow_move_constructible_v<vossfilters::Stream>);
+    const Opened o{true, 20, 3};
+    const std::vector<float> expected = Batch(o, kSeries);
+    vossfilters::Stream::Status status = -1;
+    vossfilters::Stream voss = vossfilters::Stream::Voss(o.period, o.predict, &status);
+    ASSERT_TRUE(voss);
+    EXPECT_EQ(status, VOSSFILTERS_STREAM_OK);
+    std::vector<float> output(kSeries.size());
+    ASSERT_EQ(voss.update(kSeries.data(), 100, output.data()), VOSSFILTERS_STREAM_OK);
+    vossfilters::Stream copy = voss.copy();
+    vossfilters::Stream restored = vossfilters::Stream::Restore(voss.save());
+    vossfilters::Stream moved = std::move(voss);
+    EXPECT_FALSE(voss);  // NOLINT(bugprone-use-after-move): moved-from is empty by contract
+    float value = kUnwritten;
+    EXPECT_EQ(voss.update(1.0f, value), VOSSFILTERS_STREAM_ERROR_NULL);
+    EXPECT_EQ(value, kUnwritten);
+    EXPECT_EQ(moved.count(), 100);
+    EXPECT_TRUE(moved.ready());
+    for (vossfilters::Stream* s : {&moved, &copy, &restored}) {
+        for (std::size_t i = 100; i < kSeries.size(); ++i) {
+            float peeked = 0.0f;
+            ASSERT_EQ(s->peek(kSeries[i], peeked), VOSSFILTERS_STREAM_OK);
+            ASSERT_EQ(s->update(kSeries[i], value), VOSSFILTERS_STREAM_OK);
+            ASSERT_EQ(Bits(value), Bits(expected[i])) << i;
+            ASSERT_EQ(Bits(peeked), Bits(value)) << i;
+        }
+    }
+    vossfilters::Stream bad = vossfilters::Stream::Voss(20, -2, &status);
+    EXPECT_FALSE(bad);
+    EXPECT_EQ(status, VOSSFILTERS_STREAM_ERROR_ARGUMENT);
+    EXPECT_STREQ(vossfilters::Stream::describe(VOSSFILTERS_STREAM_OK), "ok");
 }
 
 #if defined(STREAMS_TEST_MXCSR)

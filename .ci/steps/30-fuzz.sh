@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# A bounded fuzz run of both entry points (Clang, libFuzzer, ASan + UBSan;
-# preset fuzz). FUZZ_SECONDS sets its length (default 60). Any finding fails
-# the step; the crashing input is kept under build/fuzz/artifacts/.
+# A bounded fuzz run of both targets (Clang, libFuzzer, ASan + UBSan; preset
+# fuzz): fuzz_filters, the two entry points, and fuzz_streams, the stream
+# library on short inputs. FUZZ_SECONDS sets each one's length (default 45).
+# Any finding fails the step; the crashing input is kept under
+# build/fuzz/artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-seconds="${FUZZ_SECONDS:-60}"
+seconds="${FUZZ_SECONDS:-45}"
 
 # Clang with its fuzzer and sanitizer run-times (libclang-rt-<version>-dev on
 # Debian), GoogleTest for the rest of the tree's configure step.
@@ -25,21 +27,31 @@ fi
 
 cmake --preset fuzz
 cmake --build --preset fuzz
-ctest --test-dir build/fuzz --output-on-failure -R '^fuzz_seed_corpus$'
+ctest --test-dir build/fuzz --output-on-failure -R '_seed_corpus$'
 
-work=build/fuzz/corpus-run
-rm -rf "${work}" build/fuzz/artifacts
-mkdir -p "${work}" build/fuzz/artifacts
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# One input is at most 3 encoded integers (15 bytes) and 1024 floats.
-status=0
-build/fuzz/bin/fuzz_filters -max_total_time="${seconds}" -max_len=4111 -timeout=10 \
-    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=build/fuzz/artifacts/ \
-    "${work}" tests/fuzz/corpus 2>build/fuzz/fuzz.log || status=$?
-grep -E '^(Done|stat::number_of_executed_units|#[0-9]+ +DONE)' build/fuzz/fuzz.log || true
-if ((status != 0)); then
-    tail -n 60 build/fuzz/fuzz.log
-    echo "fuzzing found a fault (exit ${status}); inputs in build/fuzz/artifacts/" >&2
-    exit 1
-fi
+rm -rf build/fuzz/artifacts
+mkdir -p build/fuzz/artifacts
+total=0
+# fuzz_filters: at most 3 encoded integers (15 bytes) and 1024 floats;
+# fuzz_streams: short inputs, many executions.
+for target in fuzz_filters:4111 fuzz_streams:256; do
+    name="${target%%:*}"
+    work="build/fuzz/corpus-run-${name}"
+    rm -rf "${work}"
+    mkdir -p "${work}"
+    status=0
+    "build/fuzz/bin/${name}" -max_total_time="${seconds}" -max_len="${target##*:}" -timeout=10 \
+        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=build/fuzz/artifacts/ \
+        "${work}" "tests/fuzz/corpus/${name}" 2>"build/fuzz/${name}.log" || status=$?
+    grep -E '^(Done|stat::number_of_executed_units|#[0-9]+ +DONE)' "build/fuzz/${name}.log" || true
+    if ((status != 0)); then
+        tail -n 60 "build/fuzz/${name}.log"
+        echo "${name} found a fault (exit ${status}); inputs in build/fuzz/artifacts/" >&2
+        exit 1
+    fi
+    runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "build/fuzz/${name}.log")"
+    total=$((total + ${runs:-0}))
+done
+echo "fuzzing: ${total} executions in all, clean"

@@ -20,6 +20,10 @@ asks for the library's own 0.0 values. A NaN after the start propagates
 through the recursion to every later output (fill it, or filter each
 unbroken stretch on its own).
 
+Bar by bar: ``VossStream(period, predict)`` and ``WideBandPassStream(period)``
+take one value (``update``, ``peek``) or a block (``update_many``) at a time
+and give exactly what the functions give for the whole series.
+
 The library file is found, in this order: the path given to ``load(path)``
 or ``Library(path)``; the environment variable VOSSFILTERS_LIBRARY; the file
 installed inside this package; beside the package folder; in a source
@@ -42,14 +46,16 @@ from numpy.typing import ArrayLike, DTypeLike, NDArray
 from ._binary import LibraryFileError, check_library_file
 from ._filters import voss_lookback, wide_band_pass_lookback
 from ._library import LIBRARY_ENV, Axis, Library, PathLike, WarmUp, find_library
+from ._streams import STREAM_LIBRARY_ENV, VossStream, WideBandPassStream
+from ._streams import restore as restore_stream
 
 if TYPE_CHECKING:
     import pandas
 
 __all__ = [
-    "LIBRARY_ENV", "Library", "LibraryFileError", "__version__", "check_library_file", "find_library",
-    "library", "load",
-    "voss", "voss_lookback", "wide_band_pass", "wide_band_pass_lookback",
+    "LIBRARY_ENV", "Library", "LibraryFileError", "STREAM_LIBRARY_ENV", "VossStream", "WideBandPassStream",
+    "__version__", "check_library_file", "find_library", "library", "load", "restore_stream", "voss",
+    "voss_lookback", "wide_band_pass", "wide_band_pass_lookback",
 ]
 
 

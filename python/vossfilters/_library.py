@@ -6,12 +6,13 @@ import ctypes
 import importlib.resources
 import os
 import sys
+import threading
 from typing import TYPE_CHECKING, Any, Callable, List, Literal, Optional, Tuple, Union, overload
 
 import numpy as np
 from numpy.typing import ArrayLike, DTypeLike, NDArray
 
-from . import _filters
+from . import _filters, _streams
 from ._binary import check_library_file
 from ._checks import int32, real_series
 
@@ -117,6 +118,16 @@ class Library:
         self._voss_c = handle.Voss
         self._voss_c.argtypes = _VOSS_ARGS
         self._voss_c.restype = None
+        self._streams: Optional[_streams.StreamLibrary] = None
+        self._streams_lock = threading.Lock()
+
+    def streams(self) -> "_streams.StreamLibrary":
+        """The stream library beside this one (vossfilters_stream), loaded on
+        first use; VOSSFILTERS_STREAM_LIBRARY names another file."""
+        with self._streams_lock:
+            if self._streams is None:
+                self._streams = _streams.StreamLibrary(_streams.find_stream_library(self.path))
+            return self._streams
 
     def __repr__(self) -> str:
         return f"vossfilters.Library({self.path!r})"

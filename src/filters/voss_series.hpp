@@ -172,6 +172,25 @@ enum class VossKernels { kBest, kSse2, kAvx };
 
 namespace voss_detail {
 
+// A few indices from run.i to count - 1 (a block's first two): one at a time
+// with the order fixed at compile time where it has kernels of its own,
+// otherwise two lanes at a time.
+template <typename Sink>
+inline void RunIndexByIndex(const Frame& frame, const Sink& sink, double* values, std::ptrdiff_t capacity,
+                            std::ptrdiff_t count, Run& run) noexcept {
+    if (frame.order == 3) {
+        AdvanceBlocks<1, 3>(frame, sink, values, capacity, count, run);
+    } else if (frame.order == 6) {
+        AdvanceBlocks<1, 6>(frame, sink, values, capacity, count, run);
+    } else if (frame.order == 9) {
+        AdvanceBlocks<1, 9>(frame, sink, values, capacity, count, run);
+    } else {
+        // Two lanes side by side where there are two indices.
+        AdvanceBlocks<2, 0>(frame, sink, values, capacity, count, run);
+        AdvanceBlocks<1, 0>(frame, sink, values, capacity, count, run);
+    }
+}
+
 // Indices run.i .. count - 1 of a block, all past the band-pass warm-up, in
 // blocks of the width that suits the order, then the one-index tail. Long
 // sums want many lanes to hide the latency of each lane's adds; short ones
@@ -209,11 +228,10 @@ inline void RunBlocks(const Frame& frame, const Sink& sink, double* values, std:
             }
         } else
 #endif
-        if (order >= 16) {
-            AdvanceBlocks<8, 0>(frame, sink, values, capacity, count, run);
-        } else {
-            AdvanceBlocks<4, 0>(frame, sink, values, capacity, count, run);
-        }
+        // The SSE2 blocks, then the rest in narrower blocks (a stream's block
+        // of 1,000 values would otherwise end in up to 19 single indices).
+        if (order >= 16) AdvanceBlocks<8, 0>(frame, sink, values, capacity, count, run);
+        AdvanceBlocks<4, 0>(frame, sink, values, capacity, count, run);
         AdvanceBlocks<1, 0>(frame, sink, values, capacity, count, run);
     }
 }
@@ -256,6 +274,23 @@ inline void InitVossMemory(std::ptrdiff_t order, double* weights, double* values
     for (std::ptrdiff_t k = 0; k < order; ++k) values[k] = 0.0;
 }
 
+// One index past the warm-up, order >= 1 (Order, when not 0, is s.order
+// known at compile time): the one-lane block on the staged input
+// {input[-2], input[-1], input[0]}, and the state moved on by one value,
+// input[0] read back once the sink has written (in place, the output).
+template <std::ptrdiff_t Order, typename Sink>
+inline void AdvanceOne(VossState& s, double* weights, double* values, const float* input, const Sink& sink) noexcept {
+    using namespace voss_detail;
+    const float staged[3] = {s.band.input2, s.band.input1, input[0]};
+    Frame f{staged, Order != 0 ? Order : static_cast<std::ptrdiff_t>(s.order), s.gain, weights};
+    MakeRoom(values, s.capacity, f.order, 1, s.p);
+    AdvanceBlock<1>(f, StagedSink<Sink>{sink}, values + (s.p - f.order), 2, s.band.step, s.voss1);
+    ++s.p;
+    s.band.input2 = s.band.input1;
+    s.band.input1 = input[0];
+    ++s.band.seen;
+}
+
 // voss[i] = gain * bandPass[i] - sum_{j=0}^{order-1} ((j + 1) / order) * voss[i - order + j]
 // with order = 3 * predict, gain = (order + 3) / 2, the sum starting at 0 and
 // formed oldest term first. voss is held at zero below series index order and
@@ -274,6 +309,16 @@ void AdvanceVoss(VossState& s, double* weights, double* values, const float* inp
         return;
     }
     const std::ptrdiff_t held = s.band.HeldAtZero(s.FirstStep(), n);
+    if (n == 1 && held == 0 && s.order > 0) {
+        // One value past the warm-up, the most frequent update of a stream.
+        switch (s.order) {
+            case 3: AdvanceOne<3>(s, weights, values, input, sink); break;
+            case 6: AdvanceOne<6>(s, weights, values, input, sink); break;
+            case 9: AdvanceOne<9>(s, weights, values, input, sink); break;
+            default: AdvanceOne<0>(s, weights, values, input, sink); break;
+        }
+        return;
+    }
     for (std::ptrdiff_t k = 0; k < held; ++k) sink(k, 0.0, 0.0);
     if (s.order == 0) {
         // No terms: the weighted sum stays +0.0.
@@ -291,10 +336,10 @@ void AdvanceVoss(VossState& s, double* weights, double* values, const float* inp
             stagedFrame.input = staged.values;
             const std::ptrdiff_t stagedEnd = n < 2 ? n : 2;
             run.i += 2;
-            AdvanceBlocks<1, 0>(stagedFrame, StagedSink<Sink>{sink}, values, s.capacity, stagedEnd + 2, run);
+            RunIndexByIndex(stagedFrame, StagedSink<Sink>{sink}, values, s.capacity, stagedEnd + 2, run);
             run.i = stagedEnd;
         }
-        RunBlocks(frame, sink, values, s.capacity, n, run, kernels);
+        if (run.i < n) RunBlocks(frame, sink, values, s.capacity, n, run, kernels);
         s.p = run.p;
         s.band.step = run.step;
         s.voss1 = run.voss1;

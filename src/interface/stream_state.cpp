@@ -28,9 +28,13 @@ namespace vossfilters {
 namespace stream {
 namespace {
 
-// New values a stream's window takes between two rewinds (each rewind moves
-// order doubles, once every kSpan values): at least the widest block.
-constexpr std::ptrdiff_t kSpan = 64;
+// New values a stream's window takes between two rewinds: each rewind moves
+// order doubles, so at least twice the order (and the widest block), which
+// keeps the rewinds under 1 % of the work at every order.
+constexpr std::ptrdiff_t kMinSpan = 128;
+std::ptrdiff_t SpanFor(std::int64_t order) noexcept {
+    return order > kMinSpan / 2 ? static_cast<std::ptrdiff_t>(2 * order) : kMinSpan;
+}
 
 constexpr std::size_t HeaderBytes() noexcept {
     return (sizeof(VossFiltersStream) + alignof(double) - 1) / alignof(double) * alignof(double);
@@ -127,7 +131,13 @@ constexpr unsigned char kMagic[4] = {'V', 'F', 'S', 'T'};
 VossFiltersStreamStatus SizeOf(const Parameters& p, std::size_t* size) noexcept {
     const std::int64_t order = OrderOf(p);
     std::uint64_t doubles = 0;
-    if (order > 0) doubles = VossMemoryDoubles(static_cast<std::uint64_t>(order), kSpan);
+    if (order > 0) {
+        // 4 * order doubles at most, checked before the span is formed.
+        if (static_cast<std::uint64_t>(order) > static_cast<std::uint64_t>(PTRDIFF_MAX) / sizeof(double) / 8) {
+            return VOSSFILTERS_STREAM_ERROR_TOO_LARGE;
+        }
+        doubles = VossMemoryDoubles(static_cast<std::uint64_t>(order), static_cast<std::uint64_t>(SpanFor(order)));
+    }
     // Every slot is indexed with a pointer difference.
     constexpr std::uint64_t limit = static_cast<std::uint64_t>(PTRDIFF_MAX) / sizeof(double);
     if (doubles > limit - HeaderBytes() / sizeof(double)) return VOSSFILTERS_STREAM_ERROR_TOO_LARGE;
@@ -136,7 +146,7 @@ VossFiltersStreamStatus SizeOf(const Parameters& p, std::size_t* size) noexcept 
 }
 
 VossFiltersStream* Open(const Parameters& p, void* memory, bool owned) noexcept {
-    auto* s = new (memory) VossFiltersStream(p, owned, OrderOf(p), kSpan);
+    auto* s = new (memory) VossFiltersStream(p, owned, OrderOf(p), SpanFor(OrderOf(p)));
     if (s->state.order > 0) InitVossMemory(static_cast<std::ptrdiff_t>(s->state.order), Weights(s), Values(s));
     return s;
 }

@@ -16,8 +16,10 @@ file(REMOVE_RECURSE ${WORK_DIR})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
 # The installed tree: header, versioned library with its links, package files.
-foreach(file include/vossfilters.h
+foreach(file include/vossfilters.h include/vossfilters_stream.h include/vossfilters_stream.hpp
              ${LIBDIR}/libvossfilters.so ${LIBDIR}/libvossfilters.so.1
+             ${LIBDIR}/libvossfilters_stream.so ${LIBDIR}/libvossfilters_stream.so.1
+             ${LIBDIR}/libvossfilters_stream.a ${LIBDIR}/pkgconfig/vossfilters_stream.pc
              ${LIBDIR}/cmake/vossfilters/vossfiltersConfig.cmake
              ${LIBDIR}/cmake/vossfilters/vossfiltersConfigVersion.cmake
              ${LIBDIR}/pkgconfig/vossfilters.pc)
@@ -39,6 +41,8 @@ run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/with-cmake -G ${GENERATOR
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/with-cmake)
 run(${WORK_DIR}/with-cmake/consumer)
 message(STATUS "find_package: ${run_output}")
+run(${WORK_DIR}/with-cmake/consumer_static)
+message(STATUS "find_package, static: ${run_output}")
 # The consumer installed in a prefix of its own, run from there.
 run(${CMAKE_COMMAND} --install ${WORK_DIR}/with-cmake --prefix ${WORK_DIR}/consumer-prefix)
 run(${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${WORK_DIR}/consumer-prefix/bin/consumer)
@@ -47,7 +51,7 @@ message(STATUS "installed consumer: ${run_output}")
 # 2. pkg-config, with the compiler called directly as a Makefile would.
 set(ENV{PKG_CONFIG_LIBDIR} ${prefix}/${LIBDIR}/pkgconfig)
 unset(ENV{PKG_CONFIG_PATH})
-run(${PKG_CONFIG} --cflags --libs vossfilters)
+run(${PKG_CONFIG} --cflags --libs vossfilters vossfilters_stream)
 separate_arguments(flags UNIX_COMMAND "${run_output}")
 run(${PKG_CONFIG} --variable=libdir vossfilters)
 string(STRIP "${run_output}" libdir)

@@ -1,12 +1,13 @@
 /*
- * Links the installed library the ordinary way (header and import of both
- * entry points at link time) and checks a short run of each filter against
- * the six-decimal worked examples of the filters' definition. Exits non-zero
- * on any mismatch.
+ * Links the installed libraries the ordinary way (headers and imports at link
+ * time) and checks a short run of each filter, batch and stream, against the
+ * six-decimal worked examples of the filters' definition. Exits non-zero on
+ * any mismatch.
  */
 #include <stdio.h>
 
 #include <vossfilters.h>
+#include <vossfilters_stream.h>
 
 static int Check(const char *name, const float *actual, const double *expected, int count) {
     int i, failures = 0;
@@ -38,6 +39,17 @@ int main(void) {
     Voss(sawtooth, 20, 1, 15, output);
     failures += Check("Voss", output, voss, 15);
 
-    if (failures == 0) printf("consumer: vossfilters %s, both entry points agree\n", VOSSFILTERS_VERSION_STRING);
+    {
+        /* The same sawtooth bar by bar through a stream. */
+        VossFiltersStream *stream = NULL;
+        if (VossFiltersVossStreamCreate(20, 1, &stream) != VOSSFILTERS_STREAM_OK) return 1;
+        for (i = 0; i < 15; ++i) {
+            if (VossFiltersStreamUpdate(stream, sawtooth[i], &output[i]) != VOSSFILTERS_STREAM_OK) return 1;
+        }
+        VossFiltersStreamDestroy(stream);
+        failures += Check("Voss stream", output, voss, 15);
+    }
+
+    if (failures == 0) printf("consumer: vossfilters %s, both entry points and a stream agree\n", VOSSFILTERS_VERSION_STRING);
     return failures == 0 ? 0 : 1;
 }

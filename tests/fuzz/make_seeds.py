@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of fuzz_filters.cpp into corpus/ beside this script.
+"""Writes the seed corpus of fuzz_filters.cpp into corpus/fuzz_filters/ beside this script.
 
 Each seed: period, predict and count as encoded integers (selector byte 0 then
 four little-endian bytes: a plain int32), then float32 samples.
@@ -57,7 +57,7 @@ SEEDS = {
 }
 
 if __name__ == "__main__":
-    corpus = os.path.join(HERE, "corpus")
+    corpus = os.path.join(HERE, "corpus", "fuzz_filters")
     os.makedirs(corpus, exist_ok=True)
     for name, data in SEEDS.items():
         with open(os.path.join(corpus, name), "wb") as f:

@@ -174,6 +174,22 @@ class LibraryFiles(unittest.TestCase):
                 os.environ[vossfilters.LIBRARY_ENV] = saved
         self.assertIsInstance(vossfilters.LibraryFileError("x"), OSError)
 
+    def test_the_stream_library_is_checked_too(self):
+        """The stream library, found beside the main one or named by
+        VOSSFILTERS_STREAM_LIBRARY, goes through the same check."""
+        path = self.file("win64")
+        saved = os.environ.get(vossfilters.STREAM_LIBRARY_ENV)
+        os.environ[vossfilters.STREAM_LIBRARY_ENV] = path
+        try:
+            with self.assertRaisesRegex(vossfilters.LibraryFileError,
+                                        re.escape("vossfilters.dll is a 64-bit (x86-64) DLL; this Python is")):
+                vossfilters.Library(LIBRARY).streams()
+        finally:
+            if saved is None:
+                del os.environ[vossfilters.STREAM_LIBRARY_ENV]
+            else:
+                os.environ[vossfilters.STREAM_LIBRARY_ENV] = saved
+
     def test_missing_file(self):
         path = os.path.join(self.folder, "nothing", "libvossfilters.so")
         with self.assertRaises(FileNotFoundError) as raised:

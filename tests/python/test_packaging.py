@@ -21,7 +21,8 @@ import numpy as np
 import vossfilters
 from support import SOURCE_DIR, assert_same_floats, library
 
-# Run by the installed package: a late listing in pandas, both filters.
+# Run by the installed package: a late listing in pandas, both filters, and
+# the predictor bar by bar through a stream (the package's stream library).
 USER_CODE = r"""
 import json, sys
 import numpy as np, pandas as pd
@@ -31,9 +32,11 @@ prices = pd.Series([None] * 6 + [100 + 0.5 * k + (k % 7) for k in range(194)], d
 voss = vossfilters.voss(prices, period=20, predict=1)
 band_pass = vossfilters.wide_band_pass(prices.to_numpy(dtype=float, na_value=np.nan), period=20)
 assert isinstance(voss, pd.Series) and voss.index.equals(prices.index) and voss.name == "close"
-np.save(sys.argv[1], np.stack([voss.to_numpy(), band_pass]))
+stream = vossfilters.VossStream(20, 1)
+streamed = [stream.update(x) for x in prices.to_numpy(dtype=float, na_value=np.nan)]
+np.save(sys.argv[1], np.stack([voss.to_numpy(), band_pass, np.array(streamed)]))
 print(json.dumps({"file": vossfilters.__file__, "version": vossfilters.__version__,
-                  "library": vossfilters.library().path}))
+                  "library": vossfilters.library().path, "streams": vossfilters.library().streams().path}))
 """
 
 
@@ -75,10 +78,12 @@ class Installed(unittest.TestCase):
         self.assertEqual(os.path.dirname(found["file"]), package_dir)
         self.assertEqual(found["version"], os.environ["VOSSFILTERS_PROJECT_VERSION"])
         self.assertEqual(os.path.dirname(found["library"]), package_dir)
+        self.assertEqual(os.path.dirname(found["streams"]), package_dir)
         # The same values as the library of this build.
         prices = np.array([np.nan] * 6 + [100 + 0.5 * k + (k % 7) for k in range(194)])
-        voss, band_pass = np.load(output)
+        voss, band_pass, streamed = np.load(output)
         assert_same_floats(self, voss, vossfilters.voss(prices, period=20, predict=1))
+        assert_same_floats(self, streamed, vossfilters.voss(prices, period=20, predict=1))
         assert_same_floats(self, band_pass, vossfilters.wide_band_pass(prices, period=20))
         return found
 

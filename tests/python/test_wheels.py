@@ -30,7 +30,8 @@ from support import SOURCE_DIR
 
 WHEELS = os.environ.get("VOSSFILTERS_WHEELS", os.path.join(SOURCE_DIR, "build", "packages"))
 VERSION = vossfilters.__version__
-MODULES = ["__init__.py", "_binary.py", "_checks.py", "_filters.py", "_library.py", "_version.py", "py.typed"]
+MODULES = ["__init__.py", "_binary.py", "_checks.py", "_filters.py", "_library.py", "_streams.py", "_version.py",
+           "py.typed"]
 LIBRARIES = ["vossfilters", "vossfilters_stream"]
 REFERENCE_VECTORS = os.path.join(SOURCE_DIR, "tests", "data", "reference_vectors.txt")
 # The Python suite that runs against the installed Linux wheel.
