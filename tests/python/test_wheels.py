@@ -35,7 +35,7 @@ MODULES = ["__init__.py", "_binary.py", "_checks.py", "_filters.py", "_library.p
 LIBRARIES = ["vossfilters", "vossfilters_stream"]
 REFERENCE_VECTORS = os.path.join(SOURCE_DIR, "tests", "data", "reference_vectors.txt")
 # The Python suite that runs against the installed Linux wheel.
-SUITE = ["test_wrapper", "test_missing_data", "test_pandas", "test_threads", "test_library_files"]
+SUITE = ["test_wrapper", "test_missing_data", "test_pandas", "test_threads", "test_streams", "test_library_files"]
 
 # tag, file names of the libraries, the Python each suits, the one it does
 # not, and the build tree of the example host that runs it.
