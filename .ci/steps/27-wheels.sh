@@ -8,10 +8,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-# Debian's Python with setuptools, wheel and venv (tests/run.sh installs these
-# with the rest of its needs); installed here only when missing.
+# Debian's Python with pip (for pip install --target), setuptools, wheel and
+# venv (tests/run.sh installs most of these with the rest of its needs);
+# installed here only when missing.
 missing=()
-for need in setuptools:python3-setuptools wheel:python3-wheel ensurepip:python3-venv numpy:python3-numpy \
+for need in pip:python3-pip setuptools:python3-setuptools wheel:python3-wheel ensurepip:python3-venv numpy:python3-numpy \
             pandas:python3-pandas; do
     /usr/bin/python3 -c "import ${need%%:*}" >/dev/null 2>&1 || missing+=("${need#*:}")
 done
