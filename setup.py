@@ -9,6 +9,11 @@ platform. The metadata is in pyproject.toml.
 
 CMAKE (environment) names the cmake program; VOSSFILTERS_CMAKE_ARGS adds
 arguments to its configure step (e.g. a toolchain file).
+
+VOSSFILTERS_PREBUILT (environment) skips CMake: a folder holding libraries
+already built and tested (build/win32/bin of a MinGW build, say), which go
+into the package as they are. With bdist_wheel's --plat-name this builds the
+wheels of other platforms (python/build_wheels.sh).
 """
 import os
 import re
@@ -24,6 +29,10 @@ try:
     from wheel.bdist_wheel import bdist_wheel
 except ImportError:  # building without wheel: no wheel tag to set
     bdist_wheel = None
+    # pip asks for the metadata (dist_info), then the wheel; both need it.
+    if {"bdist_wheel", "dist_info", "editable_wheel"} & set(sys.argv):
+        sys.exit("setup.py: building a wheel needs the wheel package (Debian: sudo apt-get install "
+                 "python3-wheel; in a venv: python3 -m venv --system-site-packages, or pip install wheel)")
 
 ROOT = os.path.dirname(os.path.abspath(__file__))
 
@@ -36,16 +45,35 @@ def cmake_project_version():
     return found.group(1)
 
 
-def library_file_name(name="vossfilters"):
-    if sys.platform == "win32":
-        return f"{name}.dll"
-    if sys.platform == "darwin":
-        return f"lib{name}.dylib"
-    return f"lib{name}.so"
-
-
-# The libraries the package holds: the filters and their streams.
+# The libraries the package carries, by CMake target; each is found under its
+# platform's file name. One more library of the project is one more name here.
 LIBRARIES = ("vossfilters", "vossfilters_stream")
+
+
+def library_file_name(target, platform=None):
+    """`target`'s file name on `platform` (a sys.platform value or a wheel
+    platform tag such as win32, win_amd64, manylinux2014_x86_64)."""
+    platform = platform or sys.platform
+    if platform.startswith("win"):
+        return f"{target}.dll"
+    if platform.startswith(("darwin", "macosx")):
+        return f"lib{target}.dylib"
+    return f"lib{target}.so"
+
+
+def copy_libraries(folder, package_dir, platform=None):
+    """Copies each of LIBRARIES from `folder` into the package. On Linux the
+    real file is libNAME.so.X.Y.Z behind symbolic links; the package holds one
+    plain file under the plain name. Multi-configuration generators (Visual
+    Studio) put theirs in a Release folder."""
+    os.makedirs(package_dir, exist_ok=True)
+    for target in LIBRARIES:
+        name = library_file_name(target, platform)
+        found = [path for path in (os.path.join(folder, name), os.path.join(folder, "Release", name))
+                 if os.path.isfile(path)]
+        if not found:
+            sys.exit(f"setup.py: no {name} in {folder}")
+        shutil.copyfile(os.path.realpath(found[0]), os.path.join(package_dir, name))
 
 
 class BuildLibrary(Command):
@@ -63,31 +91,27 @@ class BuildLibrary(Command):
         self.set_undefined_options("build", ("build_temp", "build_temp"), ("build_lib", "build_lib"))
 
     def run(self):
-        cmake = os.environ.get("CMAKE", "cmake")
-        build_dir = os.path.abspath(os.path.join(self.build_temp, "cmake"))
-        output_dir = os.path.join(build_dir, "bin")  # where the project puts its library
-        configure = [cmake, "-S", ROOT, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release",
-                     "-DVOSSFILTERS_BUILD_TESTS=OFF", "-DVOSSFILTERS_BUILD_EXAMPLES=OFF",
-                     "-DVOSSFILTERS_BUILD_BENCHMARKS=OFF", "-DVOSSFILTERS_INSTALL=OFF"]
-        configure += shlex.split(os.environ.get("VOSSFILTERS_CMAKE_ARGS", ""))
-        self.spawn(configure)
-        targets = []
-        for library in LIBRARIES:
-            targets += ["--target", library]
-        self.spawn([cmake, "--build", build_dir, "--config", "Release", *targets,
-                    "--parallel", str(min(os.cpu_count() or 1, 8))])
         package_dir = os.path.join(self.build_lib, "vossfilters")
-        os.makedirs(package_dir, exist_ok=True)
-        for library in LIBRARIES:
-            name = library_file_name(library)
-            # Multi-configuration generators (Visual Studio) add a Release
-            # folder. On Linux the real file is libNAME.so.X.Y.Z behind
-            # symbolic links; the package holds one plain file.
-            found = [path for path in (os.path.join(output_dir, name), os.path.join(output_dir, "Release", name))
-                     if os.path.isfile(path)]
-            if not found:
-                sys.exit(f"setup.py: CMake built no {name} in {output_dir}")
-            shutil.copyfile(os.path.realpath(found[0]), os.path.join(package_dir, name))
+        prebuilt = os.environ.get("VOSSFILTERS_PREBUILT")
+        if prebuilt:
+            bdist = self.distribution.get_command_obj("bdist_wheel") if bdist_wheel else None
+            platform = getattr(bdist, "plat_name", None) if bdist is not None else None
+            copy_libraries(os.path.abspath(prebuilt), package_dir, platform)
+        else:
+            cmake = os.environ.get("CMAKE", "cmake")
+            if shutil.which(cmake) is None:
+                sys.exit(f"setup.py: {cmake} not found: building the package compiles the library with "
+                         f"CMake (Debian: sudo apt-get install cmake g++), or install a prebuilt wheel")
+            build_dir = os.path.abspath(os.path.join(self.build_temp, "cmake"))
+            configure = [cmake, "-S", ROOT, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release",
+                         "-DVOSSFILTERS_BUILD_TESTS=OFF", "-DVOSSFILTERS_BUILD_EXAMPLES=OFF",
+                         "-DVOSSFILTERS_BUILD_BENCHMARKS=OFF", "-DVOSSFILTERS_INSTALL=OFF"]
+            configure += shlex.split(os.environ.get("VOSSFILTERS_CMAKE_ARGS", ""))
+            self.spawn(configure)
+            build = [cmake, "--build", build_dir, "--config", "Release", "--parallel",
+                     str(min(os.cpu_count() or 1, 8)), "--target"]
+            self.spawn(build + list(LIBRARIES))
+            copy_libraries(os.path.join(build_dir, "bin"), package_dir)  # where the project puts them
         with open(os.path.join(package_dir, "_version.py"), "w", encoding="utf-8") as file:
             file.write(f'__version__ = "{self.distribution.get_version()}"\n')
 

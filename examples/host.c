@@ -5,13 +5,15 @@
  *
  *   vossfilters_example [--period N] [--predict N] [--input FILE] [--library PATH]
  *   vossfilters_example --check reference_vectors.txt [--library PATH]
+ *   vossfilters_example --help
  *
  * By default the library (VOSSFILTERS_LIBRARY_NAME) and sample_prices.txt
  * are taken from the folder of this program; without a library there, the
  * system's search for shared libraries finds it. Output: one line per bar,
  * "bar price bandpass voss". With --check: one line per case that does not
  * match bit for bit, then a summary (after a first line naming the library
- * file); the exit status is 0 only if all match.
+ * file); the exit status is 0 only if all match. A wrong argument is named
+ * on standard error, before the usage, with exit status 2.
  *
  * Only the header's macros and types are used: the program does not link the
  * library.
@@ -210,6 +212,21 @@ static int CheckReferenceVectors(const char *path, VossFiltersWideBandPassFilter
     return failures;
 }
 
+static void Usage(FILE *to, const char *program) {
+    fprintf(to,
+            "usage: %s [--period N] [--predict N] [--input FILE] [--library PATH]\n"
+            "       %s --check REFERENCE_VECTORS_FILE [--library PATH]\n"
+            "Prints 'bar price bandpass voss' for the prices in FILE (default: sample_prices.txt\n"
+            "beside this program), or checks the library against a reference vectors file.\n"
+            "Defaults: --period 20 --predict 1, the library beside this program.\n",
+            program, program);
+}
+
+static int IsOption(const char *text) {
+    return !strcmp(text, "--period") || !strcmp(text, "--predict") || !strcmp(text, "--input") ||
+           !strcmp(text, "--library") || !strcmp(text, "--check");
+}
+
 static int FileExists(const char *path) {
     FILE *file = fopen(path, "rb");
     if (!file) return 0;
@@ -231,19 +248,35 @@ int main(int argc, char **argv) {
     /* Not beside the program: by bare name, through the system's search. */
     if (!FileExists(library)) snprintf(library, sizeof library, "%s", VOSSFILTERS_LIBRARY_NAME);
     snprintf(input, sizeof input, "%s%s", folder, "sample_prices.txt");
-    for (arg = 1; arg + 1 < argc; arg += 2) {
-        if (!strcmp(argv[arg], "--period") && ParseInt32(argv[arg + 1], &period)) continue;
-        if (!strcmp(argv[arg], "--predict") && ParseInt32(argv[arg + 1], &predict)) continue;
-        if (!strcmp(argv[arg], "--input")) { snprintf(input, sizeof input, "%s", argv[arg + 1]); continue; }
-        if (!strcmp(argv[arg], "--library")) { snprintf(library, sizeof library, "%s", argv[arg + 1]); continue; }
-        if (!strcmp(argv[arg], "--check")) { check = argv[arg + 1]; continue; }
-        break;
-    }
-    if (arg != argc) {
-        fprintf(stderr,
-                "usage: %s [--period N] [--predict N] [--input FILE] [--library PATH]\n"
-                "       %s --check REFERENCE_VECTORS_FILE [--library PATH]\n",
-                argv[0], argv[0]);
+    for (arg = 1; arg < argc; arg += 2) {
+        const char *option = argv[arg], *value = arg + 1 < argc ? argv[arg + 1] : NULL;
+        if (!strcmp(option, "--help") || !strcmp(option, "-h")) {
+            Usage(stdout, argv[0]);
+            return 0;
+        }
+        if (!value) {
+            if (IsOption(option)) {
+                fprintf(stderr, "%s: %s needs a value\n", argv[0], option);
+            } else {
+                fprintf(stderr, "%s: unknown option '%s'\n", argv[0], option);
+            }
+            Usage(stderr, argv[0]);
+            return 2;
+        }
+        if (!strcmp(option, "--period") || !strcmp(option, "--predict")) {
+            if (!ParseInt32(value, !strcmp(option, "--period") ? &period : &predict)) {
+                fprintf(stderr, "%s: %s needs a whole number from %ld to %ld, not '%s'\n",
+                        argv[0], option, (long)INT32_MIN, (long)INT32_MAX, value);
+                Usage(stderr, argv[0]);
+                return 2;
+            }
+            continue;
+        }
+        if (!strcmp(option, "--input")) { snprintf(input, sizeof input, "%s", value); continue; }
+        if (!strcmp(option, "--library")) { snprintf(library, sizeof library, "%s", value); continue; }
+        if (!strcmp(option, "--check")) { check = value; continue; }
+        fprintf(stderr, "%s: unknown option '%s'\n", argv[0], option);
+        Usage(stderr, argv[0]);
         return 2;
     }
 

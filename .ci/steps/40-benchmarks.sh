@@ -2,7 +2,7 @@
 # The speed suite: built by the default preset (tests/run.sh) whenever Google
 # Benchmark is found. This step makes sure it is built and that one short
 # pass runs and reports its ratios. The figures of so short a pass are not
-# measurements; the README's Speed section gives the command for those.
+# measurements; docs/performance.md gives the commands for those.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 

@@ -27,7 +27,10 @@ and give exactly what the functions give for the whole series.
 The library file is found, in this order: the path given to ``load(path)``
 or ``Library(path)``; the environment variable VOSSFILTERS_LIBRARY; the file
 installed inside this package; beside the package folder; in a source
-checkout, build/default/bin. The whole guide is docs/python.md.
+checkout, build/default/bin. Before it is loaded, its header is read: a file
+built for another processor or bitness than this Python (a 32-bit DLL in a
+64-bit Python), or no library at all, raises LibraryFileError (an OSError)
+saying which. The whole guide is docs/python.md.
 """
 from __future__ import annotations
 
@@ -40,6 +43,7 @@ from typing import TYPE_CHECKING, Any, Optional, overload
 import numpy as np
 from numpy.typing import ArrayLike, DTypeLike, NDArray
 
+from ._binary import LibraryFileError, check_library_file
 from ._filters import voss_lookback, wide_band_pass_lookback
 from ._library import LIBRARY_ENV, Axis, Library, PathLike, WarmUp, find_library
 from ._streams import STREAM_LIBRARY_ENV, VossStream, WideBandPassStream
@@ -49,9 +53,9 @@ if TYPE_CHECKING:
     import pandas
 
 __all__ = [
-    "LIBRARY_ENV", "Library", "STREAM_LIBRARY_ENV", "VossStream", "WideBandPassStream", "__version__",
-    "find_library", "library", "load", "restore_stream", "voss", "voss_lookback", "wide_band_pass",
-    "wide_band_pass_lookback",
+    "LIBRARY_ENV", "Library", "LibraryFileError", "STREAM_LIBRARY_ENV", "VossStream", "WideBandPassStream",
+    "__version__", "check_library_file", "find_library", "library", "load", "restore_stream", "voss",
+    "voss_lookback", "wide_band_pass", "wide_band_pass_lookback",
 ]
 
 

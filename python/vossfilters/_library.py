@@ -13,6 +13,7 @@ import numpy as np
 from numpy.typing import ArrayLike, DTypeLike, NDArray
 
 from . import _filters, _streams
+from ._binary import check_library_file
 from ._checks import int32, real_series
 
 LIBRARY_ENV = "VOSSFILTERS_LIBRARY"
@@ -103,6 +104,9 @@ class Library:
 
     def __init__(self, path: Optional[PathLike] = None) -> None:
         self.path = os.path.abspath(os.fspath(path)) if path is not None else os.path.abspath(find_library())
+        # A file for another processor or bitness, or no library at all, is
+        # named as such here; the loader would only say that it failed.
+        check_library_file(self.path)
         try:
             handle = ctypes.CDLL(self.path)  # cdecl, also on 32-bit Windows; releases the GIL
         except OSError as error:

@@ -11,6 +11,7 @@ import numpy as np
 from numpy.typing import DTypeLike, NDArray
 
 from . import _filters
+from ._binary import check_library_file
 
 STREAM_LIBRARY_ENV = "VOSSFILTERS_STREAM_LIBRARY"
 
@@ -53,6 +54,7 @@ class StreamLibrary:
 
     def __init__(self, path: str) -> None:
         self.path = path
+        check_library_file(path)  # another bitness or processor, or no library: said so first
         try:
             handle = ctypes.CDLL(path)
         except OSError as error:

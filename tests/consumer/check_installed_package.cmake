@@ -27,6 +27,11 @@ foreach(file include/vossfilters.h include/vossfilters_stream.h include/vossfilt
         message(FATAL_ERROR "not installed: ${file}")
     endif()
 endforeach()
+# The Python package is installed only when asked for (--component Python).
+file(GLOB_RECURSE python_files ${prefix}/*.py)
+if(python_files)
+    message(FATAL_ERROR "a plain install put Python files in the prefix: ${python_files}")
+endif()
 
 # 1. CMake package.
 run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/with-cmake -G ${GENERATOR}

@@ -2,6 +2,8 @@
 
 The tests run with Debian's python3, the package on PYTHONPATH and
 VOSSFILTERS_LIBRARY naming the built library (tests/CMakeLists.txt sets both).
+Against an installed package (the Linux wheel's test) neither is set, and the
+library is the one the package finds by itself, its own.
 """
 import os
 
@@ -9,7 +11,7 @@ import numpy as np
 
 import vossfilters
 
-LIBRARY = os.environ["VOSSFILTERS_LIBRARY"]
+LIBRARY = os.environ.get("VOSSFILTERS_LIBRARY") or vossfilters.find_library()
 SOURCE_DIR = os.path.abspath(os.path.join(os.path.dirname(__file__), os.pardir, os.pardir))
 
 

@@ -233,7 +233,7 @@ class Pickling(unittest.TestCase):
         result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60,
                                 env=dict(os.environ, PYTHONPATH=os.path.dirname(os.path.dirname(vossfilters.__file__))))
         self.assertNotEqual(result.returncode, 0)
-        self.assertIn("OSError: cannot load the vossfilters library", result.stderr)
+        self.assertRegex(result.stderr, r"\n(OSError|FileNotFoundError): cannot load the vossfilters library")
         self.assertIn(path, result.stderr)
 
 
@@ -280,6 +280,8 @@ class Loading(unittest.TestCase):
 
     def test_from_the_source_tree_the_default_build(self):
         built = os.path.join(SOURCE_DIR, "build", "default", "bin", vossfilters._library.FILE_NAMES[0])
+        if os.path.dirname(os.path.abspath(vossfilters.__file__)) != os.path.join(SOURCE_DIR, "python", "vossfilters"):
+            self.skipTest("the package under test is an installed one, not this checkout's")
         if not os.path.isfile(built):
             self.skipTest("no build/default in this checkout")
         result = self.run_python("import vossfilters; print(vossfilters.library().path)")

@@ -1,0 +1,183 @@
+"""The prebuilt wheels as a user meets them: each installed offline into an
+empty folder with `pip install --no-deps --target DIR --platform TAG
+--only-binary=:all: WHEEL`, then
+- its files, tags and metadata checked, and each library in it given to the
+  package's header check as the Python it is for and as the other bitness;
+- for the Windows wheels, the example host (a small C program) run under
+  Wine on the DLL inside that folder, over the reference vectors;
+- for the Linux wheel, installed into a fresh venv, where the Python suite
+  runs against the package and library of the wheel alone.
+
+    VOSSFILTERS_WHEELS=build/packages python3 -m unittest -v test_wheels
+    (run from tests/python with the package from python/ on PYTHONPATH and
+    the build trees build/default, build/win32, build/win64 in place; the
+    .ci step 27-wheels.sh does this)
+"""
+import email.parser
+import glob
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import zipfile
+
+import vossfilters
+from vossfilters._binary import Binary
+from support import SOURCE_DIR
+
+WHEELS = os.environ.get("VOSSFILTERS_WHEELS", os.path.join(SOURCE_DIR, "build", "packages"))
+VERSION = vossfilters.__version__
+MODULES = ["__init__.py", "_binary.py", "_checks.py", "_filters.py", "_library.py", "_streams.py", "_version.py",
+           "py.typed"]
+LIBRARIES = ["vossfilters", "vossfilters_stream"]
+REFERENCE_VECTORS = os.path.join(SOURCE_DIR, "tests", "data", "reference_vectors.txt")
+# The Python suite that runs against the installed Linux wheel.
+SUITE = ["test_wrapper", "test_missing_data", "test_pandas", "test_threads", "test_streams", "test_library_files"]
+
+# tag, file names of the libraries, the Python each suits, the one it does
+# not, and the build tree of the example host that runs it.
+WINDOWS = [
+    ("win32", Binary("windows", 32, "x86"), Binary("windows", 64, "x86-64"), "win32"),
+    ("win_amd64", Binary("windows", 64, "x86-64"), Binary("windows", 32, "x86"), "win64"),
+]
+LINUX_TAG = "manylinux2014_x86_64"
+
+
+def library_names(tag):
+    if tag.startswith("win"):
+        return [f"{name}.dll" for name in LIBRARIES]
+    return [f"lib{name}.so" for name in LIBRARIES]
+
+
+def wheel_path(tag):
+    return os.path.join(WHEELS, f"vossfilters-{VERSION}-py3-none-{tag}.whl")
+
+
+def clean_environment():
+    return {k: v for k, v in os.environ.items() if k not in ("PYTHONPATH", vossfilters.LIBRARY_ENV)}
+
+
+class Wheels(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="vossfilters-wheels-")
+        cls.installed = {}
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def run_checked(self, command, **options):
+        result = subprocess.run(command, capture_output=True, text=True, timeout=600, **options)
+        self.assertEqual(result.returncode, 0, f"{command}\n{result.stdout}\n{result.stderr}")
+        return result
+
+    def install(self, tag):
+        """The wheel installed with pip --target for its platform: the folder."""
+        if tag not in self.installed:
+            target = os.path.join(self.folder, tag)
+            self.run_checked([sys.executable, "-m", "pip", "install", "--no-deps", "--no-index", "--no-cache-dir",
+                              "--target", target, "--platform", tag, "--only-binary=:all:", wheel_path(tag)],
+                             env=clean_environment())
+            self.installed[tag] = target
+        return self.installed[tag]
+
+    def test_the_three_wheels_and_nothing_else(self):
+        found = sorted(os.path.basename(path) for path in glob.glob(os.path.join(WHEELS, "*.whl")))
+        self.assertEqual(found, sorted(os.path.basename(wheel_path(tag)) for tag in ("win32", "win_amd64", LINUX_TAG)))
+
+    def test_files_tags_and_metadata(self):
+        for tag in ("win32", "win_amd64", LINUX_TAG):
+            with self.subTest(tag):
+                with zipfile.ZipFile(wheel_path(tag)) as wheel:
+                    names = sorted(wheel.namelist())
+                    info = f"vossfilters-{VERSION}.dist-info"
+                    expected = sorted([f"vossfilters/{name}" for name in MODULES + library_names(tag)]
+                                      + [f"{info}/{name}" for name in
+                                         ("LICENSE", "METADATA", "WHEEL", "RECORD", "top_level.txt")])
+                    self.assertEqual(names, expected)
+                    with open(os.path.join(SOURCE_DIR, "LICENSE"), "rb") as file:
+                        self.assertEqual(wheel.read(f"{info}/LICENSE"), file.read())
+                    tags = email.parser.Parser().parsestr(wheel.read(f"{info}/WHEEL").decode())
+                    self.assertEqual(tags.get_all("Tag"), [f"py3-none-{tag}"])
+                    self.assertEqual(tags["Root-Is-Purelib"], "false")
+                    metadata = email.parser.Parser().parsestr(wheel.read(f"{info}/METADATA").decode())
+                self.assertEqual(metadata["Name"], "vossfilters")
+                self.assertEqual(metadata["Version"], VERSION)
+                self.assertEqual(metadata["Requires-Python"], ">=3.9")
+                self.assertEqual(sorted(metadata.get_all("Provides-Extra")), ["dask", "pandas"])
+                requires = metadata.get_all("Requires-Dist")
+                self.assertIn("numpy (>=1.20)", requires)
+                self.assertIn("pandas (>=1.3) ; extra == 'pandas'", requires)
+                self.assertTrue(any(r.startswith("dask[dataframe]") and "extra == 'dask'" in r for r in requires))
+                # pip --target puts exactly the wheel's package there (and
+                # the bytecode it compiles).
+                package = os.path.join(self.install(tag), "vossfilters")
+                self.assertEqual(sorted(set(os.listdir(package)) - {"__pycache__"}),
+                                 sorted(MODULES + library_names(tag)))
+
+    def test_windows_dlls_pass_the_header_check_for_their_python_only(self):
+        for tag, suits, other, _ in WINDOWS:
+            package = os.path.join(self.install(tag), "vossfilters")
+            for name in library_names(tag):
+                with self.subTest(tag=tag, library=name):
+                    path = os.path.join(package, name)
+                    self.assertEqual(vossfilters.check_library_file(path, suits), suits)
+                    with self.assertRaisesRegex(vossfilters.LibraryFileError,
+                                                f"^{re.escape(name)} is a {suits.bits}-bit \\({suits.machine}\\) DLL; "
+                                                f"this Python is {other.bits}-bit \\({other.machine}\\) on Windows: "
+                                                f"use the {'win32' if other.bits == 32 else 'win_amd64'} wheel"):
+                        vossfilters.check_library_file(path, other)
+
+    def test_windows_wheels_under_wine_with_the_reference_vectors(self):
+        for tag, _, _, tree in WINDOWS:
+            with self.subTest(tag):
+                build = os.path.join(SOURCE_DIR, "build", tree)
+                host = os.path.join(build, "bin", "vossfilters_example.exe")
+                self.assertTrue(os.path.isfile(host), f"{host}: build the {tree} preset first")
+                dll = os.path.join(self.install(tag), "vossfilters", "vossfilters.dll")
+                wine_path = "Z:" + dll.replace("/", "\\")
+                env = dict(clean_environment(), WINEPREFIX=os.path.join(build, f"wine-{tree}"), WINEDEBUG="-all",
+                           WINEARCH="win32" if tree == "win32" else "win64")
+                result = self.run_checked(["wine", host, "--library", wine_path, "--check",
+                                           "Z:" + REFERENCE_VECTORS.replace("/", "\\")], env=env)
+                lines = result.stdout.replace("\r", "").splitlines()
+                self.assertEqual(lines[0], f"library: {wine_path}")
+                self.assertRegex(lines[1], r"^reference vectors: all [0-9]+ cases match bit for bit$")
+
+    def test_linux_wheel_in_a_fresh_venv_runs_the_python_suite(self):
+        venv = os.path.join(self.folder, "venv")
+        env = clean_environment()
+        # Debian's numpy and pandas come from the system; the wheel brings the rest.
+        self.run_checked(["/usr/bin/python3", "-m", "venv", "--system-site-packages", venv], env=env)
+        python = os.path.join(venv, "bin", "python")
+        self.run_checked([python, "-m", "pip", "install", "--no-deps", "--no-index", "--no-cache-dir",
+                          wheel_path(LINUX_TAG)], env=env)
+        where = self.run_checked([python, "-c", "import vossfilters, sysconfig; "
+                                  "print(vossfilters.__file__); print(vossfilters.library().path); "
+                                  "print(sysconfig.get_path('platlib'))"],
+                                 env=env, cwd=self.folder).stdout.split()
+        package = os.path.join(where[2], "vossfilters")
+        self.assertEqual(os.path.dirname(where[0]), package)
+        self.assertEqual(where[1], os.path.join(package, "libvossfilters.so"))
+        # The suite from tests/python against the venv's package: nothing
+        # on PYTHONPATH, no VOSSFILTERS_LIBRARY; the header check also on the
+        # Windows wheels' DLLs.
+        suite_env = dict(env, PYTHONDONTWRITEBYTECODE="1", VOSSFILTERS_REQUIRE_DLLS="1", VOSSFILTERS_PROJECT_VERSION=VERSION,
+                         VOSSFILTERS_WIN32_DLL=os.path.join(self.install("win32"), "vossfilters", "vossfilters.dll"),
+                         VOSSFILTERS_WIN64_DLL=os.path.join(self.install("win_amd64"), "vossfilters",
+                                                            "vossfilters.dll"))
+        result = subprocess.run([python, "-m", "unittest", *SUITE], capture_output=True, text=True, timeout=900,
+                                env=suite_env, cwd=os.path.dirname(os.path.abspath(__file__)))
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        ran = re.search(r"^Ran ([0-9]+) tests?", result.stderr, re.M)
+        self.assertTrue(ran and int(ran.group(1)) > 0, result.stderr)
+        print(f"\n  the Python suite against the installed wheel: {result.stderr.strip().splitlines()[-1]}, "
+              f"{ran.group(0)}", file=sys.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
