@@ -2,8 +2,8 @@
 // register, each lane's terms still one multiply and then one add, oldest
 // first (AVX has no fused multiply-add; FMA is never enabled). Only these
 // functions are compiled for AVX; a call takes them when the processor and
-// the operating system support AVX (AvxUsable, read once
-// when the library is loaded).
+// the operating system support AVX (AvxUsable, the compiler run-time's
+// reading of the processor's features, asked at every call).
 #ifndef VOSSFILTERS_FILTERS_VOSS_AVX_HPP
 #define VOSSFILTERS_FILTERS_VOSS_AVX_HPP
 
