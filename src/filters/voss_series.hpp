@@ -33,13 +33,17 @@ namespace voss_detail {
 template <std::ptrdiff_t L>
 using Lanes = double[static_cast<std::size_t>(L)];
 
-// Order 3 in blocks of three lanes, or index by index. With 8 vector
-// registers (32-bit x86) the block's lanes and the two chains do not fit, and
-// one index at a time is faster.
+// The orders of predict 1 to 3: order 3 in blocks of three lanes, orders 6
+// and 9 in blocks of four, or all of them index by index. With 8 vector
+// registers (32-bit x86) a block's lanes and the two chains do not fit: the
+// blocks spill, and one index at a time is faster (predict 2 and 3 at 1.3
+// and 1.5 times the floor there instead of 1.7).
 #if defined(__x86_64__) || defined(_M_X64)
-inline constexpr std::ptrdiff_t kShortLanes = 3;
+inline constexpr std::ptrdiff_t kLanesOrder3 = 3;
+inline constexpr std::ptrdiff_t kLanesOrder6And9 = 4;
 #else
-inline constexpr std::ptrdiff_t kShortLanes = 1;
+inline constexpr std::ptrdiff_t kLanesOrder3 = 1;
+inline constexpr std::ptrdiff_t kLanesOrder6And9 = 1;
 #endif
 
 struct Frame {
@@ -229,13 +233,13 @@ bool VossSeries(const float* input, std::ptrdiff_t count, std::int32_t predict, 
     // predict 1, 2 and 3 have kernels of their own. Each run of blocks ends
     // with the one-index tail.
     if (order == 3) {
-        AdvanceBlocks<kShortLanes, 3>(frame, sink, values, capacity, count, run);
+        AdvanceBlocks<kLanesOrder3, 3>(frame, sink, values, capacity, count, run);
         AdvanceBlocks<1, 3>(frame, sink, values, capacity, count, run);
     } else if (order == 6) {
-        AdvanceBlocks<4, 6>(frame, sink, values, capacity, count, run);
+        AdvanceBlocks<kLanesOrder6And9, 6>(frame, sink, values, capacity, count, run);
         AdvanceBlocks<1, 6>(frame, sink, values, capacity, count, run);
     } else if (order == 9) {
-        AdvanceBlocks<4, 9>(frame, sink, values, capacity, count, run);
+        AdvanceBlocks<kLanesOrder6And9, 9>(frame, sink, values, capacity, count, run);
         AdvanceBlocks<1, 9>(frame, sink, values, capacity, count, run);
     } else {
 #if VOSSFILTERS_AVX
