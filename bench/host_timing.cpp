@@ -45,6 +45,7 @@
 #endif
 
 #include "baselines.hpp"
+#include "goals.hpp"
 #include "vossfilters.h"
 
 namespace {
@@ -378,9 +379,10 @@ void WriteJson(std::FILE* to, const Options& options, const std::string& library
                const std::vector<Case>& cases) {
     std::fprintf(to,
                  "{\"build\": %s, \"library\": %s, \"wine\": %s, \"cpu\": %s, \"clock\": %s, \"period\": %d, "
-                 "\"rounds\": %d,\n",
+                 "\"rounds\": %d, \"avx_path\": %s,\n",
                  JsonString(BuildName()).c_str(), JsonString(library).c_str(), JsonString(wine).c_str(),
-                 JsonString(CpuName()).c_str(), JsonString(Clock::Name()).c_str(), kPeriod, options.rounds);
+                 JsonString(CpuName()).c_str(), JsonString(Clock::Name()).c_str(), kPeriod, options.rounds,
+                 goals::AvxPath() ? "true" : "false");
     std::fprintf(to, " \"results\": [\n");
     std::vector<const Case*> timed;  // without the terms loops this machine cannot run
     for (const Case& c : cases) {
@@ -388,10 +390,19 @@ void WriteJson(std::FILE* to, const Options& options, const std::string& library
     }
     for (std::size_t k = 0; k < timed.size(); ++k) {
         const Case& c = *timed[k];
+        // An entry point's goal on the path its library takes, and whether it is met.
+        std::string goal;
+        if (const goals::Goal* g = c.subject == Subject::kEntryPoint ? goals::Find(c.predict) : nullptr) {
+            const double limit = goals::Limit(*g, goals::AvxPath());
+            char text[64];
+            std::snprintf(text, sizeof text, ", \"goal\": %.6g, \"goal_met\": %s", limit,
+                          c.bestEntry / c.bestFloor <= limit ? "true" : "false");
+            goal = text;
+        }
         std::fprintf(to,
                      "  {\"name\": %s, \"call\": \"%s\", \"predict\": %d, \"count\": %d, \"calls_per_batch\": %ld, "
                      "\"floor_ns_per_sample\": %.6g, \"entry_ns_per_sample\": %.6g, \"ratio\": %.6g, "
-                     "\"median_round_ratio\": %.6g}%s\n",
+                     "\"median_round_ratio\": %.6g%s}%s\n",
                      JsonString(c.name).c_str(),
                      c.subject == Subject::kTermsSse2 ? "TermsSse2"
                      : c.subject == Subject::kTermsAvx ? "TermsAvx"
@@ -399,7 +410,7 @@ void WriteJson(std::FILE* to, const Options& options, const std::string& library
                                                        : "Voss",
                      c.predict, c.count,
                      c.calls, c.bestFloor * 1e9 / c.count, c.bestEntry * 1e9 / c.count, c.bestEntry / c.bestFloor,
-                     Median(c.roundRatios), k + 1 < timed.size() ? "," : "");
+                     Median(c.roundRatios), goal.c_str(), k + 1 < timed.size() ? "," : "");
     }
     std::fprintf(to, " ]}\n");
 }
@@ -451,6 +462,25 @@ void PrintTable(const Options& options, const std::string& library, const std::s
             row += cell;
         }
         if (any) std::printf("%-10d%s\n", count, row.c_str());
+    }
+
+    // Each goal on the path this build's library takes, against the highest
+    // ratio of the counts timed.
+    const bool avx = goals::AvxPath();
+    std::printf("\n%s goals, %s (the highest ratio of the counts timed)\n", BuildName(), goals::PathName(avx));
+    for (const goals::Goal& goal : goals::kGoals) {
+        double worst = 0.0;
+        std::int32_t worstCount = 0, timed = 0;
+        for (const Case& c : cases) {
+            if (c.subject != Subject::kEntryPoint || c.predict != goal.predict) continue;
+            ++timed;
+            const double ratio = c.bestEntry / c.bestFloor;
+            if (ratio > worst) worst = ratio, worstCount = c.count;
+        }
+        if (timed == 0) continue;
+        const double limit = goals::Limit(goal, avx);
+        std::printf("%-20s <= %.2f  %-7s  highest %.2f (count %d)\n", goal.call, limit,
+                    worst <= limit ? "met" : "not met", worst, worstCount);
     }
 }
 
