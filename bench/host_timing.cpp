@@ -205,7 +205,7 @@ std::string CpuName() {
 
 // What a case times beside the floor: an entry point of the library, or the
 // Voss weighted sums' terms alone in one of the compiled-in loops (--terms).
-enum class Subject { kEntryPoint, kTermsSse2, kTermsAvx };
+enum class Subject { kEntryPoint, kTermsSse2, kTermsAvx, kTermsBesideBandPass };
 
 struct Case {
     std::string name;       // WideBandPassFilter/COUNT, Voss/PREDICT/COUNT or Terms/PREDICT/SET/COUNT
@@ -241,7 +241,9 @@ void Usage(std::FILE* to) {
                  "                  standard output instead of the table\n"
                  "  --terms         also time the Voss weighted sums' terms alone at predict 10 and 30,\n"
                  "                  in SSE2 and AVX registers (Terms/PREDICT/SET/COUNT): how near the\n"
-                 "                  floor a kernel of each instruction set can come\n");
+                 "                  floor a kernel of each instruction set can come; and at predict 1\n"
+                 "                  and 3 index by index beside the band-pass chain, without the\n"
+                 "                  predictor's own chain (Terms/PREDICT/beside-band-pass/COUNT)\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -335,7 +337,12 @@ public:
     // Seconds per call of `calls` entry point calls in a row.
     double Entry(Case& c, long calls) {
         const double start = clock_.Now();
-        if (c.subject != Subject::kEntryPoint) {
+        if (c.subject == Subject::kTermsBesideBandPass) {
+            for (long k = 0; k < calls; ++k) {
+                c.available = baseline::TermsBesideBandPass(input_.data(), values_.data(), kPeriod, c.predict, c.count,
+                                                            entryOutput_.data());
+            }
+        } else if (c.subject != Subject::kEntryPoint) {
             const auto terms = c.subject == Subject::kTermsSse2 ? baseline::TermsSse2 : baseline::TermsAvx;
             for (long k = 0; k < calls; ++k) c.available = terms(values_.data(), c.predict, c.count, entryOutput_.data());
         } else if (c.predict < 0) {
@@ -404,8 +411,9 @@ void WriteJson(std::FILE* to, const Options& options, const std::string& library
                      "\"floor_ns_per_sample\": %.6g, \"entry_ns_per_sample\": %.6g, \"ratio\": %.6g, "
                      "\"median_round_ratio\": %.6g%s}%s\n",
                      JsonString(c.name).c_str(),
-                     c.subject == Subject::kTermsSse2 ? "TermsSse2"
-                     : c.subject == Subject::kTermsAvx ? "TermsAvx"
+                     c.subject == Subject::kTermsSse2            ? "TermsSse2"
+                     : c.subject == Subject::kTermsAvx           ? "TermsAvx"
+                     : c.subject == Subject::kTermsBesideBandPass ? "TermsBesideBandPass"
                      : c.predict < 0                   ? "WideBandPassFilter"
                                                        : "Voss",
                      c.predict, c.count,
@@ -525,6 +533,15 @@ int main(int argc, char** argv) {
                     c.subject = subject;
                     if (std::regex_search(c.name, filter)) cases.push_back(c);
                 }
+            }
+            // The short orders' terms index by index beside the band-pass chain.
+            for (std::int32_t predict : {1, 3}) {
+                Case c;
+                c.name = "Terms/" + std::to_string(predict) + "/beside-band-pass/" + std::to_string(kTermsCount);
+                c.predict = predict;
+                c.count = kTermsCount;
+                c.subject = Subject::kTermsBesideBandPass;
+                if (std::regex_search(c.name, filter)) cases.push_back(c);
             }
         }
     }

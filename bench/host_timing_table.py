@@ -7,7 +7,8 @@ runs over the fastest floor batch of all the runs, as the program itself does
 across its rounds. With --spread, each case's lowest and highest single-run
 ratio follow: far apart, the machine was too noisy for the figures. Runs
 made with --terms add a second table: the weighted sums' terms alone, in SSE2
-and in AVX registers, at predict 10 and 30. Last, each build's goals (the
+and in AVX registers, at predict 10 and 30, and at predict 1 and 3 index by
+index beside the band-pass chain. Last, each build's goals (the
 limits the program wrote beside each case, for the path its library takes),
 met or not by the highest merged ratio over the counts.
 
@@ -21,7 +22,9 @@ from collections import defaultdict
 COLUMNS = [(-1, "`WideBandPassFilter`"), (1, "`Voss` predict 1"), (3, "predict 3"), (10, "predict 10"),
            (30, "predict 30")]
 TERM_COLUMNS = [("TermsSse2", 10, "SSE2, predict 10"), ("TermsSse2", 30, "SSE2, predict 30"),
-                ("TermsAvx", 10, "AVX, predict 10"), ("TermsAvx", 30, "AVX, predict 30")]
+                ("TermsAvx", 10, "AVX, predict 10"), ("TermsAvx", 30, "AVX, predict 30"),
+                ("TermsBesideBandPass", 1, "beside the band-pass, predict 1"),
+                ("TermsBesideBandPass", 3, "beside the band-pass, predict 3")]
 BUILD_NAMES = {"linux-x86_64": "Linux `.so`"}
 
 
