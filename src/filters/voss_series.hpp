@@ -228,8 +228,8 @@ bool VossSeries(const float* input, std::ptrdiff_t count, std::int32_t predict, 
     // ones fewer, as the per-block terms grow with the square of the lanes.
     // With AVX, orders from kAvxLanes run in blocks of that many lanes, whose
     // new values reach the later lanes four at a time; from 2 *
-    // kAvxLongLanes in blocks of kAvxLongLanes, on x86-64 each also forming
-    // the next one's first terms (widths in voss_avx.hpp). The orders of
+    // kAvxLongLanes in blocks of kAvxLongLanes, each also forming the next
+    // one's first terms (widths in voss_avx.hpp). The orders of
     // predict 1, 2 and 3 have kernels of their own. Each run of blocks ends
     // with the one-index tail.
     if (order == 3) {

@@ -82,11 +82,11 @@ CASES = [
     ("Voss", 30, 5, 70, False, "order 15: SSE2 blocks of 4, tail of 2; on 32-bit x86 AVX blocks of 8, tail of 2"),
     ("Voss", 20, 6, 60, False, "order 18: SSE2 blocks of 8, tail of 5; AVX blocks of 16 at their smallest order (on 32-bit x86 of 8), tail of 5"),
     ("Voss", 25, 8, 110, False, "order 24: SSE2 blocks of 8, tail of 1; AVX blocks of 16 (on 32-bit x86 of 8), tail of 1"),
-    ("Voss", 17, 11, 155, False, "order 33: SSE2 blocks of 8, tail of 5; AVX blocks of 16, tail of 5, on 32-bit x86 forming the next one's first terms at their smallest order"),
-    ("Voss", 22, 14, 150, False, "order 42: SSE2 blocks of 8, tail of 7; AVX blocks forming the next one's first terms: of 20 on x86-64 at their smallest order, tail of 3, of 16 on 32-bit x86, tail of 7"),
-    ("Voss", 16, 16, 170, False, "order 48: AVX blocks forming the next one's first terms: of 20 on x86-64, tail of 17, of 16 on 32-bit x86, tail of 5"),
-    ("Voss", 20, 30, 320, True, "order 90: SSE2 blocks of 8, a rewind, tail of 1; AVX blocks forming the next one's first terms, of 20 on x86-64, tail of 5, of 16 on 32-bit x86, tail of 1, a rewind between them; in place"),
-    ("Voss", 48, 54, 340, False, "order 162: the heap window, a rewind; SSE2 blocks of 8, tail of 5; AVX blocks forming the next one's first terms, of 20 on x86-64 or 16 on 32-bit x86, tail of 13"),
+    ("Voss", 17, 11, 155, False, "order 33: SSE2 blocks of 8, tail of 5; AVX blocks of 16 forming the next one's first terms at their smallest order, tail of 5"),
+    ("Voss", 22, 14, 150, False, "order 42: SSE2 blocks of 8, tail of 7; AVX blocks of 16 forming the next one's first terms, tail of 7"),
+    ("Voss", 16, 16, 170, False, "order 48: AVX blocks of 16 forming the next one's first terms, tail of 5"),
+    ("Voss", 20, 30, 320, True, "order 90: SSE2 blocks of 8, a rewind, tail of 1; AVX blocks of 16 forming the next one's first terms, tail of 1, a rewind between them; in place"),
+    ("Voss", 48, 54, 340, False, "order 162: the heap window, a rewind; SSE2 blocks of 8, tail of 5; AVX blocks of 16 forming the next one's first terms, tail of 13"),
 ]
 
 
