@@ -33,11 +33,12 @@ namespace voss_detail {
 template <std::ptrdiff_t L>
 using Lanes = double[static_cast<std::size_t>(L)];
 
-// The orders of predict 1 to 3: order 3 in blocks of three lanes, orders 6
-// and 9 in blocks of four, or all of them index by index. With 8 vector
-// registers (32-bit x86) a block's lanes and the two chains do not fit: the
-// blocks spill, and one index at a time is faster (predict 2 and 3 at 1.3
-// and 1.5 times the floor there instead of 1.7).
+// The orders of predict 1 to 3 (with SSE2, order 3 runs in pairs instead,
+// AdvancePairsOrder3): order 3 in blocks of three lanes, orders 6 and 9 in
+// blocks of four, or all of them index by index. With 8 vector registers
+// (32-bit x86) a block's lanes and the two chains do not fit: the blocks
+// spill, and one index at a time is faster (predict 2 and 3 at 1.3 and 1.5
+// times the floor there instead of 1.7).
 #if defined(__x86_64__) || defined(_M_X64)
 inline constexpr std::ptrdiff_t kLanesOrder3 = 3;
 inline constexpr std::ptrdiff_t kLanesOrder6And9 = 4;
@@ -160,6 +161,49 @@ VOSSFILTERS_NOINLINE void AdvanceBlocks(const Frame& frame, const Sink& output, 
     run = Run{i, p, step, voss1};
 }
 
+#if VOSSFILTERS_SSE2
+// Order 3 in pairs of indices b, b + 1, from run.i while a pair fits before
+// count. The last three values stay in locals, so nothing on the
+// predictor's chain goes through memory, and the window is written once, at
+// the end (its last three values, as a rewind leaves them). The two lanes'
+// first terms share the registers:
+//   (w0 * (voss[b - 3], voss[b - 2]) + 0) + w1 * (voss[b - 2], voss[b - 1])
+// then lane 0 adds voss[b - 1] and lane 1 voss[b], each as it is (weight 1),
+// in the order AdvanceBlock's lanes add them. Fewer instructions an index
+// than the scalar terms: predict 1 at 1.13 to 1.17 times the floor against
+// 1.14 to 1.22 in blocks of three on x86-64, 1.15 to 1.16 against 1.21 to
+// 1.25 index by index on 32-bit x86 (Zen 5).
+template <typename Sink>
+VOSSFILTERS_NOINLINE void AdvancePairsOrder3(const Frame& frame, const Sink& output, double* values,
+                                             std::ptrdiff_t /*capacity*/, std::ptrdiff_t count, Run& run) noexcept {
+    const float* const input = frame.input;
+    const double gain = frame.gain;
+    const Sink sink = output;
+    const __m128d weight0 = _mm_set1_pd(frame.weights[0]), weight1 = _mm_set1_pd(frame.weights[1]);
+    const __m128d zero = _mm_setzero_pd();
+    std::ptrdiff_t i = run.i;
+    BandPassStep step = run.step;
+    double voss1 = run.voss1;                                       // voss[i - 1]
+    __m128d older = _mm_loadu_pd(values + (run.p - 3));              // (voss[i - 3], voss[i - 2])
+    __m128d newer = _mm_unpacklo_pd(_mm_unpackhi_pd(older, older), _mm_set_sd(voss1));  // (voss[i - 2], voss[i - 1])
+    for (; i + 2 <= count; i += 2) {
+        const __m128d sums = _mm_add_pd(_mm_mul_pd(weight1, newer), _mm_add_pd(_mm_mul_pd(weight0, older), zero));
+        const double bandPass0 = step(input, i);
+        const double voss0 = gain * bandPass0 - (voss1 + _mm_cvtsd_f64(sums));
+        sink(i, bandPass0, voss0);
+        const double bandPassNext = step(input, i + 1);
+        const double vossNext = gain * bandPassNext - (voss0 + _mm_cvtsd_f64(_mm_unpackhi_pd(sums, sums)));
+        sink(i + 1, bandPassNext, vossNext);
+        older = _mm_unpacklo_pd(_mm_set_sd(voss1), _mm_set_sd(voss0));
+        newer = _mm_unpacklo_pd(_mm_set_sd(voss0), _mm_set_sd(vossNext));
+        voss1 = vossNext;
+    }
+    _mm_storeu_pd(values, older);
+    values[2] = voss1;
+    run = Run{i, 3, step, voss1};
+}
+#endif
+
 }  // namespace voss_detail
 }  // namespace vossfilters
 
@@ -233,7 +277,11 @@ bool VossSeries(const float* input, std::ptrdiff_t count, std::int32_t predict, 
     // predict 1, 2 and 3 have kernels of their own. Each run of blocks ends
     // with the one-index tail.
     if (order == 3) {
+#if VOSSFILTERS_SSE2
+        AdvancePairsOrder3(frame, sink, values, capacity, count, run);
+#else
         AdvanceBlocks<kLanesOrder3, 3>(frame, sink, values, capacity, count, run);
+#endif
         AdvanceBlocks<1, 3>(frame, sink, values, capacity, count, run);
     } else if (order == 6) {
         AdvanceBlocks<kLanesOrder6And9, 6>(frame, sink, values, capacity, count, run);
