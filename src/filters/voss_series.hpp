@@ -33,18 +33,21 @@ namespace voss_detail {
 template <std::ptrdiff_t L>
 using Lanes = double[static_cast<std::size_t>(L)];
 
-// The orders of predict 1 to 3 (with SSE2, order 3 runs in pairs instead,
-// AdvancePairsOrder3): order 3 in blocks of three lanes, orders 6 and 9 in
-// blocks of four, or all of them index by index. With 8 vector registers
-// (32-bit x86) a block's lanes and the two chains do not fit: the blocks
-// spill, and one index at a time is faster (predict 2 and 3 at 1.3 and 1.5
-// times the floor there instead of 1.7).
+// The orders of predict 1 to 3. With SSE2, order 3 runs in pairs
+// (AdvancePairsOrder3). Orders 6 and 9 run in blocks of four on x86-64. On
+// 32-bit x86, whose 8 vector registers do not hold a block's lanes and both
+// chains, order 6 runs index by index and order 9 in pairs (AdvancePairs):
+// there the blocks of four spilled (predict 2 and 3 at 1.67 to 1.73 times
+// the floor), index by index ran at 1.25 to 1.30 and 1.48 to 1.55, pairs at
+// 1.32 to 1.35 and 1.33 to 1.38; on x86-64, predict 3 in pairs ran at 1.34
+// to 1.41, in blocks of four at 1.20 to 1.27. Without SSE2 (other
+// processors), all three run index by index.
 #if defined(__x86_64__) || defined(_M_X64)
-inline constexpr std::ptrdiff_t kLanesOrder3 = 3;
 inline constexpr std::ptrdiff_t kLanesOrder6And9 = 4;
+#define VOSSFILTERS_PAIRS_9 0
 #else
-inline constexpr std::ptrdiff_t kLanesOrder3 = 1;
 inline constexpr std::ptrdiff_t kLanesOrder6And9 = 1;
+#define VOSSFILTERS_PAIRS_9 VOSSFILTERS_SSE2
 #endif
 
 struct Frame {
@@ -202,6 +205,48 @@ VOSSFILTERS_NOINLINE void AdvancePairsOrder3(const Frame& frame, const Sink& out
     values[2] = voss1;
     run = Run{i, 3, step, voss1};
 }
+// Orders from 6 in pairs of indices b, b + 1 while a pair fits before count:
+// the two lanes' terms share SSE2 registers, (voss[b - order + j],
+// voss[b - order + 1 + j]) for j < order - 1, the last two of those pairs
+// from locals (the newest values, which a load would get only through a
+// forwarded store), the rest from the window, which each pair writes with
+// one 16-byte store. Then lane 0 adds voss[b - 1] and lane 1 voss[b].
+template <std::ptrdiff_t Order, typename Sink>
+VOSSFILTERS_NOINLINE void AdvancePairs(const Frame& frame, const Sink& output, double* values,
+                                       std::ptrdiff_t capacity, std::ptrdiff_t count, Run& run) noexcept {
+    const float* const input = frame.input;
+    const double gain = frame.gain;
+    const double* const weights = frame.weights;
+    const Sink sink = output;
+    std::ptrdiff_t i = run.i, p = run.p;
+    BandPassStep step = run.step;
+    double voss1 = run.voss1;
+    __m128d older = _mm_loadu_pd(values + (p - 3));
+    __m128d newer = _mm_unpacklo_pd(_mm_unpackhi_pd(older, older), _mm_set_sd(voss1));
+    for (; i + 2 <= count; i += 2, p += 2) {
+        MakeRoom(values, capacity, Order, 2, p);
+        const double* const history = values + (p - Order);  // history[j] = voss[b - order + j]
+        __m128d sums = _mm_setzero_pd();
+#pragma GCC unroll 16
+        for (std::ptrdiff_t j = 0; j < Order - 3; ++j) {
+            sums = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(weights[j]), _mm_loadu_pd(history + j)), sums);
+        }
+        sums = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(weights[Order - 3]), older), sums);
+        sums = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(weights[Order - 2]), newer), sums);
+        const double bandPass0 = step(input, i);
+        const double voss0 = gain * bandPass0 - (voss1 + _mm_cvtsd_f64(sums));
+        sink(i, bandPass0, voss0);
+        const double bandPassNext = step(input, i + 1);
+        const double vossNext = gain * bandPassNext - (voss0 + _mm_cvtsd_f64(_mm_unpackhi_pd(sums, sums)));
+        sink(i + 1, bandPassNext, vossNext);
+        older = _mm_unpacklo_pd(_mm_set_sd(voss1), _mm_set_sd(voss0));
+        newer = _mm_unpacklo_pd(_mm_set_sd(voss0), _mm_set_sd(vossNext));
+        _mm_storeu_pd(values + p, newer);
+        voss1 = vossNext;
+    }
+    run = Run{i, p, step, voss1};
+}
+
 #endif
 
 }  // namespace voss_detail
@@ -280,14 +325,18 @@ bool VossSeries(const float* input, std::ptrdiff_t count, std::int32_t predict, 
 #if VOSSFILTERS_SSE2
         AdvancePairsOrder3(frame, sink, values, capacity, count, run);
 #else
-        AdvanceBlocks<kLanesOrder3, 3>(frame, sink, values, capacity, count, run);
+        AdvanceBlocks<1, 3>(frame, sink, values, capacity, count, run);
 #endif
         AdvanceBlocks<1, 3>(frame, sink, values, capacity, count, run);
     } else if (order == 6) {
         AdvanceBlocks<kLanesOrder6And9, 6>(frame, sink, values, capacity, count, run);
         AdvanceBlocks<1, 6>(frame, sink, values, capacity, count, run);
     } else if (order == 9) {
+#if VOSSFILTERS_PAIRS_9
+        AdvancePairs<9>(frame, sink, values, capacity, count, run);
+#else
         AdvanceBlocks<kLanesOrder6And9, 9>(frame, sink, values, capacity, count, run);
+#endif
         AdvanceBlocks<1, 9>(frame, sink, values, capacity, count, run);
     } else {
 #if VOSSFILTERS_AVX
