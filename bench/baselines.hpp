@@ -21,6 +21,24 @@ namespace baseline {
 
 void FloorBandPass(const float* input, std::int32_t period, std::int32_t count, float* output);
 
+// The floor's coefficients (with the C library's cosine: a timing baseline
+// needs the same arithmetic, not the library's exact values).
+struct BandPassCoefficients {
+    double inputGain, feedback1, alpha;
+};
+BandPassCoefficients Coefficients(std::int32_t period);
+
+// TermsBesideBandPass: the floor's band-pass recursion and, beside it at
+// each index i from order + 5 on, the Voss weighted sum of order 3 * predict
+// as one index alone forms it (oldest term first from +0.0, the newest with
+// its weight of 1 added as it is), from `values` computed beforehand,
+// output[i] = gain * bandPass - sum rounded. The chain from index to index is
+// the band-pass's alone: the predictor's own chain is gone. What this costs
+// beyond the floor is the price of the terms' instructions beside that chain.
+// False when the order is 0 or the count too short.
+bool TermsBesideBandPass(const float* input, const double* values, std::int32_t period, std::int32_t predict,
+                         std::int32_t count, float* output);
+
 // TermsSse2, TermsAvx: the weighted sums of the Voss predictor of order 3 *
 // predict alone, their products and adds and nothing else: for every index b
 // from the order on, sum_j ((j + 1) / order) * values[b - order + j] from

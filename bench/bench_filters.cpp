@@ -8,19 +8,29 @@
 // for call beside the entry point, on the same input, so that a neighbour
 // slowing the machine down for a while moves both sides of x_floor alike;
 // the literal reading, slow, is timed before the loop, its best of a few
-// calls. The streams: fed in blocks of 1,000 and 10,000 beside the batch
-// call (x_batch, goal_met for the goal of 1.10), and single updates
-// (ns_per_update).
+// calls.
+//
+// Each entry point's run also carries its goal (bench/goals.hpp, on the path
+// the library takes here) and goal_met (1 or 0); after the runs, a summary
+// gives each goal as met or not by the highest x_floor over the counts (of
+// each case's lowest over repetitions) on standard error. The streams: fed
+// in blocks of 1,000 and 10,000 beside the batch call (x_batch, goal_met for
+// the goal of 1.10), and single updates (ns_per_update).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstdint>
+#include <cstdio>
+#include <map>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "baselines.hpp"
+#include "goals.hpp"
+#include "voss_series.hpp"  // VOSSFILTERS_AVX and AvxUsable
 #include "reference_filters.hpp"
 #include "vossfilters.h"
 #include "vossfilters_stream.h"
@@ -32,6 +42,22 @@ const std::vector<std::int64_t> kCounts = {1000, 10000, 100000, 1000000};
 const std::vector<std::int64_t> kPredicts = {1, 3, 10, 30};
 
 using Clock = std::chrono::steady_clock;
+
+// The library's path: the AVX blocks where this build has them and the
+// processor runs them.
+bool AvxPath() {
+#if VOSSFILTERS_AVX
+    return vossfilters::voss_detail::AvxUsable();
+#else
+    return false;
+#endif
+}
+
+// Each case's lowest x_floor, (predict, count) -> ratio, for the summary.
+std::map<std::pair<std::int32_t, std::int64_t>, double>& LowestRatios() {
+    static std::map<std::pair<std::int32_t, std::int64_t>, double> ratios;
+    return ratios;
+}
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -56,7 +82,8 @@ void Run(benchmark::State& state, std::int64_t count, Filter filter) {
 // two totals. The CPU time column covers both. `literal` is the literal
 // reading of the same call.
 template <typename Filter, typename Literal>
-void RunBesideFloor(benchmark::State& state, std::int64_t count, Filter filter, Literal literal) {
+void RunBesideFloor(benchmark::State& state, std::int32_t predict, std::int64_t count, Filter filter,
+                    Literal literal) {
     const std::vector<float> input = baseline::RandomWalk(count);
     std::vector<float> output(input.size()), floorOutput(input.size());
     const auto n = static_cast<std::int32_t>(count);
@@ -90,8 +117,34 @@ void RunBesideFloor(benchmark::State& state, std::int64_t count, Filter filter, 
     }
     const double perCall = entryTotal / static_cast<double>(state.iterations());
     state.counters["ns_per_sample"] = 1e9 * perCall / static_cast<double>(count);
-    state.counters["x_floor"] = floorTotal > 0.0 ? entryTotal / floorTotal : 0.0;
+    const double xFloor = floorTotal > 0.0 ? entryTotal / floorTotal : 0.0;
+    state.counters["x_floor"] = xFloor;
     state.counters["x_literal"] = perCall / literalBest;
+    if (const goals::Goal* goal = goals::Find(predict)) {
+        const double limit = goals::Limit(*goal, AvxPath());
+        state.counters["goal"] = limit;
+        state.counters["goal_met"] = xFloor <= limit ? 1.0 : 0.0;
+        double& lowest = LowestRatios().try_emplace({predict, count}, xFloor).first->second;
+        lowest = std::min(lowest, xFloor);
+    }
+}
+
+// Each goal met or not, from the runs made.
+void PrintGoals() {
+    if (LowestRatios().empty()) return;
+    const bool avx = AvxPath();
+    std::fprintf(stderr, "\ngoals, %s (x_floor: each count's lowest, the highest of the counts)\n", goals::PathName(avx));
+    for (const goals::Goal& goal : goals::kGoals) {
+        double worst = 0.0;
+        std::int64_t worstCount = 0;
+        for (const auto& [key, ratio] : LowestRatios()) {
+            if (key.first == goal.predict && ratio > worst) worst = ratio, worstCount = key.second;
+        }
+        if (worstCount == 0) continue;
+        const double limit = goals::Limit(goal, avx);
+        std::fprintf(stderr, "%-20s <= %.2f  %-7s  highest %.2f (count %lld)\n", goal.call, limit,
+                    worst <= limit ? "met" : "not met", worst, static_cast<long long>(worstCount));
+    }
 }
 
 void Floor(benchmark::State& state) {
@@ -101,13 +154,13 @@ void Floor(benchmark::State& state) {
 }
 void WideBandPassFilter(benchmark::State& state) {
     RunBesideFloor(
-        state, state.range(0), [](const float* in, std::int32_t n, float* out) { ::WideBandPassFilter(in, kPeriod, n, out); },
+        state, -1, state.range(0), [](const float* in, std::int32_t n, float* out) { ::WideBandPassFilter(in, kPeriod, n, out); },
         [](const float* in, std::int32_t n, float* out) { reference::WideBandPass(in, kPeriod, n, out); });
 }
 void Voss(benchmark::State& state) {
     const auto predict = static_cast<std::int32_t>(state.range(0));
     RunBesideFloor(
-        state, state.range(1),
+        state, predict, state.range(1),
         [predict](const float* in, std::int32_t n, float* out) { ::Voss(in, kPeriod, predict, n, out); },
         [predict](const float* in, std::int32_t n, float* out) { reference::Voss(in, kPeriod, predict, n, out); });
 }
@@ -198,6 +251,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Register();
     benchmark::RunSpecifiedBenchmarks();
+    PrintGoals();
     benchmark::Shutdown();
     return 0;
 }

@@ -45,6 +45,7 @@
 #endif
 
 #include "baselines.hpp"
+#include "goals.hpp"
 #include "vossfilters.h"
 
 namespace {
@@ -204,7 +205,7 @@ std::string CpuName() {
 
 // What a case times beside the floor: an entry point of the library, or the
 // Voss weighted sums' terms alone in one of the compiled-in loops (--terms).
-enum class Subject { kEntryPoint, kTermsSse2, kTermsAvx };
+enum class Subject { kEntryPoint, kTermsSse2, kTermsAvx, kTermsBesideBandPass };
 
 struct Case {
     std::string name;       // WideBandPassFilter/COUNT, Voss/PREDICT/COUNT or Terms/PREDICT/SET/COUNT
@@ -240,7 +241,9 @@ void Usage(std::FILE* to) {
                  "                  standard output instead of the table\n"
                  "  --terms         also time the Voss weighted sums' terms alone at predict 10 and 30,\n"
                  "                  in SSE2 and AVX registers (Terms/PREDICT/SET/COUNT): how near the\n"
-                 "                  floor a kernel of each instruction set can come\n");
+                 "                  floor a kernel of each instruction set can come; and at predict 1\n"
+                 "                  and 3 index by index beside the band-pass chain, without the\n"
+                 "                  predictor's own chain (Terms/PREDICT/beside-band-pass/COUNT)\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -334,7 +337,12 @@ public:
     // Seconds per call of `calls` entry point calls in a row.
     double Entry(Case& c, long calls) {
         const double start = clock_.Now();
-        if (c.subject != Subject::kEntryPoint) {
+        if (c.subject == Subject::kTermsBesideBandPass) {
+            for (long k = 0; k < calls; ++k) {
+                c.available = baseline::TermsBesideBandPass(input_.data(), values_.data(), kPeriod, c.predict, c.count,
+                                                            entryOutput_.data());
+            }
+        } else if (c.subject != Subject::kEntryPoint) {
             const auto terms = c.subject == Subject::kTermsSse2 ? baseline::TermsSse2 : baseline::TermsAvx;
             for (long k = 0; k < calls; ++k) c.available = terms(values_.data(), c.predict, c.count, entryOutput_.data());
         } else if (c.predict < 0) {
@@ -378,9 +386,10 @@ void WriteJson(std::FILE* to, const Options& options, const std::string& library
                const std::vector<Case>& cases) {
     std::fprintf(to,
                  "{\"build\": %s, \"library\": %s, \"wine\": %s, \"cpu\": %s, \"clock\": %s, \"period\": %d, "
-                 "\"rounds\": %d,\n",
+                 "\"rounds\": %d, \"avx_path\": %s,\n",
                  JsonString(BuildName()).c_str(), JsonString(library).c_str(), JsonString(wine).c_str(),
-                 JsonString(CpuName()).c_str(), JsonString(Clock::Name()).c_str(), kPeriod, options.rounds);
+                 JsonString(CpuName()).c_str(), JsonString(Clock::Name()).c_str(), kPeriod, options.rounds,
+                 goals::AvxPath() ? "true" : "false");
     std::fprintf(to, " \"results\": [\n");
     std::vector<const Case*> timed;  // without the terms loops this machine cannot run
     for (const Case& c : cases) {
@@ -388,18 +397,28 @@ void WriteJson(std::FILE* to, const Options& options, const std::string& library
     }
     for (std::size_t k = 0; k < timed.size(); ++k) {
         const Case& c = *timed[k];
+        // An entry point's goal on the path its library takes, and whether it is met.
+        std::string goal;
+        if (const goals::Goal* g = c.subject == Subject::kEntryPoint ? goals::Find(c.predict) : nullptr) {
+            const double limit = goals::Limit(*g, goals::AvxPath());
+            char text[64];
+            std::snprintf(text, sizeof text, ", \"goal\": %.6g, \"goal_met\": %s", limit,
+                          c.bestEntry / c.bestFloor <= limit ? "true" : "false");
+            goal = text;
+        }
         std::fprintf(to,
                      "  {\"name\": %s, \"call\": \"%s\", \"predict\": %d, \"count\": %d, \"calls_per_batch\": %ld, "
                      "\"floor_ns_per_sample\": %.6g, \"entry_ns_per_sample\": %.6g, \"ratio\": %.6g, "
-                     "\"median_round_ratio\": %.6g}%s\n",
+                     "\"median_round_ratio\": %.6g%s}%s\n",
                      JsonString(c.name).c_str(),
-                     c.subject == Subject::kTermsSse2 ? "TermsSse2"
-                     : c.subject == Subject::kTermsAvx ? "TermsAvx"
+                     c.subject == Subject::kTermsSse2            ? "TermsSse2"
+                     : c.subject == Subject::kTermsAvx           ? "TermsAvx"
+                     : c.subject == Subject::kTermsBesideBandPass ? "TermsBesideBandPass"
                      : c.predict < 0                   ? "WideBandPassFilter"
                                                        : "Voss",
                      c.predict, c.count,
                      c.calls, c.bestFloor * 1e9 / c.count, c.bestEntry * 1e9 / c.count, c.bestEntry / c.bestFloor,
-                     Median(c.roundRatios), k + 1 < timed.size() ? "," : "");
+                     Median(c.roundRatios), goal.c_str(), k + 1 < timed.size() ? "," : "");
     }
     std::fprintf(to, " ]}\n");
 }
@@ -452,6 +471,25 @@ void PrintTable(const Options& options, const std::string& library, const std::s
         }
         if (any) std::printf("%-10d%s\n", count, row.c_str());
     }
+
+    // Each goal on the path this build's library takes, against the highest
+    // ratio of the counts timed.
+    const bool avx = goals::AvxPath();
+    std::printf("\n%s goals, %s (the highest ratio of the counts timed)\n", BuildName(), goals::PathName(avx));
+    for (const goals::Goal& goal : goals::kGoals) {
+        double worst = 0.0;
+        std::int32_t worstCount = 0, timed = 0;
+        for (const Case& c : cases) {
+            if (c.subject != Subject::kEntryPoint || c.predict != goal.predict) continue;
+            ++timed;
+            const double ratio = c.bestEntry / c.bestFloor;
+            if (ratio > worst) worst = ratio, worstCount = c.count;
+        }
+        if (timed == 0) continue;
+        const double limit = goals::Limit(goal, avx);
+        std::printf("%-20s <= %.2f  %-7s  highest %.2f (count %d)\n", goal.call, limit,
+                    worst <= limit ? "met" : "not met", worst, worstCount);
+    }
 }
 
 }  // namespace
@@ -495,6 +533,15 @@ int main(int argc, char** argv) {
                     c.subject = subject;
                     if (std::regex_search(c.name, filter)) cases.push_back(c);
                 }
+            }
+            // The short orders' terms index by index beside the band-pass chain.
+            for (std::int32_t predict : {1, 3}) {
+                Case c;
+                c.name = "Terms/" + std::to_string(predict) + "/beside-band-pass/" + std::to_string(kTermsCount);
+                c.predict = predict;
+                c.count = kTermsCount;
+                c.subject = Subject::kTermsBesideBandPass;
+                if (std::regex_search(c.name, filter)) cases.push_back(c);
             }
         }
     }

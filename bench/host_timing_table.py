@@ -7,7 +7,10 @@ runs over the fastest floor batch of all the runs, as the program itself does
 across its rounds. With --spread, each case's lowest and highest single-run
 ratio follow: far apart, the machine was too noisy for the figures. Runs
 made with --terms add a second table: the weighted sums' terms alone, in SSE2
-and in AVX registers, at predict 10 and 30.
+and in AVX registers, at predict 10 and 30, and at predict 1 and 3 index by
+index beside the band-pass chain. Last, each build's goals (the
+limits the program wrote beside each case, for the path its library takes),
+met or not by the highest merged ratio over the counts.
 
     python3 bench/host_timing_table.py [--spread] RUN.json...
 """
@@ -19,7 +22,9 @@ from collections import defaultdict
 COLUMNS = [(-1, "`WideBandPassFilter`"), (1, "`Voss` predict 1"), (3, "predict 3"), (10, "predict 10"),
            (30, "predict 30")]
 TERM_COLUMNS = [("TermsSse2", 10, "SSE2, predict 10"), ("TermsSse2", 30, "SSE2, predict 30"),
-                ("TermsAvx", 10, "AVX, predict 10"), ("TermsAvx", 30, "AVX, predict 30")]
+                ("TermsAvx", 10, "AVX, predict 10"), ("TermsAvx", 30, "AVX, predict 30"),
+                ("TermsBesideBandPass", 1, "beside the band-pass, predict 1"),
+                ("TermsBesideBandPass", 3, "beside the band-pass, predict 3")]
 BUILD_NAMES = {"linux-x86_64": "Linux `.so`"}
 
 
@@ -33,11 +38,15 @@ def main():
     ratios = defaultdict(list)
     terms = {}  # (build, call, predict) -> best single-run ratio
     runs = defaultdict(int)
+    limits = {}  # (build, predict) -> the goal the runs name
+    paths = {}  # build -> "with the AVX path" or "SSE2 alone"
     for path in args.runs:
         with open(path) as f:
             report = json.load(f)
         build = report["build"]
         runs[build] += 1
+        if "avx_path" in report:
+            paths[build] = "with the AVX path" if report["avx_path"] else "SSE2 alone"
         for r in report["results"]:
             if r["call"] not in ("Voss", "WideBandPassFilter"):
                 terms[(build, r["call"], r["predict"])] = min(terms.get((build, r["call"], r["predict"]), 1e9),
@@ -45,6 +54,8 @@ def main():
                                                               if r["floor_ns_per_sample"] else 1e9)
                 continue
             key = (build, r["count"], r["predict"])
+            if "goal" in r:
+                limits[(build, r["predict"])] = r["goal"]
             floor, entry = r["floor_ns_per_sample"], r["entry_ns_per_sample"]
             old = best.setdefault(key, [floor, entry])
             old[0], old[1] = min(old[0], floor), min(old[1], entry)
@@ -77,6 +88,21 @@ def main():
             cells = ["%.2f" % terms[(build, call, predict)] if (build, call, predict) in terms else "–"
                      for call, predict, _ in TERM_COLUMNS]
             print("| %s | %s |" % (BUILD_NAMES.get(build, build), " | ".join(cells)))
+    goal_builds = [b for b in builds if any(k[0] == b for k in limits)]
+    if goal_builds:
+        print("\n| build | path | " + " | ".join(title for _, title in COLUMNS) + " |")
+        print("|---|---|" + "---|" * len(COLUMNS))
+        for build in goal_builds:
+            cells = []
+            for predict, _ in COLUMNS:
+                keys = [k for k in best if k[0] == build and k[2] == predict]
+                if (build, predict) not in limits or not keys:
+                    cells.append("")
+                    continue
+                limit = limits[(build, predict)]
+                worst = max(best[k][1] / best[k][0] for k in keys)
+                cells.append("≤ %.2f: %s (%.2f)" % (limit, "met" if worst <= limit else "**not met**", worst))
+            print("| %s | %s | %s |" % (BUILD_NAMES.get(build, build), paths.get(build, ""), " | ".join(cells)))
     print("\nruns: " + ", ".join("%s %d" % (b, runs[b]) for b in builds), file=sys.stderr)
 
 

@@ -29,6 +29,32 @@ std::vector<double> Weights(std::ptrdiff_t order) {
 
 }  // namespace
 
+// Index by index: the band-pass recursion as in the floor and beside it the
+// weighted sum of the values, as one index alone forms it.
+bool TermsBesideBandPass(const float* input, const double* values, std::int32_t period, std::int32_t predict,
+                         std::int32_t count, float* output) {
+    const std::ptrdiff_t order = 3 * static_cast<std::ptrdiff_t>(predict);
+    if (order < 1 || order + 5 >= count) return false;
+    const std::vector<double> weights = Weights(order);
+    const BandPassCoefficients c = Coefficients(period);
+    const double gain = (static_cast<double>(order) + 3.0) / 2.0;
+    double bandPass1 = 0.0, bandPass2 = 0.0;
+    for (std::ptrdiff_t i = order + 5; i < count; ++i) {
+        const double* const window = values + (i - order);
+        double weightedSum = 0.0;
+        for (std::ptrdiff_t j = 0; j + 1 < order; ++j) {
+            weightedSum = weights[static_cast<std::size_t>(j)] * window[j] + weightedSum;
+        }
+        weightedSum = window[order - 1] + weightedSum;
+        const double difference = static_cast<double>(input[i]) - static_cast<double>(input[i - 2]);
+        const double bandPass = (c.inputGain * difference + c.feedback1 * bandPass1) - c.alpha * bandPass2;
+        output[i] = static_cast<float>(gain * bandPass - weightedSum);
+        bandPass2 = bandPass1;
+        bandPass1 = bandPass;
+    }
+    return true;
+}
+
 // Blocks of 12 indices, six registers of two lanes: as many add chains as
 // two add units of latency 3 keep busy.
 bool TermsSse2(const double* values, std::int32_t predict, std::int32_t count, float* output) {

@@ -287,8 +287,8 @@ TEST(Differential, LongSeries) {
 // double (any NaN matching any NaN, as above: the compiler may swap the
 // operands of an add, and with them which NaN comes through): orders from
 // the smallest the AVX blocks take (12 on 32-bit x86, 18 on x86-64) past the
-// largest kept on the stack, both sides of 32 and 40 (where the long blocks
-// take over on 32-bit x86 and on x86-64), every input shape.
+// largest kept on the stack, both sides of 32 (where the long blocks take
+// over) and of 40, every input shape.
 TEST(Differential, AvxBlocksMatchSse2Blocks) {
 #if VOSSFILTERS_AVX
     if (!vossfilters::voss_detail::AvxUsable()) GTEST_SKIP() << "no AVX on this machine";

@@ -5,7 +5,9 @@
 //   touching output. The output array is write-protected during that call,
 //   so any write would kill the child; afterwards its contents are compared
 //   with what was there. Under the same cap, calls whose window fits on the
-//   stack or in a small heap block still fill their output.
+//   stack or in a small heap block still fill their output. With the heap
+//   then used up, the largest order kept on the stack (predict 53) still
+//   computes and the next (predict 54) leaves its output untouched.
 // - WideBandPassFilter takes no working memory: under the same cap it fills
 //   an output of 2^25 samples.
 // Under AddressSanitizer an address-space cap is unusable (the sanitizer
@@ -20,6 +22,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -83,6 +86,8 @@ enum Outcome : int {
     kOutputChanged = 12,
     kControlFailed = 13,
     kNotFilled = 14,
+    kStackWindowFailed = 15,
+    kHeapWindowWrote = 16,
 };
 
 bool PatternIntact(const float* output, std::size_t elements) {
@@ -105,6 +110,42 @@ bool PatternGone(const float* output, std::size_t elements) {
     std::memcpy(&bits, &output[elements - 1], sizeof bits);
     return bits != kPattern;
 }
+
+#if !defined(VF_TEST_ASAN)
+// The largest order whose window lives on the stack, and the next: with the
+// heap used up, predict 53 (order 159) still computes, with the same bits as
+// before, and predict 54 (order 162, a heap window of under 4 KiB) leaves its
+// output untouched. Runs under the address-space cap.
+int StackWindowEdge(const float* input) {
+    constexpr int kSmall = 256;
+    float expected[kSmall];
+    Voss(input, 20, 53, kSmall, expected);
+    // That call mapped the stack the calls below use (growing it later would
+    // need address space that is gone). Take every block the heap still
+    // gives, large ones first, down to 16 bytes, each block holding the one
+    // before (so none is unused); they stay taken until the child exits.
+    void* chain = nullptr;
+    for (std::size_t size = std::size_t{1} << 20; size >= 16; size /= 2) {
+        while (void* block = std::malloc(size)) {
+            std::memcpy(block, &chain, sizeof chain);
+            chain = block;
+        }
+    }
+    if (chain == nullptr) return kSetupFailed;
+    float small[kSmall];
+    std::memset(small, 0xff, sizeof small);
+    Voss(input, 20, 53, kSmall, small);
+    if (std::memcmp(small, expected, sizeof small) != 0) return kStackWindowFailed;
+    std::memset(small, 0xff, sizeof small);
+    Voss(input, 20, 54, kSmall, small);
+    for (const float value : small) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        if (bits != 0xffffffffu) return kHeapWindowWrote;
+    }
+    return kUntouched;
+}
+#endif
 
 // The child: returns its exit code. `voss` picks the entry point.
 int Child(bool voss) {
@@ -145,7 +186,11 @@ int Child(bool voss) {
         std::memcpy(&bits, &small[255], sizeof bits);
         if (bits == 0xffffffffu) return kControlFailed;
     }
+#if !defined(VF_TEST_ASAN)
+    return StackWindowEdge(input);
+#else
     return kUntouched;
+#endif
 }
 
 std::string Describe(int status) {
@@ -157,6 +202,8 @@ std::string Describe(int status) {
         case kOutputChanged: return "output changed";
         case kControlFailed: return "small call under the cap wrote nothing";
         case kNotFilled: return "output not filled under the cap";
+        case kStackWindowFailed: return "predict 53 with the heap used up did not give its output";
+        case kHeapWindowWrote: return "predict 54 with the heap used up wrote its output";
         default: return "exit code " + std::to_string(WEXITSTATUS(status));
     }
 }

@@ -17,16 +17,18 @@ cmake --build --preset default --target vossfilters_bench
 out=build/default/bench_smoke.json
 build/default/bin/vossfilters_bench --benchmark_filter='/1000(/manual_time)?$' --benchmark_min_time=0.01 \
     --benchmark_out="${out}"
-# Every entry point's run carries both ratios, each a positive number.
+# Every entry point's run carries both ratios, each a positive number, and its
+# goal with whether it was met.
 python3 - "${out}" <<'PY'
 import json, sys
 runs = json.load(open(sys.argv[1]))["benchmarks"]
 entry = [r for r in runs if r["name"].split("/")[0] in ("WideBandPassFilter", "Voss")]
 assert len(entry) == 5, [r["name"] for r in entry]
 for r in entry:
-    for key in ("ns_per_sample", "x_floor", "x_literal"):
+    for key in ("ns_per_sample", "x_floor", "x_literal", "goal"):
         assert r.get(key, 0) > 0, (r["name"], key)
-print("benchmark smoke run: %d entry-point runs with ratios" % len(entry))
+    assert r.get("goal_met") in (0, 1), (r["name"], "goal_met")
+print("benchmark smoke run: %d entry-point runs with ratios and goals" % len(entry))
 PY
 
 # The Python package's speed script, one short pass (its figures are not

@@ -32,8 +32,12 @@ for path in sys.argv[1:]:
     # The SSE2 terms everywhere; the AVX ones where the processor has AVX.
     for predict in (10, 30):
         assert "Terms/%d/sse2/100000" % predict in names, (path, names)
+    assert isinstance(report["avx_path"], bool), path
     for r in results:
         for key in ("floor_ns_per_sample", "entry_ns_per_sample", "ratio", "median_round_ratio"):
             assert math.isfinite(r[key]) and r[key] > 0, (report["build"], r["name"], key, r[key])
+        # Every entry point's case names its goal and whether it was met.
+        if not r["name"].startswith("Terms/"):
+            assert r["goal"] > 0 and isinstance(r["goal_met"], bool), (report["build"], r["name"])
     print("host timing, %s: %d cases, each with positive ratios" % (report["build"], len(results)))
 PY

@@ -25,9 +25,11 @@ namespace voss_detail {
 
 // Block widths: from kAvxLanes blocks of kAvxLanes lanes; from 2 *
 // kAvxLongLanes blocks of kAvxLongLanes, each forming the next block's first
-// terms. On x86-64: 16 lanes (four registers) from order 16, 20 (five) from
-// order 40; blocks of 24 there ran predict 30 at 3.04 to 3.07 times the
-// floor on win64, blocks of 20 at 2.76 to 2.91. With the 8 vector registers
+// terms. On x86-64: 16 lanes (four registers) from order 16, and from order
+// 32 the same width forming the next block's terms: predict 30 at 2.6 to 2.8
+// times the floor on win64 and Linux on a Zen 5 processor, against 2.7 to
+// 3.1 with blocks of 20 and 2.8 to 3.0 with 24 (on Zen 3, blocks of 20 had
+// been the fastest, 2.76 to 2.91 against 2.79 to 2.95). With the 8 vector registers
 // of 32-bit x86: 8 lanes from order 8, as blocks of 16 spill there (predict
 // 10 at 2.06 times the floor, 1.91 with blocks of 8), and 16 from order 32
 // (predict 30 at 3.20 to 3.32; 3.37 to 3.40 with blocks of 24 that do not
@@ -35,11 +37,10 @@ namespace voss_detail {
 // stack there).
 #if defined(__x86_64__)
 inline constexpr std::ptrdiff_t kAvxLanes = 16;
-inline constexpr std::ptrdiff_t kAvxLongLanes = 20;
 #else
 inline constexpr std::ptrdiff_t kAvxLanes = 8;
-inline constexpr std::ptrdiff_t kAvxLongLanes = 16;
 #endif
+inline constexpr std::ptrdiff_t kAvxLongLanes = 16;
 
 // True where the processor and the system run AVX code (avx_usable.cpp).
 bool AvxUsable() noexcept;

@@ -34,22 +34,27 @@ namespace voss_detail {
 template <std::ptrdiff_t L>
 using Lanes = double[static_cast<std::size_t>(L)];
 
-// Order 3 in blocks of three lanes, or index by index. With 8 vector
-// registers (32-bit x86) the block's lanes and the two chains do not fit, and
-// one index at a time is faster.
+// The orders of predict 1 to 3. With SSE2, order 3 runs in pairs
+// (AdvancePairsOrder3). Orders 6 and 9 run in blocks of four on x86-64. On
+// 32-bit x86, whose 8 vector registers do not hold a block's lanes and both
+// chains, order 6 runs index by index and order 9 in pairs (AdvancePairs):
+// there the blocks of four spilled (predict 2 and 3 at 1.67 to 1.73 times
+// the floor), index by index ran at 1.25 to 1.30 and 1.48 to 1.55, pairs at
+// 1.32 to 1.35 and 1.33 to 1.38; on x86-64, predict 3 in pairs ran at 1.34
+// to 1.41, in blocks of four at 1.20 to 1.27. Without SSE2 (other
+// processors), all three run index by index.
 #if defined(__x86_64__) || defined(_M_X64)
-inline constexpr std::ptrdiff_t kShortLanes = 3;
+inline constexpr std::ptrdiff_t kLanesOrder6And9 = 4;
+#define VOSSFILTERS_PAIRS_9 0
+#elif defined(__wasm__)
+// WebAssembly: orders 6 and 9 in blocks of two lanes; one pair of lanes took
+// 370 us per 100,000 bars at predict 2 and 3 in Node 20, two pairs 450 (the
+// engine spills the second pair's sums).
+inline constexpr std::ptrdiff_t kLanesOrder6And9 = 2;
+#define VOSSFILTERS_PAIRS_9 0
 #else
-inline constexpr std::ptrdiff_t kShortLanes = 1;
-#endif
-
-// Orders 6 and 9 in blocks of four lanes, or of two in WebAssembly: there
-// one pair of lanes takes 370 us per 100,000 bars at predict 2 and 3 in
-// Node 20, two pairs 450 (the engine spills the second pair's sums).
-#if defined(__wasm__)
-inline constexpr std::ptrdiff_t kMiddleLanes = 2;
-#else
-inline constexpr std::ptrdiff_t kMiddleLanes = 4;
+inline constexpr std::ptrdiff_t kLanesOrder6And9 = 1;
+#define VOSSFILTERS_PAIRS_9 VOSSFILTERS_SSE2
 #endif
 
 struct Frame {
@@ -166,6 +171,91 @@ VOSSFILTERS_NOINLINE void AdvanceBlocks(const Frame& frame, const Sink& output, 
     run = Run{i, p, step, voss1};
 }
 
+#if VOSSFILTERS_SSE2
+// Order 3 in pairs of indices b, b + 1, from run.i while a pair fits before
+// count. The last three values stay in locals, so nothing on the
+// predictor's chain goes through memory, and the window is written once, at
+// the end (its last three values, as a rewind leaves them). The two lanes'
+// first terms share the registers:
+//   (w0 * (voss[b - 3], voss[b - 2]) + 0) + w1 * (voss[b - 2], voss[b - 1])
+// then lane 0 adds voss[b - 1] and lane 1 voss[b], each as it is (weight 1),
+// in the order AdvanceBlock's lanes add them. Fewer instructions an index
+// than the scalar terms: predict 1 at 1.13 to 1.17 times the floor against
+// 1.14 to 1.22 in blocks of three on x86-64, 1.15 to 1.16 against 1.21 to
+// 1.25 index by index on 32-bit x86 (Zen 5).
+template <typename Sink>
+VOSSFILTERS_NOINLINE void AdvancePairsOrder3(const Frame& frame, const Sink& output, double* values,
+                                             std::ptrdiff_t /*capacity*/, std::ptrdiff_t count, Run& run) noexcept {
+    const float* const input = frame.input;
+    const double gain = frame.gain;
+    const Sink sink = output;
+    const __m128d weight0 = _mm_set1_pd(frame.weights[0]), weight1 = _mm_set1_pd(frame.weights[1]);
+    const __m128d zero = _mm_setzero_pd();
+    std::ptrdiff_t i = run.i;
+    BandPassStep step = run.step;
+    double voss1 = run.voss1;                                       // voss[i - 1]
+    __m128d older = _mm_loadu_pd(values + (run.p - 3));              // (voss[i - 3], voss[i - 2])
+    __m128d newer = _mm_unpacklo_pd(_mm_unpackhi_pd(older, older), _mm_set_sd(voss1));  // (voss[i - 2], voss[i - 1])
+    for (; i + 2 <= count; i += 2) {
+        const __m128d sums = _mm_add_pd(_mm_mul_pd(weight1, newer), _mm_add_pd(_mm_mul_pd(weight0, older), zero));
+        const double bandPass0 = step(input, i);
+        const double voss0 = gain * bandPass0 - (voss1 + _mm_cvtsd_f64(sums));
+        sink(i, bandPass0, voss0);
+        const double bandPassNext = step(input, i + 1);
+        const double vossNext = gain * bandPassNext - (voss0 + _mm_cvtsd_f64(_mm_unpackhi_pd(sums, sums)));
+        sink(i + 1, bandPassNext, vossNext);
+        older = _mm_unpacklo_pd(_mm_set_sd(voss1), _mm_set_sd(voss0));
+        newer = _mm_unpacklo_pd(_mm_set_sd(voss0), _mm_set_sd(vossNext));
+        voss1 = vossNext;
+    }
+    _mm_storeu_pd(values, older);
+    values[2] = voss1;
+    run = Run{i, 3, step, voss1};
+}
+// Orders from 6 in pairs of indices b, b + 1 while a pair fits before count:
+// the two lanes' terms share SSE2 registers, (voss[b - order + j],
+// voss[b - order + 1 + j]) for j < order - 1, the last two of those pairs
+// from locals (the newest values, which a load would get only through a
+// forwarded store), the rest from the window, which each pair writes with
+// one 16-byte store. Then lane 0 adds voss[b - 1] and lane 1 voss[b].
+template <std::ptrdiff_t Order, typename Sink>
+VOSSFILTERS_NOINLINE void AdvancePairs(const Frame& frame, const Sink& output, double* values,
+                                       std::ptrdiff_t capacity, std::ptrdiff_t count, Run& run) noexcept {
+    const float* const input = frame.input;
+    const double gain = frame.gain;
+    const double* const weights = frame.weights;
+    const Sink sink = output;
+    std::ptrdiff_t i = run.i, p = run.p;
+    BandPassStep step = run.step;
+    double voss1 = run.voss1;
+    __m128d older = _mm_loadu_pd(values + (p - 3));
+    __m128d newer = _mm_unpacklo_pd(_mm_unpackhi_pd(older, older), _mm_set_sd(voss1));
+    for (; i + 2 <= count; i += 2, p += 2) {
+        MakeRoom(values, capacity, Order, 2, p);
+        const double* const history = values + (p - Order);  // history[j] = voss[b - order + j]
+        __m128d sums = _mm_setzero_pd();
+#pragma GCC unroll 16
+        for (std::ptrdiff_t j = 0; j < Order - 3; ++j) {
+            sums = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(weights[j]), _mm_loadu_pd(history + j)), sums);
+        }
+        sums = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(weights[Order - 3]), older), sums);
+        sums = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(weights[Order - 2]), newer), sums);
+        const double bandPass0 = step(input, i);
+        const double voss0 = gain * bandPass0 - (voss1 + _mm_cvtsd_f64(sums));
+        sink(i, bandPass0, voss0);
+        const double bandPassNext = step(input, i + 1);
+        const double vossNext = gain * bandPassNext - (voss0 + _mm_cvtsd_f64(_mm_unpackhi_pd(sums, sums)));
+        sink(i + 1, bandPassNext, vossNext);
+        older = _mm_unpacklo_pd(_mm_set_sd(voss1), _mm_set_sd(voss0));
+        newer = _mm_unpacklo_pd(_mm_set_sd(voss0), _mm_set_sd(vossNext));
+        _mm_storeu_pd(values + p, newer);
+        voss1 = vossNext;
+    }
+    run = Run{i, p, step, voss1};
+}
+
+#endif
+
 }  // namespace voss_detail
 }  // namespace vossfilters
 
@@ -216,13 +306,21 @@ inline void RunBlocks(const Frame& frame, const Sink& sink, double* values, std:
 #endif
     const std::ptrdiff_t order = frame.order;
     if (order == 3) {
-        AdvanceBlocks<kShortLanes, 3>(frame, sink, values, capacity, count, run);
+#if VOSSFILTERS_SSE2
+        AdvancePairsOrder3(frame, sink, values, capacity, count, run);
+#else
+        AdvanceBlocks<1, 3>(frame, sink, values, capacity, count, run);
+#endif
         AdvanceBlocks<1, 3>(frame, sink, values, capacity, count, run);
     } else if (order == 6) {
-        AdvanceBlocks<kMiddleLanes, 6>(frame, sink, values, capacity, count, run);
+        AdvanceBlocks<kLanesOrder6And9, 6>(frame, sink, values, capacity, count, run);
         AdvanceBlocks<1, 6>(frame, sink, values, capacity, count, run);
     } else if (order == 9) {
-        AdvanceBlocks<kMiddleLanes, 9>(frame, sink, values, capacity, count, run);
+#if VOSSFILTERS_PAIRS_9
+        AdvancePairs<9>(frame, sink, values, capacity, count, run);
+#else
+        AdvanceBlocks<kLanesOrder6And9, 9>(frame, sink, values, capacity, count, run);
+#endif
         AdvanceBlocks<1, 9>(frame, sink, values, capacity, count, run);
     } else {
 #if VOSSFILTERS_AVX

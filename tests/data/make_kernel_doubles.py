@@ -13,10 +13,10 @@ after step i - 2 has replaced it with the rounded output[i - 2].
     /usr/bin/python3 tests/data/make_kernel_doubles.py > tests/data/kernel_doubles.inc
 
 The cases are chosen to run every path of the kernels: the order-0 path, the
-kernels of orders 3, 6 and 9, each block width with a remainder for the
-one-index tail, the window's rewinds on the stack and in a heap block. The
-test runs each case on the SSE2 blocks and, where the processor has AVX, on
-the AVX blocks too.
+kernels of orders 3 (pairs, with and without a tail, in place), 6 and 9 (in
+place too), each block width with a remainder for the one-index tail, the
+window's rewinds on the stack and in a heap block. The test runs each case on
+the SSE2 blocks and, where the processor has AVX, on the AVX blocks too.
 """
 import math
 import os
@@ -76,17 +76,19 @@ CASES = [
     ("WideBandPassFilter", 20, None, 40, False, "the band-pass alone"),
     ("WideBandPassFilter", 9, None, 40, True, "the band-pass in place"),
     ("Voss", 20, 0, 40, False, "order 0: no terms"),
-    ("Voss", 20, 1, 400, False, "order 3: its own blocks of 3 with a tail of 2 (64-bit) or index by index (32-bit), a rewind of the stack window"),
-    ("Voss", 14, 2, 60, True, "order 6: its own blocks of 4, tail of 1, in place"),
-    ("Voss", 20, 3, 60, False, "order 9: its own blocks of 4, tail of 2"),
+    ("Voss", 20, 1, 400, False, "order 3: its own pairs of SSE2 lanes, the window written at the end"),
+    ("Voss", 14, 2, 60, True, "order 6: its own blocks of 4, tail of 1 (64-bit), or index by index (32-bit), in place"),
+    ("Voss", 20, 3, 60, False, "order 9: its own blocks of 4, tail of 2 (64-bit), or pairs (32-bit)"),
     ("Voss", 30, 5, 70, False, "order 15: SSE2 blocks of 4, tail of 2; on 32-bit x86 AVX blocks of 8, tail of 2"),
     ("Voss", 20, 6, 60, False, "order 18: SSE2 blocks of 8, tail of 5; AVX blocks of 16 at their smallest order (on 32-bit x86 of 8), tail of 5"),
     ("Voss", 25, 8, 110, False, "order 24: SSE2 blocks of 8, tail of 1; AVX blocks of 16 (on 32-bit x86 of 8), tail of 1"),
-    ("Voss", 17, 11, 155, False, "order 33: SSE2 blocks of 8, tail of 5; AVX blocks of 16, tail of 5, on 32-bit x86 forming the next one's first terms at their smallest order"),
-    ("Voss", 22, 14, 150, False, "order 42: SSE2 blocks of 8, tail of 7; AVX blocks forming the next one's first terms: of 20 on x86-64 at their smallest order, tail of 3, of 16 on 32-bit x86, tail of 7"),
-    ("Voss", 16, 16, 170, False, "order 48: AVX blocks forming the next one's first terms: of 20 on x86-64, tail of 17, of 16 on 32-bit x86, tail of 5"),
-    ("Voss", 20, 30, 320, True, "order 90: SSE2 blocks of 8, a rewind, tail of 1; AVX blocks forming the next one's first terms, of 20 on x86-64, tail of 5, of 16 on 32-bit x86, tail of 1, a rewind between them; in place"),
-    ("Voss", 48, 54, 340, False, "order 162: the heap window, a rewind; SSE2 blocks of 8, tail of 5; AVX blocks forming the next one's first terms, of 20 on x86-64 or 16 on 32-bit x86, tail of 13"),
+    ("Voss", 17, 11, 155, False, "order 33: SSE2 blocks of 8, tail of 5; AVX blocks of 16 forming the next one's first terms at their smallest order, tail of 5"),
+    ("Voss", 22, 14, 150, False, "order 42: SSE2 blocks of 8, tail of 7; AVX blocks of 16 forming the next one's first terms, tail of 7"),
+    ("Voss", 16, 16, 170, False, "order 48: AVX blocks of 16 forming the next one's first terms, tail of 5"),
+    ("Voss", 20, 30, 320, True, "order 90: SSE2 blocks of 8, a rewind, tail of 1; AVX blocks of 16 forming the next one's first terms, tail of 1, a rewind between them; in place"),
+    ("Voss", 48, 54, 340, False, "order 162: the heap window, a rewind; SSE2 blocks of 8, tail of 5; AVX blocks of 16 forming the next one's first terms, tail of 13"),
+    ("Voss", 11, 1, 45, True, "order 3 in place: pairs, tail of 1"),
+    ("Voss", 13, 3, 61, True, "order 9 in place: blocks of 4, tail of 3 (64-bit), or pairs, tail of 1 (32-bit)"),
 ]
 
 
