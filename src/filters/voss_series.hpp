@@ -172,6 +172,24 @@ VOSSFILTERS_NOINLINE void AdvanceBlocks(const Frame& frame, const Sink& output, 
 }
 
 #if VOSSFILTERS_SSE2
+// The index-by-index part of a pair of indices i, i + 1 whose lanes hold
+// every term but the newest (sums): lane 0 adds voss[i - 1] (voss1), lane 1
+// voss[i], each as it is (weight 1), and each index steps the band-pass and
+// calls the sink. older and newer become the pair's last two pairs of values,
+// (voss[i - 1], voss[i]) and (voss[i], voss[i + 1]); voss1 becomes voss[i + 1].
+template <typename Sink>
+inline void FinishPair(const Sink& sink, const float* input, std::ptrdiff_t i, double gain, __m128d sums,
+                       BandPassStep& step, double& voss1, __m128d& older, __m128d& newer) noexcept {
+    const double bandPass0 = step(input, i);
+    const double voss0 = gain * bandPass0 - (voss1 + _mm_cvtsd_f64(sums));
+    sink(i, bandPass0, voss0);
+    const double bandPassNext = step(input, i + 1);
+    const double vossNext = gain * bandPassNext - (voss0 + _mm_cvtsd_f64(_mm_unpackhi_pd(sums, sums)));
+    sink(i + 1, bandPassNext, vossNext);
+    older = _mm_unpacklo_pd(_mm_set_sd(voss1), _mm_set_sd(voss0));
+    newer = _mm_unpacklo_pd(_mm_set_sd(voss0), _mm_set_sd(vossNext));
+    voss1 = vossNext;
+}
 // Order 3 in pairs of indices b, b + 1, from run.i while a pair fits before
 // count. The last three values stay in locals, so nothing on the
 // predictor's chain goes through memory, and the window is written once, at
@@ -198,15 +216,7 @@ VOSSFILTERS_NOINLINE void AdvancePairsOrder3(const Frame& frame, const Sink& out
     __m128d newer = _mm_unpacklo_pd(_mm_unpackhi_pd(older, older), _mm_set_sd(voss1));  // (voss[i - 2], voss[i - 1])
     for (; i + 2 <= count; i += 2) {
         const __m128d sums = _mm_add_pd(_mm_mul_pd(weight1, newer), _mm_add_pd(_mm_mul_pd(weight0, older), zero));
-        const double bandPass0 = step(input, i);
-        const double voss0 = gain * bandPass0 - (voss1 + _mm_cvtsd_f64(sums));
-        sink(i, bandPass0, voss0);
-        const double bandPassNext = step(input, i + 1);
-        const double vossNext = gain * bandPassNext - (voss0 + _mm_cvtsd_f64(_mm_unpackhi_pd(sums, sums)));
-        sink(i + 1, bandPassNext, vossNext);
-        older = _mm_unpacklo_pd(_mm_set_sd(voss1), _mm_set_sd(voss0));
-        newer = _mm_unpacklo_pd(_mm_set_sd(voss0), _mm_set_sd(vossNext));
-        voss1 = vossNext;
+        FinishPair(sink, input, i, gain, sums, step, voss1, older, newer);
     }
     _mm_storeu_pd(values, older);
     values[2] = voss1;
@@ -240,16 +250,8 @@ VOSSFILTERS_NOINLINE void AdvancePairs(const Frame& frame, const Sink& output, d
         }
         sums = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(weights[Order - 3]), older), sums);
         sums = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(weights[Order - 2]), newer), sums);
-        const double bandPass0 = step(input, i);
-        const double voss0 = gain * bandPass0 - (voss1 + _mm_cvtsd_f64(sums));
-        sink(i, bandPass0, voss0);
-        const double bandPassNext = step(input, i + 1);
-        const double vossNext = gain * bandPassNext - (voss0 + _mm_cvtsd_f64(_mm_unpackhi_pd(sums, sums)));
-        sink(i + 1, bandPassNext, vossNext);
-        older = _mm_unpacklo_pd(_mm_set_sd(voss1), _mm_set_sd(voss0));
-        newer = _mm_unpacklo_pd(_mm_set_sd(voss0), _mm_set_sd(vossNext));
+        FinishPair(sink, input, i, gain, sums, step, voss1, older, newer);
         _mm_storeu_pd(values + p, newer);
-        voss1 = vossNext;
     }
     run = Run{i, p, step, voss1};
 }
