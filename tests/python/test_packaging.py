@@ -10,7 +10,6 @@ import glob
 import json
 import os
 import shutil
-import subprocess
 import sys
 import sysconfig
 import tempfile
@@ -19,7 +18,7 @@ import unittest
 import numpy as np
 
 import vossfilters
-from support import SOURCE_DIR, assert_same_floats, library
+from support import SOURCE_DIR, InstallCase, assert_same_floats, clean_environment, library
 
 # Run by the installed package: a late listing in pandas, both filters, and
 # the predictor bar by bar through a stream (the package's stream library).
@@ -40,10 +39,6 @@ print(json.dumps({"file": vossfilters.__file__, "version": vossfilters.__version
 """
 
 
-def clean_environment():
-    return {k: v for k, v in os.environ.items() if k not in ("PYTHONPATH", vossfilters.LIBRARY_ENV)}
-
-
 def copy_source_tree(target):
     """The files of a clean checkout: no build folders, no caches."""
     def ignore(folder, names):
@@ -54,20 +49,13 @@ def copy_source_tree(target):
     shutil.copytree(SOURCE_DIR, target, ignore=ignore)
 
 
-class Installed(unittest.TestCase):
+class Installed(InstallCase):
+    prefix = "vossfilters-packaging-"
+
     @classmethod
     def setUpClass(cls):
         library()
-        cls.folder = tempfile.mkdtemp(prefix="vossfilters-packaging-")
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.folder, ignore_errors=True)
-
-    def run_checked(self, command, **options):
-        result = subprocess.run(command, capture_output=True, text=True, timeout=300, **options)
-        self.assertEqual(result.returncode, 0, f"{command}\n{result.stdout}\n{result.stderr}")
-        return result
+        super().setUpClass()
 
     def check_user_code(self, python, env, package_dir):
         """USER_CODE under `python`, from a folder outside the source tree."""

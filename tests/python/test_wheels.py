@@ -17,16 +17,14 @@ import email.parser
 import glob
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 import zipfile
 
 import vossfilters
 from vossfilters._binary import Binary
-from support import SOURCE_DIR
+from support import SOURCE_DIR, InstallCase, clean_environment
 
 WHEELS = os.environ.get("VOSSFILTERS_WHEELS", os.path.join(SOURCE_DIR, "build", "packages"))
 VERSION = vossfilters.__version__
@@ -56,24 +54,14 @@ def wheel_path(tag):
     return os.path.join(WHEELS, f"vossfilters-{VERSION}-py3-none-{tag}.whl")
 
 
-def clean_environment():
-    return {k: v for k, v in os.environ.items() if k not in ("PYTHONPATH", vossfilters.LIBRARY_ENV)}
+class Wheels(InstallCase):
+    prefix = "vossfilters-wheels-"
+    timeout = 600
 
-
-class Wheels(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.folder = tempfile.mkdtemp(prefix="vossfilters-wheels-")
+        super().setUpClass()
         cls.installed = {}
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.folder, ignore_errors=True)
-
-    def run_checked(self, command, **options):
-        result = subprocess.run(command, capture_output=True, text=True, timeout=600, **options)
-        self.assertEqual(result.returncode, 0, f"{command}\n{result.stdout}\n{result.stderr}")
-        return result
 
     def install(self, tag):
         """The wheel installed with pip --target for its platform: the folder."""
