@@ -17,6 +17,7 @@ import email.parser
 import glob
 import os
 import re
+import shutil
 import subprocess
 import sys
 import unittest
@@ -135,6 +136,23 @@ class Wheels(InstallCase):
                 lines = result.stdout.replace("\r", "").splitlines()
                 self.assertEqual(lines[0], f"library: {wine_path}")
                 self.assertRegex(lines[1], r"^reference vectors: all [0-9]+ cases match bit for bit$")
+
+                # The wheel's stream DLL: the stream example host, copied into
+                # the wheel's folder so that Windows finds that DLL beside it,
+                # prints the batch example's bars.
+                folder = os.path.dirname(dll)
+                streamer = os.path.join(folder, "vossfilters_stream_example.exe")
+                shutil.copyfile(os.path.join(build, "bin", "vossfilters_stream_example.exe"), streamer)
+                prices = "Z:" + os.path.join(build, "bin", "sample_prices.txt").replace("/", "\\")
+                try:
+                    streamed = self.run_checked(["wine", streamer, "--input", prices], env=env).stdout
+                finally:
+                    os.remove(streamer)
+                batch = self.run_checked(["wine", host, "--library", wine_path, "--input", prices], env=env).stdout
+                def bars(text):
+                    return [line for line in text.replace("\r", "").splitlines() if not line.startswith("#")]
+                self.assertEqual(bars(streamed), bars(batch))
+                self.assertEqual(len(bars(batch)), 300)
 
     def test_linux_wheel_in_a_fresh_venv_runs_the_python_suite(self):
         venv = os.path.join(self.folder, "venv")
