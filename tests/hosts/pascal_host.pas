@@ -4,8 +4,9 @@
   inputs whose arithmetic raises those exceptions inside the library (period
   0, an infinity, the largest floats), and checks that each call returns
   normally with IEEE results and leaves the floating-point state as it was.
-  An exception raised inside the library ends the program with a run-time
-  error instead. }
+  Given the stream library's path too, it does the same through streams,
+  value by value and in a block. An exception raised inside a library ends
+  the program with a run-time error instead. }
 program pascal_host;
 
 {$mode objfpc}
@@ -16,12 +17,22 @@ uses
 type
   TWideBandPassFilter = procedure(input: PSingle; period, count: LongInt; output: PSingle); cdecl;
   TVoss = procedure(input: PSingle; period, predict, count: LongInt; output: PSingle); cdecl;
+  TStreamCreate = function(period, predict: LongInt; out stream: Pointer): LongInt; cdecl;
+  TStreamUpdate = function(stream: Pointer; value: Single; out result: Single): LongInt; cdecl;
+  TStreamUpdateMany = function(stream: Pointer; input: PSingle; count: LongInt; output: PSingle): LongInt; cdecl;
+  TStreamDestroy = function(stream: Pointer): LongInt; cdecl;
 
 const
   Count = 40;
 
 var
-  handle: TLibHandle;
+  handle, streams: TLibHandle;
+  streamCreate: TStreamCreate;
+  streamUpdate: TStreamUpdate;
+  streamUpdateMany: TStreamUpdateMany;
+  streamDestroy: TStreamDestroy;
+  stream: Pointer;
+  status: LongInt;
   wideBandPass: TWideBandPassFilter;
   voss: TVoss;
   input, output: array[0 .. Count - 1] of Single;
@@ -105,6 +116,49 @@ begin
   CheckState('largest floats');
 
   UnloadLibrary(handle);
+
+  if ParamCount >= 2 then
+  begin
+    streams := LoadLibrary(ParamStr(2));
+    if streams = NilHandle then
+    begin
+      WriteLn('cannot load ', ParamStr(2));
+      Halt(2);
+    end;
+    Pointer(streamCreate) := GetProcedureAddress(streams, 'VossFiltersVossStreamCreate');
+    Pointer(streamUpdate) := GetProcedureAddress(streams, 'VossFiltersStreamUpdate');
+    Pointer(streamUpdateMany) := GetProcedureAddress(streams, 'VossFiltersStreamUpdateMany');
+    Pointer(streamDestroy) := GetProcedureAddress(streams, 'VossFiltersStreamDestroy');
+    if (Pointer(streamCreate) = nil) or (Pointer(streamUpdate) = nil) or (Pointer(streamUpdateMany) = nil)
+       or (Pointer(streamDestroy) = nil) then
+    begin
+      WriteLn('stream functions not found');
+      Halt(2);
+    end;
+
+    { Period 0, value by value: NaN after the leading zeros. }
+    status := streamCreate(0, 1, stream);
+    for i := 0 to Count - 1 do
+      if status = 0 then status := streamUpdate(stream, 100 + i, output[i]);
+    if status = 0 then status := streamDestroy(stream);
+    Tally;
+    WriteLn('Voss stream period 0: ', zeros, ' zeros, ', nans, ' NaN');
+    if (status <> 0) or (zeros <> 8) or (nans <> Count - 8) then failed := True;
+    CheckState('stream, period 0');
+
+    { The largest floats in one block. }
+    for i := 0 to Count - 1 do
+      if i mod 4 < 2 then input[i] := MaxSingle else input[i] := -MaxSingle;
+    status := streamCreate(20, 3, stream);
+    if status = 0 then status := streamUpdateMany(stream, @input[0], Count, @output[0]);
+    if status = 0 then status := streamDestroy(stream);
+    Tally;
+    WriteLn('Voss stream on the largest floats: ', zeros, ' zeros, ', nans, ' NaN');
+    if (status <> 0) or (zeros <> 14) or (nans <> 0) then failed := True;
+    CheckState('stream, largest floats');
+    UnloadLibrary(streams);
+  end;
+
   if failed then
   begin
     WriteLn('FAILED');
