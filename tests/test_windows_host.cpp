@@ -2,8 +2,8 @@
 // the entry points by name and by ordinal, and runs the reference vectors
 // through the pointers it got. On 32-bit Windows some calls are made with the
 // stack misaligned by 4, 8 and 12 bytes, as hosts built by other compilers may
-// do (the ABI guarantees only 4-byte alignment), and must give the same bits.
-// Nothing here links the library.
+// do (the ABI guarantees only 4-byte alignment), and must give the same bits;
+// the stream DLL too. Nothing here links the libraries.
 #include <gtest/gtest.h>
 
 #ifndef NOMINMAX
@@ -14,12 +14,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "entry_points.hpp"
 #include "reference_vectors.hpp"
 #include "vossfilters.h"
+#include "vossfilters_stream.h"
 
 namespace {
 
@@ -137,8 +139,10 @@ struct MisalignedCall {
     std::uint32_t misalign;    // 24: esp % 16 at the call instruction
     std::uint32_t espAtCall;   // 28
     std::uint32_t espAfterCall;  // 32: equal to espAtCall for cdecl
+    std::uint32_t result;      // 36: eax after the call
 };
-static_assert(offsetof(MisalignedCall, misalign) == 24 && offsetof(MisalignedCall, espAfterCall) == 32,
+static_assert(offsetof(MisalignedCall, misalign) == 24 && offsetof(MisalignedCall, espAfterCall) == 32 &&
+                  offsetof(MisalignedCall, result) == 36,
               "layout used by CallMisaligned");
 
 // Aligns esp down to 16, reserves room, offsets it by `misalign`, stores the
@@ -163,6 +167,7 @@ void CallMisaligned(MisalignedCall* call) {
         "movl %%esp, 28(%%esi)\n\t"
         "call *(%%esi)\n\t"
         "movl %%esp, 32(%%esi)\n\t"
+        "movl %%eax, 36(%%esi)\n\t"
         "movl %%edi, %%esp\n\t"
         :
         : "S"(call)
@@ -172,6 +177,25 @@ void CallMisaligned(MisalignedCall* call) {
 
 std::uint32_t Word(const void* pointer) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer)); }
 std::uint32_t Word(std::int32_t value) { return static_cast<std::uint32_t>(value); }
+std::uint32_t Word(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// One misaligned call of `function` with these argument words; fails the
+// test unless the stack was as asked and the callee left the arguments.
+std::uint32_t Misaligned(void* function, std::uint32_t misalign, std::initializer_list<std::uint32_t> words) {
+    MisalignedCall call{};
+    call.function = function;
+    call.misalign = misalign;
+    std::size_t k = 0;
+    for (const std::uint32_t w : words) call.words[k++] = w;
+    CallMisaligned(&call);
+    EXPECT_EQ(call.espAtCall % 16u, misalign);
+    EXPECT_EQ(call.espAfterCall, call.espAtCall) << "the callee removed arguments (not cdecl)";
+    return call.result;
+}
 
 }  // namespace
 
@@ -205,5 +229,42 @@ TEST_F(WindowsHost, MisalignedStackGivesTheSameResults) {
             EXPECT_EQ(reference_vectors::Mismatch(c, output.data()), "") << "stack misaligned by " << misalign;
         }
     }
+}
+
+// The stream DLL on a misaligned stack: every reference vector fed half in
+// one block, half value by value, each call misaligned by 4, 8 or 12 bytes
+// (the AVX blocks of long orders included, whose frames realign themselves).
+TEST(WindowsHostStreams, MisalignedStackGivesTheSameResults) {
+    HMODULE streams = LoadLibraryA(VOSSFILTERS_STREAM_LIBRARY_NAME);
+    ASSERT_NE(streams, nullptr) << "LoadLibrary failed, error " << GetLastError();
+    void* const create = reinterpret_cast<void*>(GetProcAddress(streams, "VossFiltersVossStreamCreate"));
+    void* const createBandPass = reinterpret_cast<void*>(GetProcAddress(streams, "VossFiltersWideBandPassStreamCreate"));
+    void* const update = reinterpret_cast<void*>(GetProcAddress(streams, "VossFiltersStreamUpdate"));
+    void* const updateMany = reinterpret_cast<void*>(GetProcAddress(streams, "VossFiltersStreamUpdateMany"));
+    void* const destroy = reinterpret_cast<void*>(GetProcAddress(streams, "VossFiltersStreamDestroy"));
+    ASSERT_TRUE(create && createBandPass && update && updateMany && destroy);
+    const auto cases = reference_vectors::Load();
+    ASSERT_FALSE(cases.empty());
+    std::uint32_t misalign = 4;
+    for (const auto& c : cases) {
+        if (c.voss && (c.predict < -1 || c.predict > 1000000)) continue;  // no such stream
+        VossFiltersStream* s = nullptr;
+        const std::uint32_t opened =
+            c.voss ? Misaligned(create, misalign, {Word(c.period), Word(c.predict), Word(&s)})
+                   : Misaligned(createBandPass, misalign, {Word(c.period), Word(&s)});
+        ASSERT_EQ(opened, 0u) << c.name;
+        std::vector<float> output(c.expected.size() + 1, 12345.0f);
+        const std::int32_t half = c.count / 2;
+        EXPECT_EQ(Misaligned(updateMany, misalign, {Word(s), Word(c.input.data()), Word(half), Word(output.data())}), 0u);
+        for (std::int32_t i = half; i < c.count; ++i) {
+            misalign = misalign % 12 + 4;
+            EXPECT_EQ(Misaligned(update, misalign, {Word(s), Word(c.input[static_cast<std::size_t>(i)]),
+                                                    Word(output.data() + i)}), 0u);
+        }
+        EXPECT_EQ(Misaligned(destroy, misalign, {Word(s)}), 0u);
+        EXPECT_EQ(output.back(), 12345.0f) << c.name << ": written past count";
+        EXPECT_EQ(reference_vectors::Mismatch(c, output.data()), "") << c.name;
+    }
+    FreeLibrary(streams);
 }
 #endif  // 64-bit: the ABI requires 16-byte alignment at every call, so there is no misaligned host to mimic.
