@@ -361,10 +361,10 @@ struct VossState {
     double gain;         // (order + 3) / 2
     BandPassState band;  // the band-pass, the values seen and the last two inputs
     // The window (order >= 1): slots p - order .. p - 1 hold voss[seen - order]
-    // .. voss[seen - 1]; capacity slots in all.
+    // .. voss[seen - 1] (so voss[seen - 1] is values[p - 1]); capacity slots
+    // in all.
     std::ptrdiff_t capacity;
     std::ptrdiff_t p;
-    double voss1 = 0.0;  // voss[seen - 1]
 
     // The first series index whose band-pass value is stepped.
     std::uint64_t FirstStep() const noexcept { return static_cast<std::uint64_t>(order) + warmUpLength; }
@@ -393,7 +393,8 @@ inline void AdvanceOne(VossState& s, double* weights, double* values, const floa
     const float staged[3] = {s.band.input2, s.band.input1, input[0]};
     Frame f{staged, Order != 0 ? Order : static_cast<std::ptrdiff_t>(s.order), s.gain, weights};
     MakeRoom(values, s.capacity, f.order, 1, s.p);
-    AdvanceBlock<1>(f, StagedSink<Sink>{sink}, values + (s.p - f.order), 2, s.band.step, s.voss1);
+    double voss1 = values[s.p - 1];
+    AdvanceBlock<1>(f, StagedSink<Sink>{sink}, values + (s.p - f.order), 2, s.band.step, voss1);
     ++s.p;
     s.band.input2 = s.band.input1;
     s.band.input1 = input[0];
@@ -437,7 +438,7 @@ void AdvanceVoss(VossState& s, double* weights, double* values, const float* inp
     } else if (held < n) {
         const auto order = static_cast<std::ptrdiff_t>(s.order);
         const Frame frame{input, order, s.gain, weights};
-        Run run{held, s.p, s.band.step, s.voss1};
+        Run run{held, s.p, s.band.step, values[s.p - 1]};
         if (held < 2) {
             // The block's first indices read the inputs the block before held.
             const StagedInput staged(s.band, input, n);
@@ -451,7 +452,6 @@ void AdvanceVoss(VossState& s, double* weights, double* values, const float* inp
         if (run.i < n) RunBlocks(frame, sink, values, s.capacity, n, run, kernels);
         s.p = run.p;
         s.band.step = run.step;
-        s.voss1 = run.voss1;
     }
     s.band.Finish(input, n);
 }

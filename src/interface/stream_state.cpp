@@ -285,7 +285,6 @@ void Load(const unsigned char* bytes, VossFiltersStream* s) noexcept {
         double* values = Values(s);
         for (std::ptrdiff_t j = 0; j < m; ++j) values[j] = BitsAs<double>(Get64(bytes + kFixedBytes + 8 * j));
         state.p = m;
-        state.voss1 = values[m - 1];
     }
 }
 
