@@ -2,6 +2,7 @@
 // line in stream_state.cpp while the floating-point guard lives.
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "fp_environment.hpp"
 #include "stream_state.hpp"
@@ -50,8 +51,12 @@ VossFiltersStreamStatus CreateFor(const Parameters& p, VossFiltersStream** out) 
     return VOSSFILTERS_STREAM_OK;
 }
 
-// NULL, or not an open stream.
-VossFiltersStreamStatus CheckStream(const VossFiltersStream* s) {
+// A stream and the other pointers a function takes: NULL if any is NULL,
+// else whether the stream is open.
+VossFiltersStreamStatus CheckStream(const VossFiltersStream* s, std::initializer_list<const void*> pointers = {}) {
+    for (const void* pointer : pointers) {
+        if (pointer == nullptr) return VOSSFILTERS_STREAM_ERROR_NULL;
+    }
     if (s == nullptr) return VOSSFILTERS_STREAM_ERROR_NULL;
     return stream::IsOpen(s) ? VOSSFILTERS_STREAM_OK : VOSSFILTERS_STREAM_ERROR_ARGUMENT;
 }
@@ -95,8 +100,7 @@ VF_EXPORT VossFiltersStreamDestroy(VossFiltersStream* s) {
 }
 
 VF_EXPORT VossFiltersStreamUpdate(VossFiltersStream* s, float value, float* result) {
-    if (result == nullptr) return VOSSFILTERS_STREAM_ERROR_NULL;
-    const VossFiltersStreamStatus status = CheckStream(s);
+    const VossFiltersStreamStatus status = CheckStream(s, {result});
     if (status != VOSSFILTERS_STREAM_OK) return status;
     const FloatingPointEnvironment environment;
     stream::Feed(s, &value, 1, result);
@@ -104,8 +108,7 @@ VF_EXPORT VossFiltersStreamUpdate(VossFiltersStream* s, float value, float* resu
 }
 
 VF_EXPORT VossFiltersStreamUpdateMany(VossFiltersStream* s, const float* input, int32_t count, float* output) {
-    if (input == nullptr || output == nullptr) return VOSSFILTERS_STREAM_ERROR_NULL;
-    const VossFiltersStreamStatus status = CheckStream(s);
+    const VossFiltersStreamStatus status = CheckStream(s, {input, output});
     if (status != VOSSFILTERS_STREAM_OK) return status;
     if (count < 0) return VOSSFILTERS_STREAM_ERROR_ARGUMENT;
     if (count == 0) return VOSSFILTERS_STREAM_OK;
@@ -115,8 +118,7 @@ VF_EXPORT VossFiltersStreamUpdateMany(VossFiltersStream* s, const float* input, 
 }
 
 VF_EXPORT VossFiltersStreamPeek(VossFiltersStream* s, float value, float* result) {
-    if (result == nullptr) return VOSSFILTERS_STREAM_ERROR_NULL;
-    const VossFiltersStreamStatus status = CheckStream(s);
+    const VossFiltersStreamStatus status = CheckStream(s, {result});
     if (status != VOSSFILTERS_STREAM_OK) return status;
     const FloatingPointEnvironment environment;
     *result = stream::Peek(s, value);
@@ -143,8 +145,7 @@ VF_EXPORT VossFiltersStreamCopy(const VossFiltersStream* source, VossFiltersStre
 }
 
 VF_EXPORT VossFiltersStreamClone(const VossFiltersStream* source, VossFiltersStream** copy) {
-    if (copy == nullptr) return VOSSFILTERS_STREAM_ERROR_NULL;
-    VossFiltersStreamStatus status = CheckStream(source);
+    VossFiltersStreamStatus status = CheckStream(source, {copy});
     if (status != VOSSFILTERS_STREAM_OK) return status;
     VossFiltersStream* made = nullptr;
     status = CreateFor(stream::ParametersOf(source), &made);
@@ -155,24 +156,21 @@ VF_EXPORT VossFiltersStreamClone(const VossFiltersStream* source, VossFiltersStr
 }
 
 VF_EXPORT VossFiltersStreamCount(const VossFiltersStream* s, int64_t* count) {
-    if (count == nullptr) return VOSSFILTERS_STREAM_ERROR_NULL;
-    const VossFiltersStreamStatus status = CheckStream(s);
+    const VossFiltersStreamStatus status = CheckStream(s, {count});
     if (status != VOSSFILTERS_STREAM_OK) return status;
     *count = static_cast<int64_t>(stream::Seen(s));
     return VOSSFILTERS_STREAM_OK;
 }
 
 VF_EXPORT VossFiltersStreamReady(const VossFiltersStream* s, int32_t* ready) {
-    if (ready == nullptr) return VOSSFILTERS_STREAM_ERROR_NULL;
-    const VossFiltersStreamStatus status = CheckStream(s);
+    const VossFiltersStreamStatus status = CheckStream(s, {ready});
     if (status != VOSSFILTERS_STREAM_OK) return status;
     *ready = stream::Ready(s) ? 1 : 0;
     return VOSSFILTERS_STREAM_OK;
 }
 
 VF_EXPORT VossFiltersStreamParameters(const VossFiltersStream* s, int32_t* kind, int32_t* period, int32_t* predict) {
-    if (kind == nullptr || period == nullptr || predict == nullptr) return VOSSFILTERS_STREAM_ERROR_NULL;
-    const VossFiltersStreamStatus status = CheckStream(s);
+    const VossFiltersStreamStatus status = CheckStream(s, {kind, period, predict});
     if (status != VOSSFILTERS_STREAM_OK) return status;
     const Parameters p = stream::ParametersOf(s);
     *kind = p.kind;
@@ -182,16 +180,14 @@ VF_EXPORT VossFiltersStreamParameters(const VossFiltersStream* s, int32_t* kind,
 }
 
 VF_EXPORT VossFiltersStreamSavedSize(const VossFiltersStream* s, size_t* size) {
-    if (size == nullptr) return VOSSFILTERS_STREAM_ERROR_NULL;
-    const VossFiltersStreamStatus status = CheckStream(s);
+    const VossFiltersStreamStatus status = CheckStream(s, {size});
     if (status != VOSSFILTERS_STREAM_OK) return status;
     *size = stream::SavedSize(s);
     return VOSSFILTERS_STREAM_OK;
 }
 
 VF_EXPORT VossFiltersStreamSave(const VossFiltersStream* s, void* bytes, size_t capacity, size_t* written) {
-    if (bytes == nullptr || written == nullptr) return VOSSFILTERS_STREAM_ERROR_NULL;
-    const VossFiltersStreamStatus status = CheckStream(s);
+    const VossFiltersStreamStatus status = CheckStream(s, {bytes, written});
     if (status != VOSSFILTERS_STREAM_OK) return status;
     const std::size_t size = stream::SavedSize(s);
     if (capacity < size) return VOSSFILTERS_STREAM_ERROR_SMALL_BUFFER;
