@@ -21,16 +21,9 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
-
 #include "baselines.hpp"
+#include "loaded_library.hpp"
+#include "reference_vectors.hpp"
 #include "vossfilters.h"
 #include "vossfilters_stream.h"
 
@@ -52,30 +45,11 @@ struct Api {
     decltype(&::VossFiltersStreamUpdateMany) updateMany;
 };
 
-void* Open(const std::string& path) {
-#ifdef _WIN32
-    return reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
-#else
-    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-#endif
-}
-
 template <typename T>
-bool Find(void* library, const char* name, T& function) {
-#ifdef _WIN32
-    function = reinterpret_cast<T>(reinterpret_cast<void (*)()>(GetProcAddress(static_cast<HMODULE>(library), name)));
-#else
-    function = reinterpret_cast<T>(dlsym(library, name));
-#endif
+bool Find(loaded_library::Handle library, const char* name, T& function) {
+    function = loaded_library::Find<T>(library, name);
     if (function == nullptr) std::fprintf(stderr, "%s not found\n", name);
     return function != nullptr;
-}
-
-// The folder of this program, where the build puts both libraries.
-std::string ProgramFolder(const char* argv0) {
-    const std::string path = argv0;
-    const auto slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 struct Case {
@@ -142,7 +116,8 @@ const char* BuildName() {
 
 int main(int argc, char** argv) {
     int rounds = 7;
-    std::string folder = ProgramFolder(argv[0]);
+    // Both libraries beside this program, where the build puts them.
+    const std::string folder = reference_vectors::ProgramFolder();
     std::string libraryPath = folder + VOSSFILTERS_LIBRARY_NAME;
     std::string streamPath = folder + VOSSFILTERS_STREAM_LIBRARY_NAME;
     for (int a = 1; a + 1 < argc; a += 2) {
@@ -158,8 +133,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    void* library = Open(libraryPath);
-    void* streams = Open(streamPath);
+    const loaded_library::Handle library = loaded_library::Open(libraryPath);
+    const loaded_library::Handle streams = loaded_library::Open(streamPath);
     if (library == nullptr || streams == nullptr) {
         std::fprintf(stderr, "cannot load %s or %s\n", libraryPath.c_str(), streamPath.c_str());
         return 1;

@@ -41,6 +41,7 @@
 #endif
 
 #include "entry_points.hpp"
+#include "loaded_library.hpp"
 #include "reference_filters.hpp"
 #include "reference_vectors.hpp"
 #include "test_series.hpp"
@@ -296,24 +297,15 @@ private:
 // ---------------------------------------------------------------------------
 // The library, loaded by file name and called through its exports.
 
+using loaded_library::Find;
+using loaded_library::Handle;
 #if defined(_WIN32)
-using Handle = HMODULE;
-Handle Load() { return LoadLibraryA("vossfilters.dll"); }
-void Unload(Handle h) { FreeLibrary(h); }
-template <typename Fn>
-Fn Find(Handle h, const char* name) {
-    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(h, name)));
-}
+// By file name: the loader's search starts in the program's folder.
+Handle Load() { return loaded_library::Open(VOSSFILTERS_LIBRARY_NAME); }
 #else
-using Handle = void*;
-using reference_vectors::LibraryPath;
-Handle Load() { return dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL); }
-void Unload(Handle h) { dlclose(h); }
-template <typename Fn>
-Fn Find(Handle h, const char* name) {
-    return reinterpret_cast<Fn>(dlsym(h, name));
-}
+Handle Load() { return loaded_library::Open(reference_vectors::LibraryPath()); }
 #endif
+void Unload(Handle h) { loaded_library::Close(h); }
 
 // ---------------------------------------------------------------------------
 // Series that reach every trap: invalid (period 0, inf - inf, NaN), overflow,
