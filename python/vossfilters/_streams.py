@@ -77,6 +77,7 @@ class StreamLibrary:
         self.reset = bind("VossFiltersStreamReset", p)
         self.clone = bind("VossFiltersStreamClone", p, p)
         self.count = bind("VossFiltersStreamCount", p, p)
+        self.parameters = bind("VossFiltersStreamParameters", p, p, p, p)
         self.ready = bind("VossFiltersStreamReady", p, p)
         self.saved_size = bind("VossFiltersStreamSavedSize", p, p)
         self.save = bind("VossFiltersStreamSave", p, p, size, p)
@@ -377,10 +378,8 @@ def restore(saved: bytes, *, warm_up: str = "nan", library: Optional[Any] = None
     handle = ctypes.c_void_p()
     streams.check(streams.restore(saved, len(saved), ctypes.byref(handle)), "restore")
     kind, period, predict = ctypes.c_int32(), ctypes.c_int32(), ctypes.c_int32()
-    parameters = streams._handle.VossFiltersStreamParameters
-    parameters.argtypes = [ctypes.c_void_p] * 4
-    parameters.restype = ctypes.c_int32
-    streams.check(parameters(handle, ctypes.byref(kind), ctypes.byref(period), ctypes.byref(predict)), "restore")
+    streams.check(streams.parameters(handle, ctypes.byref(kind), ctypes.byref(period), ctypes.byref(predict)),
+                  "restore")
     count = ctypes.c_int64()
     streams.check(streams.count(handle, ctypes.byref(count)), "restore")
     cls = WideBandPassStream if kind.value == 1 else VossStream
