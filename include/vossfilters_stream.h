@@ -214,6 +214,80 @@ VossFiltersStreamRestoreInit(const void *bytes, size_t length, void *memory, siz
 VOSSFILTERS_STREAM_API VossFiltersStreamStatus VOSSFILTERS_STREAM_CALL
 VossFiltersStreamRestore(const void *bytes, size_t length, VossFiltersStream **stream);
 
+/* ---- Many series at once ------------------------------------------------ */
+
+/*
+ * A universe of symbols, a wide table or a sweep of periods: independent
+ * calls run together, one series per vector lane (2 lanes with SSE2 and
+ * WebAssembly SIMD, 4 with AVX, 8 with AVX-512, chosen at run time), so
+ * that one series' wait on its recursion is another's work. Each output is
+ * exactly the floats that the batch call alone writes for that call, bit for
+ * bit: WideBandPassFilter(input, period, count, output) or Voss(input,
+ * period, predict, count, output), edges included (period 0 and negative,
+ * predict 0 and every predict <= -1, count <= 0, NaN and infinity), and in
+ * place with the batch call's rule when a call's input is its output. The
+ * calls may differ in kind, period, predict and count. Outputs of different
+ * calls must not overlap one another; an input may be any call's input.
+ * Safe from many threads at once, each thread with calls of its own.
+ */
+
+/* One call of a batch. The library reads every field but status, and writes
+ * status and output only. */
+typedef struct VossFiltersCall {
+    const float *input;   /* count values, only read; may be output */
+    float *output;        /* room for count values */
+    int32_t kind;         /* VOSSFILTERS_STREAM_WIDE_BAND_PASS or VOSSFILTERS_STREAM_VOSS */
+    int32_t period;
+    int32_t predict;      /* Voss only; not read for the band-pass */
+    int32_t count;        /* <= 0: nothing read or written, status ok */
+    VossFiltersStreamStatus status; /* written: what happened to this call */
+    int32_t reserved;     /* set to 0 */
+} VossFiltersCall;
+
+/* Runs calls[0 .. callCount). Each call's status is VOSSFILTERS_STREAM_OK
+ * when its output holds the batch call's floats. A call that fails leaves
+ * its output untouched and the other calls still run: NULL input or output
+ * with count > 0 gives VOSSFILTERS_STREAM_ERROR_NULL, an unknown kind
+ * VOSSFILTERS_STREAM_ERROR_ARGUMENT, and a Voss window that cannot be had
+ * (above predict 53 it is a heap block, as in the batch call)
+ * VOSSFILTERS_STREAM_ERROR_TOO_LARGE or _NO_MEMORY. Returns
+ * VOSSFILTERS_STREAM_OK when every call succeeded, else the status of the
+ * first call that failed. calls NULL with callCount > 0 gives
+ * VOSSFILTERS_STREAM_ERROR_NULL and callCount < 0
+ * VOSSFILTERS_STREAM_ERROR_ARGUMENT, running nothing; callCount 0 does
+ * nothing. */
+VOSSFILTERS_STREAM_API VossFiltersStreamStatus VOSSFILTERS_STREAM_CALL
+VossFiltersRunCalls(VossFiltersCall *calls, int32_t callCount);
+
+/* A time x series array, in either memory order: `series` series of `count`
+ * values each, all filtered with one kind, period and predict. Value i of
+ * series s is input[i * inputTimeStride + s * inputSeriesStride] and goes to
+ * output[i * outputTimeStride + s * outputSeriesStride]; strides count
+ * floats, not bytes, and may be negative. A row-major (time, series) array
+ * of float has time stride `series` and series stride 1. In place: input ==
+ * output with the same strides, each series by the batch call's rule; any
+ * other overlap, or output elements that coincide, are not allowed. Every
+ * series gives exactly the floats of its own batch call. count <= 0 or
+ * series 0 does nothing. Errors, writing nothing: NULL input or output
+ * (with work to do) VOSSFILTERS_STREAM_ERROR_NULL; an unknown kind or
+ * series < 0 VOSSFILTERS_STREAM_ERROR_ARGUMENT; working memory that cannot
+ * be had VOSSFILTERS_STREAM_ERROR_TOO_LARGE or _NO_MEMORY. */
+VOSSFILTERS_STREAM_API VossFiltersStreamStatus VOSSFILTERS_STREAM_CALL
+VossFiltersRunStrided(int32_t kind, int32_t period, int32_t predict, int32_t count, int32_t series,
+                      const float *input, ptrdiff_t inputTimeStride, ptrdiff_t inputSeriesStride,
+                      float *output, ptrdiff_t outputTimeStride, ptrdiff_t outputSeriesStride);
+
+/* One bar of a live universe: streams[k] is fed values[k] and results[k] is
+ * what VossFiltersStreamUpdate(streams[k], values[k], ...) gives, for k <
+ * streamCount. Every stream is checked first: a NULL pointer (the array or
+ * any stream) gives VOSSFILTERS_STREAM_ERROR_NULL, a stream that is not open
+ * VOSSFILTERS_STREAM_ERROR_ARGUMENT, and nothing is fed. A stream named
+ * twice is fed twice, in order.
+ * streamCount < 0 gives VOSSFILTERS_STREAM_ERROR_ARGUMENT; 0 does nothing. */
+VOSSFILTERS_STREAM_API VossFiltersStreamStatus VOSSFILTERS_STREAM_CALL
+VossFiltersStreamUpdateEach(VossFiltersStream *const *streams, int32_t streamCount, const float *values,
+                            float *results);
+
 /* A short English text for a status ("ok", "null pointer", ...); unknown
  * values give "unknown status". The text is static; never NULL. */
 VOSSFILTERS_STREAM_API const char *VOSSFILTERS_STREAM_CALL VossFiltersStreamStatusText(VossFiltersStreamStatus status);
