@@ -595,6 +595,17 @@ function makeStreamClasses(module) {
         }
     }
 
+    // A stream's argument errors name the stream, as its other errors do,
+    // and point nowhere else: no other call takes what a stream refuses.
+    function argumentsOf(what, check) {
+        try {
+            return check();
+        } catch (error) {
+            error.message = `${what}: ${error.message}`;
+            throw error;
+        }
+    }
+
     function open(stream, status, what) {
         check(status, what);
         module.views();
@@ -605,8 +616,13 @@ function makeStreamClasses(module) {
     class WideBandPassStream extends Stream {
         constructor(options) {
             super();
-            const { period, warmUp } = optionsOf(options, ["period", "warmUp"]);
-            this._period = checkPeriod(period);
+            const { period, warmUp } = argumentsOf("WideBandPassStream", () => {
+                const checked = optionsOf(options, ["period", "warmUp"]);
+                checkPeriod(checked.period);
+                checkWarmUp(checked.warmUp);
+                return checked;
+            });
+            this._period = period;
             this._predict = 0;
             this._address = 0;
             this._policy(warmUp, false, 0);
@@ -619,9 +635,15 @@ function makeStreamClasses(module) {
     class VossStream extends Stream {
         constructor(options) {
             super();
-            const { period, predict, warmUp } = optionsOf(options, ["period", "predict", "warmUp"]);
-            this._period = checkPeriod(period);
-            this._predict = checkPredict(predict);
+            const { period, predict, warmUp } = argumentsOf("VossStream", () => {
+                const checked = optionsOf(options, ["period", "predict", "warmUp"]);
+                checkPeriod(checked.period);
+                checkPredict(checked.predict);
+                checkWarmUp(checked.warmUp);
+                return checked;
+            });
+            this._period = period;
+            this._predict = predict;
             this._address = 0;
             this._policy(warmUp, false, 0);
             open(this, e.VossFiltersVossStreamCreate(this._period, this._predict, scratch), "VossStream");
@@ -633,9 +655,12 @@ function makeStreamClasses(module) {
 
     // A stream from the bytes of save(), of the kind they hold.
     function restoreStream(bytes, options) {
-        const { warmUp } = optionsOf(options, ["warmUp"]);
-        checkWarmUp(warmUp);
-        if (!(bytes instanceof Uint8Array)) throw new TypeError(`bytes must be a Uint8Array, got ${describe(bytes)}`);
+        const { warmUp } = argumentsOf("restore", () => {
+            const checked = optionsOf(options, ["warmUp"]);
+            checkWarmUp(checked.warmUp);
+            if (!(bytes instanceof Uint8Array)) throw new TypeError(`bytes must be a Uint8Array, got ${describe(bytes)}`);
+            return checked;
+        });
         const address = module.malloc(Math.max(1, bytes.length));
         if (address === 0) throw new RangeError("restore: the module's memory is full");
         try {
