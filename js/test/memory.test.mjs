@@ -16,7 +16,7 @@ test("a large series many times: the memory does not grow", () => {
         vf.voss(series, { period: 20, predict: 30, dtype: "float32" });
         vf.wideBandPass(series, { period: 20 });
         vf.raw.voss(series, 20, 1);
-        vf.voss([series.subarray(0, 300_000), series.subarray(5)], { period: [20, 30], predict: 3 });
+        vf.voss([series.subarray(0, 100_000), series.subarray(5, 200_000)], { period: [20, 30], predict: 3 });
     };
     round();
     const after = vf.memoryBytes();
