@@ -17,16 +17,18 @@ command -v node >/dev/null || missing+=(nodejs)
 if ((${#missing[@]})); then
     echo "installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update
-    apt-get install -y --no-install-recommends "${missing[@]}"
+    # Another apt run may hold the lock for a while: wait for it.
+    apt-get -o DPkg::Lock::Timeout=600 update
+    apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"
 fi
 echo "node $(node --version), npm $(npm --version), $(emcc --version | head -n 1), $(chromium --version 2>/dev/null)"
 
 cd js
-# puppeteer-core (the browser test) and typescript (the declarations' check),
-# from the committed lockfile; the package itself has no dependencies.
-npm ci --no-audit --no-fund
+# The build needs no npm package (a fresh clone has no node_modules yet);
+# the tests need puppeteer-core (the browser test) and typescript (the
+# declarations' check), from the committed lockfile.
 bash scripts/build.sh
+npm ci --no-audit --no-fund
 
 echo "== Node tests on js/dist"
 npm test
