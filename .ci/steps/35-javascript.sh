@@ -2,7 +2,8 @@
 # The WebAssembly build and the npm package (js/), and the page (web/):
 # builds the module with Emscripten (CMake preset wasm), runs the Node tests
 # on js/dist and again on the packed tarball installed into a fresh project,
-# runs the page's test in Debian's chromium, and puts the tarball into
+# checks the sizes the docs quote, runs the page's test in Debian's
+# chromium, and puts the tarball into
 # build/packages/. Installs emscripten and chromium (and nodejs) with apt-get
 # when they are missing; npm comes with nodejs (Debian's npm package would
 # conflict with it).
@@ -47,6 +48,8 @@ if ((size > 65536)); then
     echo "the tarball is over 64 KB" >&2
     exit 1
 fi
+echo "== the sizes the docs quote, against the built files"
+node scripts/sizes.mjs "${tarball}"
 
 echo "== Node tests on the tarball installed into a fresh project"
 project="$(mktemp -d)"
