@@ -3,10 +3,9 @@
 # builds the module with Emscripten (CMake preset wasm), runs the Node tests
 # on js/dist and again on the packed tarball installed into a fresh project,
 # checks the sizes the docs quote, runs the page's test in Debian's
-# chromium, and puts the tarball into
-# build/packages/. Installs emscripten and chromium (and nodejs) with apt-get
-# when they are missing; npm comes with nodejs (Debian's npm package would
-# conflict with it).
+# chromium, and puts the tarball into build/packages/. Installs emscripten
+# and chromium (and nodejs) with apt-get when they are missing; npm comes
+# with nodejs (Debian's npm package would conflict with it).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 repo="$(pwd)"
