@@ -2,10 +2,10 @@
 # The WebAssembly build and the npm package (js/), and the page (web/):
 # builds the module with Emscripten (CMake preset wasm), runs the Node tests
 # on js/dist and again on the packed tarball installed into a fresh project,
-# runs the page's test in Debian's chromium, and puts the tarball into
-# build/packages/. Installs emscripten and chromium (and nodejs) with apt-get
-# when they are missing; npm comes with nodejs (Debian's npm package would
-# conflict with it).
+# checks the sizes the docs quote, runs the page's test in Debian's
+# chromium, and puts the tarball into build/packages/. Installs emscripten
+# and chromium (and nodejs) with apt-get when they are missing; npm comes
+# with nodejs (Debian's npm package would conflict with it).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 repo="$(pwd)"
@@ -17,16 +17,18 @@ command -v node >/dev/null || missing+=(nodejs)
 if ((${#missing[@]})); then
     echo "installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update
-    apt-get install -y --no-install-recommends "${missing[@]}"
+    # Another apt run may hold the lock for a while: wait for it.
+    apt-get -o DPkg::Lock::Timeout=600 update
+    apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"
 fi
 echo "node $(node --version), npm $(npm --version), $(emcc --version | head -n 1), $(chromium --version 2>/dev/null)"
 
 cd js
-# puppeteer-core (the browser test) and typescript (the declarations' check),
-# from the committed lockfile; the package itself has no dependencies.
-npm ci --no-audit --no-fund
+# The build needs no npm package (a fresh clone has no node_modules yet);
+# the tests need puppeteer-core (the browser test) and typescript (the
+# declarations' check), from the committed lockfile.
 bash scripts/build.sh
+npm ci --no-audit --no-fund
 
 echo "== Node tests on js/dist"
 npm test
@@ -45,6 +47,8 @@ if ((size > 65536)); then
     echo "the tarball is over 64 KB" >&2
     exit 1
 fi
+echo "== the sizes the docs quote, against the built files"
+node scripts/sizes.mjs "${tarball}"
 
 echo "== Node tests on the tarball installed into a fresh project"
 project="$(mktemp -d)"

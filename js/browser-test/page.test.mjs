@@ -1,6 +1,7 @@
 // The page in a real browser (Debian's chromium, driven by puppeteer-core):
 // it loads, runs the reference vectors and the kernel doubles inside the page
-// bit for bit, redraws when period changes, loads a CSV through the file
+// bit for bit, and many series and sweeps against the one-series calls,
+// redraws when period changes, loads a CSV through the file
 // picker, and saves a screenshot (build/javascript/page.png; docs/web_page.png
 // is one of these).
 //   CHROMIUM=/path/to/chrome to use another browser.
@@ -110,6 +111,27 @@ test("the reference vectors and the kernel doubles, bit for bit, inside the page
     assert.deepEqual(result.faults, []);
     assert.equal(result.cases, 41);
     assert.ok(result.doubles > 1000, `${result.doubles} doubles`);
+});
+
+test("many series and sweeps give the one-series calls' floats, inside the page", async () => {
+    const faults = await page.evaluate(() => {
+        const { vf, prices } = window.vossfiltersPage;
+        const holed = Float32Array.from(prices, (v, i) => (i % 37 === 5 ? NaN : v));
+        const list = [prices, [null, NaN, ...Array.from(prices).slice(0, 40)], new Float32Array(3), holed];
+        const bytes = (a) => Array.from(new Uint8Array(a.buffer, a.byteOffset, a.byteLength)).join();
+        const faults = [];
+        const same = (got, want, what) => { if (bytes(got) !== bytes(want)) faults.push(what); };
+        const periods = [10, 20, 48];
+        const predicts = [0, 1, 3, 10];
+        const grid = vf.voss(list, { period: periods, predict: predicts });
+        const band = vf.raw.wideBandPass(list, [0, -20, 20]);
+        list.forEach((s, k) => {
+            periods.forEach((p, i) => predicts.forEach((q, j) => same(grid[i][j][k], vf.voss(s, { period: p, predict: q }), `voss ${p} ${q} ${k}`)));
+            [0, -20, 20].forEach((p, i) => same(band[i][k], vf.raw.wideBandPass(s, p), `band-pass ${p} ${k}`));
+        });
+        return faults;
+    });
+    assert.deepEqual(faults, []);
 });
 
 test("changing period redraws the chart with the new filters", async () => {

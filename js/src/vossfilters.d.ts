@@ -19,6 +19,14 @@
  *   million values) is a RangeError.
  * - Every call frees what it took before it returns or throws.
  *
+ * Many series at once: `series` may be an array of series, and `period` and
+ * `predict` arrays (sweeps). Every series and every value of a sweep is
+ * checked, and each result is exactly the one-series call's, policies
+ * included, all run in one batch of calls in the module. The result nests
+ * an array for each sweep and one for many series, outer to inner: period,
+ * predict, series. A scalar period and predict and one series give one
+ * result, as ever.
+ *
  * Streams follow the batch functions' policies: values missing before the
  * first valid one are skipped (NaN out, not fed), the warm-up is NaN unless
  * `warmUp: "zero"`, so `updateMany` over any split of a series gives the
@@ -30,22 +38,35 @@
  * undefined stand for missing values (NaN). */
 export type Series = ArrayLike<number | null | undefined> | Float32Array | Float64Array;
 
+/** Many series: a non-empty array of series (an empty array is one empty series). */
+export type ManySeries = readonly Series[];
+
+/** A sweep of a parameter: an array or a typed array of integers. */
+export type Sweep = readonly number[] | Int32Array | Int16Array | Uint16Array | Int8Array | Uint8Array | Float64Array;
+
+/** `T` for a number, an array of `T` for a sweep. */
+export type Swept<P, T> = P extends number ? T : T[];
+
+/** `T` for one series, an array of `T` for many. */
+export type PerSeries<S, T> = S extends readonly (infer E)[] ? ([E] extends [number | null | undefined] ? T : T[]) : T;
+
 export interface ResultOptions<D extends "float64" | "float32"> {
     /** "float64" (the default): a Float64Array, each value exactly the
      * library's float; "float32": a Float32Array. */
     dtype?: D;
 }
 
-export interface FilterOptions<D extends "float64" | "float32"> extends ResultOptions<D> {
-    /** The cycle length, in bars, at the centre of the pass band: an integer, 2 or more. */
-    period: number;
+export interface FilterOptions<D extends "float64" | "float32", P extends number | Sweep = number> extends ResultOptions<D> {
+    /** The cycle length, in bars, at the centre of the pass band: an integer, 2 or more; or a sweep of them. */
+    period: P;
     /** "nan" (the default): the warm-up values are NaN; "zero": the library's zeros. */
     warmUp?: "nan" | "zero";
 }
 
-export interface VossOptions<D extends "float64" | "float32"> extends FilterOptions<D> {
-    /** Bars of lead, an integer 0 or more; the predictor's order is 3 * predict. */
-    predict: number;
+export interface VossOptions<D extends "float64" | "float32", P extends number | Sweep = number, Q extends number | Sweep = number>
+    extends FilterOptions<D, P> {
+    /** Bars of lead, an integer 0 or more, or a sweep of them; the predictor's order is 3 * predict. */
+    predict: Q;
 }
 
 type ResultOf<D> = D extends "float32" ? Float32Array : Float64Array;
@@ -81,18 +102,21 @@ export interface VossStream extends Stream {
 }
 
 export interface VossFilters {
-    /** The wide band-pass filter of `series`. */
-    wideBandPass<D extends "float64" | "float32" = "float64">(series: Series, options: FilterOptions<D>): ResultOf<D>;
-    /** The Voss predictor of `series`. */
-    voss<D extends "float64" | "float32" = "float64">(series: Series, options: VossOptions<D>): ResultOf<D>;
+    /** The wide band-pass filter of `series` (or of each of many, for each period of a sweep). */
+    wideBandPass<S extends Series | ManySeries, P extends number | Sweep, D extends "float64" | "float32" = "float64">(
+        series: S, options: FilterOptions<D, P>): Swept<P, PerSeries<S, ResultOf<D>>>;
+    /** The Voss predictor of `series` (or of each of many, for each period and predict of a sweep). */
+    voss<S extends Series | ManySeries, P extends number | Sweep, Q extends number | Sweep, D extends "float64" | "float32" = "float64">(
+        series: S, options: VossOptions<D, P, Q>): Swept<P, Swept<Q, PerSeries<S, ResultOf<D>>>>;
     /** Values the band-pass needs before its first valid output: 5. */
     wideBandPassLookback(period: number): number;
     /** Values the predictor needs before its first valid output: 3 * predict + 5. */
     vossLookback(period: number, predict: number): number;
-    /** The C functions' own results for any 32-bit arguments, no policy applied. */
+    /** The C functions' own results for any 32-bit arguments, no policy applied; many series and sweeps as above. */
     readonly raw: {
-        wideBandPass(series: Series, period: number): Float32Array;
-        voss(series: Series, period: number, predict: number): Float32Array;
+        wideBandPass<S extends Series | ManySeries, P extends number | Sweep>(series: S, period: P): Swept<P, PerSeries<S, Float32Array>>;
+        voss<S extends Series | ManySeries, P extends number | Sweep, Q extends number | Sweep>(
+            series: S, period: P, predict: Q): Swept<P, Swept<Q, PerSeries<S, Float32Array>>>;
     };
     readonly WideBandPassStream: {
         new (options: { period: number; warmUp?: "nan" | "zero" }): WideBandPassStream;

@@ -13,6 +13,8 @@ const BAND_PASS_WARM_UP = 5;
 const INT32_MIN = -2147483648;
 const INT32_MAX = 2147483647;
 const RAW_CALLS = "raw.wideBandPass and raw.voss give the C functions' own results";
+// The largest block the module's 32-bit memory could hold.
+const MEMORY_LIMIT = 4294967295;
 
 // The stream library's status codes (vossfilters_stream.h).
 const STREAM_OK = 0;
@@ -20,6 +22,11 @@ const STREAM_ERROR_ARGUMENT = 2;
 const STREAM_ERROR_TOO_LARGE = 3;
 const STREAM_ERROR_NO_MEMORY = 4;
 const STREAM_WIDE_BAND_PASS = 1;
+const STREAM_VOSS = 2;
+
+// One call of a batch (VossFiltersCall): input, output, kind, period,
+// predict, count, status, reserved, 4 bytes each in the module.
+const CALL_BYTES = 32;
 
 function decodeBase64(text) {
     if (typeof atob === "function") {
@@ -52,20 +59,36 @@ function int32(value, name) {
     return value;
 }
 
-function atLeast(value, name, minimum, meaning) {
+// `hint` ends the message of a value out of range: where to go instead.
+function atLeast(value, name, minimum, meaning, hint) {
     const checked = int32(value, name);
     if (checked < minimum) {
-        throw new RangeError(`${name} must be ${minimum} or more (${meaning}), got ${checked}; ${RAW_CALLS} for any ${name}`);
+        throw new RangeError(`${name} must be ${minimum} or more (${meaning}), got ${checked}${hint}`);
     }
     return checked;
 }
 
-function checkPeriod(value) {
-    return atLeast(value, "period", 2, "the cycle length, in bars, at the centre of the pass band");
+// The batch functions point to the raw calls, which take any period; a
+// stream or a lookback has no such way round.
+const batchHint = (name) => `; ${RAW_CALLS} for any ${name}`;
+
+function checkPeriod(value, name = "period", hint = "") {
+    return atLeast(value, name, 2, "the cycle length, in bars, at the centre of the pass band", hint);
 }
 
-function checkPredict(value) {
-    return atLeast(value, "predict", 0, "bars of lead; the predictor's order is 3 * predict");
+function checkPredict(value, name = "predict", hint = "") {
+    return atLeast(value, name, 0, "bars of lead; the predictor's order is 3 * predict", hint);
+}
+
+// A sweep: an Array or a typed array of values, each checked as `name[i]`.
+function isSweep(value) {
+    return Array.isArray(value) || (ArrayBuffer.isView(value) && !(value instanceof DataView));
+}
+
+// The values of a parameter that may be a sweep: { values, sweep }.
+function parameterOf(value, name, check) {
+    if (!isSweep(value)) return { values: [check(value, name)], sweep: false };
+    return { values: Array.from(value, (v, i) => check(v, `${name}[${i}]`)), sweep: true };
 }
 
 function optionsOf(options, names) {
@@ -96,14 +119,21 @@ const TYPED_KINDS = [Float32Array, Float64Array, Int8Array, Uint8Array, Uint8Cla
 
 // "typed" for a typed array of real numbers, "array" for an Array (each
 // element checked as it is copied), else a TypeError.
-function seriesKind(series) {
+function seriesKind(series, name = "series") {
     if (Array.isArray(series)) return "array";
     for (const kind of TYPED_KINDS) if (series instanceof kind) return "typed";
-    throw new TypeError(`series must be a Float32Array, a Float64Array or an array of numbers, got ${describe(series)}`);
+    throw new TypeError(`${name} must be a Float32Array, a Float64Array or an array of numbers, got ${describe(series)}`);
 }
 
-function notReal(value, index) {
-    return new TypeError(`series must hold real numbers, null or undefined, got ${describe(value)} at index ${index}`);
+function notReal(value, index, name = "series") {
+    return new TypeError(`${name} must hold real numbers, null or undefined, got ${describe(value)} at index ${index}`);
+}
+
+// Many series: a non-empty Array whose first element is an object (a typed
+// array or an Array); an Array of numbers, null and undefined, and the
+// empty Array, are one series.
+function isMany(series) {
+    return Array.isArray(series) && series.length > 0 && series[0] !== null && typeof series[0] === "object";
 }
 
 // ---- The module -----------------------------------------------------------
@@ -140,12 +170,12 @@ class Module {
         this.exports.free(address);
     }
 
-    // `count` floats, or a RangeError when the memory cannot grow to them.
-    floats(count) {
-        const address = count > 0 ? this.malloc(4 * count) : 0;
-        if (count > 0 && address === 0) {
-            throw new RangeError(`a series of ${count} values does not fit the module's memory`);
-        }
+    // `bytes` bytes, or a RangeError saying that `what` does not fit when
+    // the memory cannot grow to them.
+    block(bytes, what) {
+        if (bytes === 0) return 0;
+        const address = bytes <= MEMORY_LIMIT ? this.malloc(bytes) : 0;
+        if (address === 0) throw new RangeError(`${what} does not fit the module's memory`);
         return address;
     }
 
@@ -158,7 +188,7 @@ class Module {
 
 // Copies series[start ..] to floats at `address`, each value rounded to the
 // nearest float as the library's inputs are; null and undefined become NaN.
-function copyIn(module, series, kind, start, address) {
+function copyIn(module, series, kind, start, address, name) {
     const count = series.length - start;
     const first = address >>> 2;
     if (kind === "typed") {
@@ -170,13 +200,13 @@ function copyIn(module, series, kind, start, address) {
         const value = series[start + i];
         if (typeof value === "number") f32[first + i] = value;
         else if (value === null || value === undefined) f32[first + i] = NaN;
-        else throw notReal(value, start + i);
+        else throw notReal(value, start + i, name);
     }
 }
 
 // The index of the first value that is not NaN, null or undefined (the
 // length when there is none); checks the element types of an Array up to it.
-function firstValid(series, kind) {
+function firstValid(series, kind, name) {
     const length = series.length;
     let i = 0;
     if (kind === "typed") {
@@ -188,15 +218,15 @@ function firstValid(series, kind) {
         if (typeof value === "number") {
             if (value === value) break;
         } else if (value !== null && value !== undefined) {
-            throw notReal(value, i);
+            throw notReal(value, i, name);
         }
     }
     return i;
 }
 
-function lengthOf(series) {
+function lengthOf(series, name = "series") {
     if (series.length > INT32_MAX) {
-        throw new RangeError(`series has ${series.length} values; at most ${INT32_MAX} fit one call of the library`);
+        throw new RangeError(`${name} has ${series.length} values; at most ${INT32_MAX} fit one call of the library`);
     }
     return series.length;
 }
@@ -210,20 +240,23 @@ function runFilter(module, series, lookback, keepZeros, Result, mayFail, call) {
     const kind = seriesKind(series);
     const length = lengthOf(series);
     const start = firstValid(series, kind);
-    const result = new Result(length);
     const count = length - start;
-    if (count > 0) {
-        const address = module.floats(2 * count);
-        const output = address + 4 * count;
-        try {
+    // Input and output in one block, taken before the result so that a
+    // series too large fails before the caller's memory is spent on it.
+    const address = module.block(8 * count, `a series of ${count} values`);
+    let result;
+    try {
+        result = new Result(length);
+        if (count > 0) {
+            const output = address + 4 * count;
             copyIn(module, series, kind, start, address);
             if (mayFail) module.f32.fill(NaN, output >>> 2, (output >>> 2) + count);
             call(address, count, output);
             module.views();
             result.set(module.f32.subarray(output >>> 2, (output >>> 2) + count), start);
-        } finally {
-            module.free(address);
         }
+    } finally {
+        if (address !== 0) module.free(address);
     }
     result.fill(NaN, 0, Math.min(length, start + (keepZeros ? 0 : lookback)));
     return result;
@@ -235,20 +268,129 @@ function runFilter(module, series, lookback, keepZeros, Result, mayFail, call) {
 function runRaw(module, series, call) {
     const kind = seriesKind(series);
     const length = lengthOf(series);
-    const result = new Float32Array(length);
-    if (length === 0) return result;
-    const address = module.floats(2 * length);
+    if (length === 0) return new Float32Array(0);
+    const address = module.block(8 * length, `a series of ${length} values`);
     const output = address + 4 * length;
     try {
+        const result = new Float32Array(length);
         copyIn(module, series, kind, 0, address);
         module.f32.fill(NaN, output >>> 2, (output >>> 2) + length);
         call(address, length, output);
         module.views();
         result.set(module.f32.subarray(output >>> 2, (output >>> 2) + length));
+        return result;
     } finally {
         module.free(address);
     }
-    return result;
+}
+
+// ---- Many series at once -------------------------------------------------
+
+// The series of a call of the many-series form, each with its own start (the
+// raw calls start at 0, the filter functions at the first valid value).
+function seriesOf(list, raw) {
+    return list.map((series, i) => {
+        const name = `series[${i}]`;
+        const kind = seriesKind(series, name);
+        const length = lengthOf(series, name);
+        const start = raw ? 0 : firstValid(series, kind, name);
+        return { series, kind, name, length, start, count: length - start };
+    });
+}
+
+// Runs `calls` (each { input, kind, period, predict, lookback }, input an
+// index into `inputs`) in one VossFiltersRunCalls, each series copied in
+// once whatever the number of calls that read it. Every output starts as
+// NaN, which a Voss call whose working memory cannot be had leaves, as the
+// single call does. A call's `lookback` null: the raw calls' floats; else
+// the filter functions' policies for that call.
+function runCalls(module, inputs, calls, Result, keepZeros) {
+    const e = module.exports;
+    let inFloats = 0;
+    for (const input of inputs) {
+        input.offset = inFloats;
+        inFloats += input.count;
+    }
+    let outFloats = 0;
+    for (const call of calls) {
+        call.offset = outFloats;
+        outFloats += inputs[call.input].count;
+    }
+    const callBytes = CALL_BYTES * calls.length;
+    const address = module.block(callBytes + 4 * (inFloats + outFloats),
+                                 `a batch of ${calls.length} calls on ${inputs.length} series (${inFloats} values in, ${outFloats} out)`);
+    const results = [];
+    try {
+        const inAt = address + callBytes;
+        const outAt = inAt + 4 * inFloats;
+        for (const input of inputs) copyIn(module, input.series, input.kind, input.start, inAt + 4 * input.offset, input.name);
+        module.f32.fill(NaN, outAt >>> 2, (outAt >>> 2) + outFloats);
+        const i32 = module.i32;
+        calls.forEach((call, k) => {
+            const slot = (address >>> 2) + 8 * k;
+            i32[slot] = inAt + 4 * inputs[call.input].offset;
+            i32[slot + 1] = outAt + 4 * call.offset;
+            i32[slot + 2] = call.kind;
+            i32[slot + 3] = call.period;
+            i32[slot + 4] = call.predict;
+            i32[slot + 5] = inputs[call.input].count;
+            i32[slot + 6] = 0;
+            i32[slot + 7] = 0;
+        });
+        e.VossFiltersRunCalls(address, calls.length);
+        module.views();
+        calls.forEach((call, k) => {
+            const status = module.i32[(address >>> 2) + 8 * k + 6];
+            // Working memory that cannot be had leaves the output NaN, as in
+            // the single call; anything else would be this file's fault.
+            if (status !== STREAM_OK && status !== STREAM_ERROR_TOO_LARGE && status !== STREAM_ERROR_NO_MEMORY) {
+                throw streamError(module, status, "many series");
+            }
+            const { length, start, count } = inputs[call.input];
+            const result = new Result(length);
+            const first = (outAt >>> 2) + call.offset;
+            result.set(module.f32.subarray(first, first + count), start);
+            if (call.lookback !== null) {
+                result.fill(NaN, 0, Math.min(length, start + (keepZeros ? 0 : call.lookback)));
+            }
+            results.push(result);
+        });
+    } finally {
+        if (address !== 0) module.free(address);
+    }
+    return results;
+}
+
+// A flat list of results, in the order of `shape`'s levels (the last
+// varying fastest), as nested arrays; no level: the one result itself.
+function nest(flat, shape) {
+    if (shape.length === 0) return flat[0];
+    const [size, ...rest] = shape;
+    const step = flat.length / Math.max(size, 1);
+    return Array.from({ length: size }, (_, i) => nest(flat.slice(i * step, (i + 1) * step), rest));
+}
+
+// The calls of a request: every period (outer), every predict, every series
+// (inner); the result nests them in that order, a level for each sweep and
+// one for many series.
+function runMany(module, series, kind, period, predict, Result, keepZeros, raw) {
+    const many = isMany(series);
+    const inputs = seriesOf(many ? series : [series], raw);
+    const calls = [];
+    for (const p of period.values) {
+        for (const q of predict.values) {
+            inputs.forEach((_, input) => {
+                const lookback = raw ? null : kind === STREAM_VOSS ? 3 * q + BAND_PASS_WARM_UP : BAND_PASS_WARM_UP;
+                calls.push({ input, kind, period: p, predict: q, lookback });
+            });
+        }
+    }
+    const shape = [];
+    if (period.sweep) shape.push(period.values.length);
+    if (predict.sweep) shape.push(predict.values.length);
+    if (many) shape.push(inputs.length);
+    if (calls.length === 0) return nest([], shape);
+    return nest(runCalls(module, inputs, calls, Result, keepZeros), shape);
 }
 
 // ---- Streams --------------------------------------------------------------
@@ -378,7 +520,7 @@ function makeStreamClasses(module) {
             const before = this._live ? 0 : this._fed();
             // Separate input and output: in place, the next steps would read
             // results where the series' values were.
-            const block = module.floats(2 * fed);
+            const block = module.block(8 * fed, `a block of ${fed} values`);
             const output = block + 4 * fed;
             try {
                 copyIn(module, values, kind, start, block);
@@ -453,6 +595,17 @@ function makeStreamClasses(module) {
         }
     }
 
+    // A stream's argument errors name the stream, as its other errors do,
+    // and point nowhere else: no other call takes what a stream refuses.
+    function argumentsOf(what, check) {
+        try {
+            return check();
+        } catch (error) {
+            error.message = `${what}: ${error.message}`;
+            throw error;
+        }
+    }
+
     function open(stream, status, what) {
         check(status, what);
         module.views();
@@ -463,8 +616,13 @@ function makeStreamClasses(module) {
     class WideBandPassStream extends Stream {
         constructor(options) {
             super();
-            const { period, warmUp } = optionsOf(options, ["period", "warmUp"]);
-            this._period = checkPeriod(period);
+            const { period, warmUp } = argumentsOf("WideBandPassStream", () => {
+                const checked = optionsOf(options, ["period", "warmUp"]);
+                checkPeriod(checked.period);
+                checkWarmUp(checked.warmUp);
+                return checked;
+            });
+            this._period = period;
             this._predict = 0;
             this._address = 0;
             this._policy(warmUp, false, 0);
@@ -477,9 +635,15 @@ function makeStreamClasses(module) {
     class VossStream extends Stream {
         constructor(options) {
             super();
-            const { period, predict, warmUp } = optionsOf(options, ["period", "predict", "warmUp"]);
-            this._period = checkPeriod(period);
-            this._predict = checkPredict(predict);
+            const { period, predict, warmUp } = argumentsOf("VossStream", () => {
+                const checked = optionsOf(options, ["period", "predict", "warmUp"]);
+                checkPeriod(checked.period);
+                checkPredict(checked.predict);
+                checkWarmUp(checked.warmUp);
+                return checked;
+            });
+            this._period = period;
+            this._predict = predict;
             this._address = 0;
             this._policy(warmUp, false, 0);
             open(this, e.VossFiltersVossStreamCreate(this._period, this._predict, scratch), "VossStream");
@@ -491,9 +655,12 @@ function makeStreamClasses(module) {
 
     // A stream from the bytes of save(), of the kind they hold.
     function restoreStream(bytes, options) {
-        const { warmUp } = optionsOf(options, ["warmUp"]);
-        checkWarmUp(warmUp);
-        if (!(bytes instanceof Uint8Array)) throw new TypeError(`bytes must be a Uint8Array, got ${describe(bytes)}`);
+        const { warmUp } = argumentsOf("restore", () => {
+            const checked = optionsOf(options, ["warmUp"]);
+            checkWarmUp(checked.warmUp);
+            if (!(bytes instanceof Uint8Array)) throw new TypeError(`bytes must be a Uint8Array, got ${describe(bytes)}`);
+            return checked;
+        });
         const address = module.malloc(Math.max(1, bytes.length));
         if (address === 0) throw new RangeError("restore: the module's memory is full");
         try {
@@ -528,33 +695,52 @@ function makeFilters(instance) {
         return 3 * checkPredict(predict) + BAND_PASS_WARM_UP;
     }
 
+    const periodOf = (value) => parameterOf(value, "period", (v, name) => checkPeriod(v, name, batchHint("period")));
+    const predictOf = (value) => parameterOf(value, "predict", (v, name) => checkPredict(v, name, batchHint("predict")));
+    const anyInt32 = (value, name) => parameterOf(value, name, int32);
+    const NO_PREDICT = { values: [0], sweep: false };
+
+    // Many series, or a sweep of period (or predict), go through one batch
+    // of calls; one series with numbers through the batch call itself.
     function wideBandPass(series, options) {
         const { period, warmUp, dtype } = optionsOf(options, ["period", "warmUp", "dtype"]);
-        checkPeriod(period);
+        const periods = periodOf(period);
         const keepZeros = checkWarmUp(warmUp);
         const Result = checkDtype(dtype);
+        if (periods.sweep || isMany(series)) {
+            return runMany(module, series, STREAM_WIDE_BAND_PASS, periods, NO_PREDICT, Result, keepZeros, false);
+        }
         return runFilter(module, series, BAND_PASS_WARM_UP, keepZeros, Result, false,
                          (input, count, output) => e.WideBandPassFilter(input, period, count, output));
     }
 
     function voss(series, options) {
         const { period, predict, warmUp, dtype } = optionsOf(options, ["period", "predict", "warmUp", "dtype"]);
-        checkPeriod(period);
-        checkPredict(predict);
+        const periods = periodOf(period);
+        const predicts = predictOf(predict);
         const keepZeros = checkWarmUp(warmUp);
         const Result = checkDtype(dtype);
+        if (periods.sweep || predicts.sweep || isMany(series)) {
+            return runMany(module, series, STREAM_VOSS, periods, predicts, Result, keepZeros, false);
+        }
         return runFilter(module, series, 3 * predict + BAND_PASS_WARM_UP, keepZeros, Result, true,
                          (input, count, output) => e.Voss(input, period, predict, count, output));
     }
 
     const raw = Object.freeze({
         wideBandPass(series, period) {
-            int32(period, "period");
+            const periods = anyInt32(period, "period");
+            if (periods.sweep || isMany(series)) {
+                return runMany(module, series, STREAM_WIDE_BAND_PASS, periods, NO_PREDICT, Float32Array, true, true);
+            }
             return runRaw(module, series, (input, count, output) => e.WideBandPassFilter(input, period, count, output));
         },
         voss(series, period, predict) {
-            int32(period, "period");
-            int32(predict, "predict");
+            const periods = anyInt32(period, "period");
+            const predicts = anyInt32(predict, "predict");
+            if (periods.sweep || predicts.sweep || isMany(series)) {
+                return runMany(module, series, STREAM_VOSS, periods, predicts, Float32Array, true, true);
+            }
             return runRaw(module, series, (input, count, output) => e.Voss(input, period, predict, count, output));
         },
     });

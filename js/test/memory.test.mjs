@@ -16,6 +16,7 @@ test("a large series many times: the memory does not grow", () => {
         vf.voss(series, { period: 20, predict: 30, dtype: "float32" });
         vf.wideBandPass(series, { period: 20 });
         vf.raw.voss(series, 20, 1);
+        vf.voss([series.subarray(0, 100_000), series.subarray(5, 200_000)], { period: [20, 30], predict: 3 });
     };
     round();
     const after = vf.memoryBytes();
@@ -38,6 +39,7 @@ test("streams opened, fed, saved, copied and closed: the memory does not grow", 
         // Errors free what they took too.
         assert.throws(() => vf.restoreStream(new Uint8Array(5000)));
         assert.throws(() => vf.voss([1, 2, "x"], { period: 20, predict: 1 }));
+        assert.throws(() => vf.wideBandPass([values, [1, "x"]], { period: 20 }));
     };
     round();
     const after = vf.memoryBytes();

@@ -10,6 +10,10 @@ import { load, requireBuild, where } from "./package_under_test.mjs";
 const vf = await load();
 const prices = Float32Array.from({ length: 120 }, (_, i) => 100 + 5 * Math.sin((2 * Math.PI * i) / 20) + 0.01 * i * i);
 
+// An Array of `length` holes but a value at `at`: a long series that costs
+// no memory until it is copied.
+const sparse = (length, at = 0) => Object.assign(new Array(length), { [at]: 1 });
+
 const sameBits = (actual, expected, what) => {
     assert.equal(actual.length, expected.length, what);
     for (let i = 0; i < expected.length; ++i) {
@@ -117,13 +121,24 @@ test("arguments are checked as in the Python package", () => {
         [() => vf.wideBandPassLookback(1), RangeError, "period must be 2 or more"],
         [() => vf.vossLookback(20, -1), RangeError, "predict must be 0 or more"],
         [() => vf.raw.voss(prices, 20.5, 1), TypeError, "period must be an integer"],
-        [() => new vf.VossStream({ period: 20, predict: -1 }), RangeError, "predict must be 0 or more"],
-        [() => new vf.WideBandPassStream({ period: 0 }), RangeError, "period must be 2 or more"],
+        // A stream's errors name it, and no batch function's raw calls.
+        [() => new vf.VossStream({ period: 20, predict: -1 }), RangeError, "VossStream: predict must be 0 or more (bars of lead; the predictor's order is 3 * predict), got -1", true],
+        [() => new vf.WideBandPassStream({ period: 0 }), RangeError, "WideBandPassStream: period must be 2 or more (the cycle length, in bars, at the centre of the pass band), got 0", true],
+        [() => new vf.VossStream({ period: 1.5, predict: 1 }), TypeError, "VossStream: period must be an integer", true],
+        [() => new vf.VossStream({ period: 20, predict: 1, warmUp: "none" }), RangeError, "VossStream: warmUp must be 'nan' or 'zero'", true],
+        [() => new vf.WideBandPassStream({ period: 20, predict: 1 }), TypeError, "WideBandPassStream: unknown option \"predict\"", true],
+        [() => vf.restoreStream([1, 2]), TypeError, "restore: bytes must be a Uint8Array, got Array", true],
+        // Too large for the module's memory: the count of the series itself.
+        [() => vf.wideBandPass(sparse(3e8), { period: 20 }), RangeError, "a series of 300000000 values does not fit the module's memory"],
+        [() => vf.voss(sparse(3e8 + 2, 2), { period: 20, predict: 1 }), RangeError, "a series of 300000000 values does not fit"],
+        [() => vf.raw.voss(sparse(6e8), 20, 1), RangeError, "a series of 600000000 values does not fit"],
+        [() => vf.voss([sparse(1e8), sparse(1e8)], { period: 20, predict: [1, 2] }), RangeError, "a batch of 4 calls on 2 series (200000000 values in, 400000000 out) does not fit"],
     ];
-    for (const [call, kind, message] of cases) {
+    for (const [call, kind, message, stream] of cases) {
         assert.throws(call, (error) => {
             assert.ok(error instanceof kind, `${error.constructor.name} for ${message}`);
             assert.ok(error.message.includes(message), `${error.message} lacks ${message}`);
+            if (stream) assert.ok(!error.message.includes("raw"), error.message);
             return true;
         });
     }

@@ -18,10 +18,21 @@ async function main(): Promise<void> {
     const ready: boolean = stream.ready && back.count > 0;
     stream.reset();
     stream.close();
+    // Many series and sweeps: a level for each, period, predict, series.
+    const perSeries: Float64Array[] = vf.voss([closes, [1, null, 3]], { period: 20, predict: 2 });
+    const perPeriod: Float32Array[] = vf.wideBandPass(closes, { period: [10, 20], dtype: "float32" });
+    const grid: Float64Array[][][] = vf.voss([closes], { period: Int32Array.of(10, 20), predict: [1, 2] });
+    const rawGrid: Float32Array[][] = vf.raw.voss(closes, [0, -1], [-2, 3]);
+    const rawMany: Float32Array[] = vf.raw.wideBandPass([closes, closes], 20);
+    const empty: Float64Array = vf.wideBandPass([], { period: 20 });
+    // @ts-expect-error: many series give an array of results
+    const notOne: Float64Array = vf.voss([closes], { period: 20, predict: 2 });
+    // @ts-expect-error: a sweep gives an array of results
+    const notOne2: Float64Array = vf.wideBandPass(closes, { period: [20] });
     // @ts-expect-error: predict is required
     vf.voss(closes, { period: 20 });
     // @ts-expect-error: no such dtype
     vf.voss(closes, { period: 20, predict: 1, dtype: "float16" });
-    void [doubles, floats, lookback, raw, one, many, copy, ready];
+    void [doubles, floats, lookback, raw, one, many, copy, ready, perSeries, perPeriod, grid, rawGrid, rawMany, empty, notOne, notOne2];
 }
 void main;
