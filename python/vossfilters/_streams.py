@@ -62,12 +62,7 @@ class StreamLibrary:
         self._handle = handle
         p, i32, f32, size = ctypes.c_void_p, ctypes.c_int32, ctypes.c_float, ctypes.c_size_t
 
-        def bind(name: str, *argtypes: Any) -> Any:
-            function = getattr(handle, name)
-            function.argtypes = list(argtypes)
-            function.restype = ctypes.c_int32
-            return function
-
+        bind = self.bind
         self.create_band_pass = bind("VossFiltersWideBandPassStreamCreate", i32, p)
         self.create_voss = bind("VossFiltersVossStreamCreate", i32, i32, p)
         self.destroy = bind("VossFiltersStreamDestroy", p)
@@ -85,6 +80,13 @@ class StreamLibrary:
         self.status_text = handle.VossFiltersStreamStatusText
         self.status_text.argtypes = [i32]
         self.status_text.restype = ctypes.c_char_p
+
+    def bind(self, name: str, *argtypes: Any) -> Any:
+        """The C function `name`, taking `argtypes` and returning a status."""
+        function = getattr(self._handle, name)
+        function.argtypes = list(argtypes)
+        function.restype = ctypes.c_int32
+        return function
 
     def check(self, status: int, what: str) -> None:
         if status != _OK:
