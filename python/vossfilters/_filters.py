@@ -29,6 +29,7 @@ Axis = Union[int, str, None]
 _FLOAT32 = np.dtype(np.float32)
 _FLOAT64 = np.dtype(np.float64)
 _NAN = np.float32("nan")
+_NAN_VALUE = float("nan")
 _ADDRESS_OF = ctypes.addressof
 _CHARS_OF = ctypes.c_char.from_buffer
 
@@ -114,6 +115,39 @@ def _real_array(data: Any, what: str) -> NDArray[Any]:
     if array.dtype.kind not in "iuf":
         raise _not_real(what, array.dtype)
     return array
+
+
+def real_value(value: Any) -> float:
+    """One input value as a float; None (and pandas NA) as NaN."""
+    if value is None:
+        return _NAN_VALUE
+    if isinstance(value, (bool, np.bool_, str, bytes)):
+        raise TypeError(f"value must be a real number, got {type(value).__name__}")
+    try:
+        return float(value)
+    except TypeError:
+        if value.__class__.__name__ in ("NAType", "NaTType"):
+            return _NAN_VALUE
+        raise TypeError(f"value must be a real number, got {type(value).__name__}") from None
+
+
+def real_values(data: Any, what: str, none_is_missing: bool = False) -> NDArray[Any]:
+    """Input values as a numpy array of a real dtype, as the filter functions
+    take them: numpy arrays and sequences of real numbers, pandas Series and
+    arrays of any real dtype (nullable ones too, NA as NaN). With
+    `none_is_missing`, a sequence may also hold None and pandas NA, as NaN."""
+    pandas = sys.modules.get("pandas")
+    if pandas is not None and not isinstance(data, np.ndarray):
+        if isinstance(data, pandas.api.extensions.ExtensionArray):
+            data = pandas.Series(data, copy=False)
+        if isinstance(data, pandas.Series):
+            return _series_values(pandas, data, what)
+    if none_is_missing and not isinstance(data, (np.ndarray, str, bytes)):
+        array = np.asarray(data)
+        if array.dtype.kind == "O":
+            return np.array([real_value(value) for value in array.ravel().tolist()]).reshape(array.shape)
+        return _real_array(array, what)
+    return _real_array(data, what)
 
 
 def _check_length(length: int, what: str) -> None:
@@ -521,7 +555,7 @@ def run(job: Job, data: Any, warm_up: str, axis: Axis, workers: Any, dtype: Any,
                 return pandas.DataFrame(result[0].T, index=data.index, columns=data.columns, copy=False)
             return _sweep_frame(pandas, job, result, data.index, data.columns)
 
-    array = _real_array(data, "series")
+    array = real_values(data, "series") if pandas is not None else _real_array(data, "series")
     if array.ndim == 0:
         raise ValueError("series must have at least one dimension, got a scalar")
     if array.ndim == 1 and axis in (None, 0, -1) and not isinstance(axis, (bool, np.bool_)):

@@ -95,20 +95,6 @@ class StreamLibrary:
             raise error(f"{what}: {text}")
 
 
-def _real_value(value: Any) -> float:
-    """One input value as a float; None (and pandas NA) as NaN."""
-    if value is None:
-        return _NAN
-    if isinstance(value, (bool, np.bool_, str, bytes)):
-        raise TypeError(f"value must be a real number, got {type(value).__name__}")
-    try:
-        return float(value)
-    except TypeError:
-        if value.__class__.__name__ in ("NAType", "NaTType"):
-            return _NAN
-        raise TypeError(f"value must be a real number, got {type(value).__name__}") from None
-
-
 class _Stream:
     """What both streams share; see WideBandPassStream and VossStream.
 
@@ -190,7 +176,7 @@ class _Stream:
         return update
 
     def _update_slow(self, value: Any) -> float:
-        x = _real_value(value)
+        x = _filters.real_value(value)
         if not self._started:
             if x != x:  # missing before the first valid value: not fed
                 self._skipped += 1
@@ -207,7 +193,7 @@ class _Stream:
     def peek(self, value: float) -> float:
         """What ``update(value)`` would return, leaving the stream as it is:
         for a bar that is still forming."""
-        x = _real_value(value)
+        x = _filters.real_value(value)
         if not self._started and x != x:
             return _NAN
         self._library.check(self._library.peek(self._handle, x, self._result_address), "peek")
@@ -222,7 +208,7 @@ class _Stream:
         result_dtype = np.dtype(dtype)
         if result_dtype != _FLOAT64 and result_dtype != _FLOAT32:
             raise ValueError(f"dtype must be float64 or float32, got {result_dtype}")
-        array = _filters._real_array(values, "values")
+        array = _filters.real_values(values, "values", none_is_missing=True)
         if array.ndim != 1:
             raise ValueError(f"values must be one-dimensional, got shape {array.shape}")
         _filters._check_length(array.shape[0], "values")
@@ -341,7 +327,7 @@ class WideBandPassStream(_Stream):
     __slots__ = ()
 
     def __init__(self, period: int, *, warm_up: str = "nan", library: Optional[Any] = None) -> None:
-        period = _filters.check_period(period)
+        period = _filters.check_period(period, type(self).__name__)
         if library is None:
             from . import library as default_library
             library = default_library()
@@ -357,11 +343,12 @@ class VossStream(_Stream):
     __slots__ = ()
 
     def __init__(self, period: int, predict: int, *, warm_up: str = "nan", library: Optional[Any] = None) -> None:
-        lookback = _filters.voss_lookback(period, predict)
+        period = _filters.check_period(period, type(self).__name__)
+        predict = _filters.check_predict(predict, type(self).__name__)
         if library is None:
             from . import library as default_library
             library = default_library()
-        self._open(library, (int(period), int(predict)), lookback, warm_up)
+        self._open(library, (period, predict), 3 * predict + _filters.BAND_PASS_WARM_UP, warm_up)
         self._create()
 
 
