@@ -52,16 +52,25 @@ def _packaged_files() -> List[str]:
     return found
 
 
+def _search_folders() -> List[str]:
+    folders = [_PACKAGE_DIR, os.path.dirname(_PACKAGE_DIR)]
+    # Used from a source checkout: the library built by the default preset.
+    root = os.path.dirname(folders[1])
+    if os.path.isfile(os.path.join(root, "CMakeLists.txt")):
+        folders.append(os.path.join(root, "build", "default", "bin"))
+    return folders
+
+
 def search_path() -> List[str]:
     """Where the library is looked for after VOSSFILTERS_LIBRARY, in order."""
-    places = [os.path.join(_PACKAGE_DIR, name) for name in FILE_NAMES]
-    parent = os.path.dirname(_PACKAGE_DIR)
-    places += [os.path.join(parent, name) for name in FILE_NAMES]
-    # Used from a source checkout: the library built by the default preset.
-    root = os.path.dirname(parent)
-    if os.path.isfile(os.path.join(root, "CMakeLists.txt")):
-        places += [os.path.join(root, "build", "default", "bin", name) for name in FILE_NAMES]
-    return places
+    return [os.path.join(folder, name) for folder in _search_folders() for name in FILE_NAMES]
+
+
+# The library's names on the other platforms: one of them where this
+# platform's file should be is most likely a wheel or a copy made for another
+# platform, which the header check names.
+_OTHER_FILE_NAMES = tuple(name for name in ("vossfilters.dll", "libvossfilters.so", "libvossfilters.so.1",
+                                            "libvossfilters.dylib") if name not in FILE_NAMES)
 
 
 def find_library() -> str:
@@ -75,6 +84,11 @@ def find_library() -> str:
     for candidate in search_path():
         if os.path.isfile(candidate):
             return candidate
+    for folder in _search_folders():
+        for name in _OTHER_FILE_NAMES:
+            candidate = os.path.join(folder, name)
+            if os.path.isfile(candidate):
+                check_library_file(candidate)  # raises LibraryFileError, saying what the file is for
     raise OSError(
         f"vossfilters library not found: set {LIBRARY_ENV} to its path, "
         f"install the package (pip install .), or call vossfilters.load(path); "
