@@ -156,7 +156,10 @@ def voss(data: "pandas.DataFrame", period: Periods, predict: Periods, *, warm_up
 def voss(data: "pandas.Series", period: int, predict: int, *, warm_up: WarmUp = ..., axis: Axis = ...,
          workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.Series": ...
 @overload
-def voss(data: "pandas.Series", period: Periods, predict: Periods, *, warm_up: WarmUp = ..., axis: Axis = ...,
+def voss(data: "pandas.Series", period: Sequence[int], predict: Periods, *, warm_up: WarmUp = ..., axis: Axis = ...,
+         workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.DataFrame": ...
+@overload
+def voss(data: "pandas.Series", period: int, predict: Sequence[int], *, warm_up: WarmUp = ..., axis: Axis = ...,
          workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.DataFrame": ...
 @overload
 def voss(data: ArrayLike, period: Periods, predict: Periods, *, warm_up: WarmUp = ..., axis: Axis = ...,

@@ -8,7 +8,7 @@ import operator
 import sys
 import warnings
 from concurrent.futures import ThreadPoolExecutor
-from typing import Any, Callable, List, Optional, Protocol, Sequence, Tuple, Union
+from typing import Any, Callable, List, Optional, Protocol, Sequence, Tuple, Union, cast
 
 import numpy as np
 from numpy.typing import NDArray
@@ -16,9 +16,9 @@ from numpy.typing import NDArray
 from ._checks import INT32_MAX, int32
 
 try:
-    from numpy.exceptions import AxisError  # type: ignore[import]
+    from numpy.exceptions import AxisError
 except ImportError:  # numpy before 1.25
-    from numpy import AxisError
+    from numpy import AxisError  # type: ignore[attr-defined,no-redef]
 
 #: Values the band-pass holds at zero before its recursion starts.
 BAND_PASS_WARM_UP = 5
@@ -174,7 +174,7 @@ def _series_values(pandas: Any, series: Any, what: str) -> NDArray[Any]:
         values = series.to_numpy(dtype=np.float64, na_value=np.nan)
     if values.dtype.kind not in "iuf":
         raise _not_real(what, dtype)
-    return values
+    return cast(NDArray[Any], values)
 
 
 def _filter_one(call: Call, values: NDArray[Any], skip: int) -> NDArray[Any]:
@@ -203,7 +203,7 @@ class CallStruct(ctypes.Structure):
                 ("status", ctypes.c_int32), ("reserved", ctypes.c_int32)]
 
 
-_CALL_NAMES = [name for name, _ in CallStruct._fields_]
+_CALL_NAMES = [field[0] for field in CallStruct._fields_]
 #: The same layout as a numpy dtype: a batch of calls is filled column by column.
 CALL_DTYPE = np.dtype({
     "names": _CALL_NAMES,
@@ -448,8 +448,12 @@ def filter_groups(job: Job, rows: NDArray[Any], codes: NDArray[np.intp], groups:
     output = np.empty((sets, series, count), _FLOAT32)
     calls = _fill_calls(job, values, output, first, np.broadcast_to(bounds[1:], (series, groups))).reshape(-1)
     engine = job.engine()
-    _in_threads(lambda parts: [engine.run_calls(part) for part in parts],
-                [part for part in np.array_split(calls, max(1, min(workers, calls.size))) if part.size], workers)
+
+    def run(parts: Sequence[NDArray[Any]]) -> None:
+        for part in parts:
+            engine.run_calls(part)
+
+    _in_threads(run, [part for part in np.array_split(calls, max(1, min(workers, calls.size))) if part.size], workers)
     group_of = np.repeat(np.arange(groups), sizes)
     into_group = bars[keyless:] - bounds[group_of]
     started = first - begin

@@ -97,8 +97,8 @@ def find_library() -> str:
 
 # Pointers travel as plain addresses (ndarray.ctypes.data): converting an int
 # is the cheapest argument ctypes has.
-_WIDE_BAND_PASS_ARGS = [ctypes.c_void_p, ctypes.c_int32, ctypes.c_int32, ctypes.c_void_p]
-_VOSS_ARGS = [ctypes.c_void_p, ctypes.c_int32, ctypes.c_int32, ctypes.c_int32, ctypes.c_void_p]
+_WIDE_BAND_PASS_ARGS: List[Any] = [ctypes.c_void_p, ctypes.c_int32, ctypes.c_int32, ctypes.c_void_p]
+_VOSS_ARGS: List[Any] = [ctypes.c_void_p, ctypes.c_int32, ctypes.c_int32, ctypes.c_int32, ctypes.c_void_p]
 
 
 _KIND_BAND_PASS = 1  # VOSSFILTERS_STREAM_WIDE_BAND_PASS
@@ -314,7 +314,10 @@ class Library:
     def voss(self, data: "pandas.Series", period: int, predict: int, *, warm_up: WarmUp = ...,
              axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.Series": ...
     @overload
-    def voss(self, data: "pandas.Series", period: Periods, predict: Periods, *, warm_up: WarmUp = ...,
+    def voss(self, data: "pandas.Series", period: Sequence[int], predict: Periods, *, warm_up: WarmUp = ...,
+             axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.DataFrame": ...
+    @overload
+    def voss(self, data: "pandas.Series", period: int, predict: Sequence[int], *, warm_up: WarmUp = ...,
              axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.DataFrame": ...
     @overload
     def voss(self, data: ArrayLike, period: Periods, predict: Periods, *, warm_up: WarmUp = ...,

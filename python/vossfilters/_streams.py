@@ -134,7 +134,10 @@ class _Stream:
         self._library.check(status, f"{type(self).__name__}{self._arguments}")
         self._adopt(handle.value)
 
-    def _adopt(self, handle: int) -> None:
+    _owner: Optional["_Owner"]
+    _handle: Optional[int]
+
+    def _adopt(self, handle: Optional[int]) -> None:
         """Takes a C stream the library made; it is released with the last
         holder of its owner (this stream, or an update function of it)."""
         self._owner = _Owner(self._library, handle)
@@ -295,7 +298,7 @@ class _Owner:
 
     __slots__ = ("library", "handle")
 
-    def __init__(self, library: StreamLibrary, handle: int) -> None:
+    def __init__(self, library: StreamLibrary, handle: Optional[int]) -> None:
         self.library, self.handle = library, handle
 
     def __del__(self) -> None:
