@@ -267,11 +267,12 @@ def parameter_values(value: Any, check: Callable[[Any], int], name: str) -> Tupl
 
 # Series are converted and filtered in blocks: float32 buffers of a few MB
 # each, and at least _BLOCK_SERIES series to a block where there are that
-# many, so that the engine has series to run side by side. A conversion that
-# transposes goes _TILE bars at a time, which keeps both sides in cache.
+# many (and workers to share them), so that the engine has series to run side
+# by side and a transposing conversion reads long runs of each row. That
+# conversion goes _TILE bars at a time, which keeps both sides in cache.
 _BLOCK_VALUES = 1 << 21
-_BLOCK_SERIES = 16
-_TILE = 256
+_BLOCK_SERIES = 64
+_TILE = 2048
 
 
 def _address_of(array: NDArray[Any]) -> int:
@@ -351,11 +352,16 @@ def _filter_block(job: Job, engine: Engine, values: NDArray[Any], output: NDArra
             output[index, row, :int(starts[row]) + skip] = _NAN
 
 
-def _convert(target: NDArray[Any], rows: NDArray[Any]) -> None:
-    """rows (series, bars) of any real dtype into the float32 block target."""
-    if abs(rows.strides[0]) < abs(rows.strides[1]):  # bars outermost: transposed in tiles
+def _convert(target: NDArray[Any], rows: NDArray[Any], scratch: NDArray[Any]) -> None:
+    """rows (series, bars) of any real dtype into the float32 block target
+    (rows contiguous); scratch is a float32 (_TILE, series) buffer."""
+    if abs(rows.strides[0]) < abs(rows.strides[1]):
+        # Bars outermost (a DataFrame's usual values): a tile of bars at a
+        # time, converted in its own memory order, then transposed in cache.
         for first in range(0, rows.shape[1], _TILE):
-            target[:, first:first + _TILE] = rows[:, first:first + _TILE]
+            tile = scratch[:min(_TILE, rows.shape[1] - first), :rows.shape[0]]
+            tile[...] = rows[:, first:first + _TILE].T
+            target[:, first:first + _TILE] = tile.T
     else:
         target[...] = rows
 
@@ -383,7 +389,8 @@ def filter_rows(job: Job, rows: NDArray[Any], skips: Sequence[int], workers: int
     if series == 0 or count == 0:
         return result
     engine = job.engine()
-    block = min(series, max(_BLOCK_SERIES, _BLOCK_VALUES // (count * (sets + 1)), 1))
+    block = max(_BLOCK_SERIES, _BLOCK_VALUES // (count * (sets + 1)))
+    block = max(1, min(block, -(-series // workers)))  # every worker with blocks of its own
     blocks = [(first, min(first + block, series)) for first in range(0, series, block)]
     strides = _engine_strides(rows)
     as_is = strides is not None and rows.dtype.isnative and (strides[1] == 1 or engine.strided)
@@ -391,6 +398,7 @@ def filter_rows(job: Job, rows: NDArray[Any], skips: Sequence[int], workers: int
 
     def run(mine: Sequence[Tuple[int, int]]) -> None:
         values = None if as_is else np.empty((block, count), _FLOAT32)
+        scratch = None if as_is else np.empty((_TILE, block), _FLOAT32)
         output = None if direct else np.empty((sets, block, count), _FLOAT32)
         for first, end in mine:
             size = end - first
@@ -398,7 +406,7 @@ def filter_rows(job: Job, rows: NDArray[Any], skips: Sequence[int], workers: int
                 part_in = rows[first:end]
             else:
                 part_in = values[:size]
-                _convert(part_in, rows[first:end])
+                _convert(part_in, rows[first:end], scratch)
             part_out = result[:, first:end] if output is None else output[:, :size]
             _filter_block(job, engine, part_in, part_out, skips)
             if output is not None:

@@ -7,7 +7,7 @@ import importlib.resources
 import os
 import sys
 import threading
-from typing import TYPE_CHECKING, Any, Callable, List, Literal, Optional, Sequence, Tuple, Union, overload
+from typing import TYPE_CHECKING, Any, Callable, Dict, List, Literal, Optional, Sequence, Tuple, Union, overload
 
 import numpy as np
 from numpy.typing import ArrayLike, DTypeLike, NDArray
@@ -123,7 +123,7 @@ class _Engine:
 
     def run_calls(self, calls: NDArray[Any]) -> None:
         # Within int32 by construction: one block of series at a time.
-        self._check(self._run_calls(calls.__array_interface__["data"][0], calls.size), "filtering many series")
+        self._check(self._run_calls(calls.ctypes.data, calls.size), "filtering many series")
 
     def run_strided(self, kind: int, period: int, predict: int, count: int, series: int, source: int,
                     source_time: int, source_series: int, target: int, target_time: int,
@@ -188,6 +188,7 @@ class Library:
         self._voss_c.restype = None
         self._streams: Optional[_streams.StreamLibrary] = None
         self._many: Optional[_filters.Engine] = None
+        self._jobs: Dict[Tuple[int, int, Optional[int]], _filters.Job] = {}
         self._streams_lock = threading.Lock()
 
     def streams(self) -> "_streams.StreamLibrary":
@@ -259,7 +260,19 @@ class Library:
 
     def _job(self, kind: int, periods: Any, predicts: Any) -> "_filters.Job":
         """The parameter sets of a call: the product of the period and
-        predict values given, period outermost."""
+        predict values given, period outermost. Those of plain int arguments
+        are kept for the next call with the same ones."""
+        if periods.__class__ is int and (predicts is None or predicts.__class__ is int):
+            key = (kind, periods, predicts)
+            job = self._jobs.get(key)
+            if job is None:
+                if len(self._jobs) >= 256:
+                    self._jobs.clear()
+                job = self._jobs[key] = self._new_job(kind, periods, predicts)
+            return job
+        return self._new_job(kind, periods, predicts)
+
+    def _new_job(self, kind: int, periods: Any, predicts: Any) -> "_filters.Job":
         period_values, period_sweep = _filters.parameter_values(periods, _filters.check_period, "period")
         if kind == _KIND_BAND_PASS:
             predict_values, predict_sweep = [0], False
