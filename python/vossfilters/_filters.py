@@ -398,7 +398,7 @@ def filter_rows(job: Job, rows: NDArray[Any], skips: Sequence[int], workers: int
 
     def run(mine: Sequence[Tuple[int, int]]) -> None:
         values = None if as_is else np.empty((block, count), _FLOAT32)
-        scratch = None if as_is else np.empty((_TILE, block), _FLOAT32)
+        scratch = np.empty((_TILE if values is not None else 0, block), _FLOAT32)
         output = None if direct else np.empty((sets, block, count), _FLOAT32)
         for first, end in mine:
             size = end - first
