@@ -441,7 +441,8 @@ def filter_groups(job: Job, rows: NDArray[Any], codes: NDArray[np.intp], groups:
     result = np.empty((sets, series, count), result_dtype)
     if series == 0 or count == 0:
         return result
-    order = np.argsort(codes, kind="stable")
+    # A stable sort by group; small codes sort by radix, in linear time.
+    order = np.argsort(codes.astype(np.int16) if groups < 2**15 else codes, kind="stable")
     keyless = int(np.count_nonzero(codes < 0))  # sorted first
     sizes = np.bincount(codes[codes >= 0], minlength=groups)
     bounds = keyless + np.concatenate([[0], np.cumsum(sizes)])
