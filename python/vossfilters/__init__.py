@@ -20,6 +20,11 @@ asks for the library's own 0.0 values. A NaN after the start propagates
 through the recursion to every later output (fill it, or filter each
 unbroken stretch on its own).
 
+Many series at once: a DataFrame, an array with more than one dimension, a
+sequence of periods (or predicts) for a sweep, and ``by=`` group keys for a
+long table all run through the stream library's engine, each series with
+exactly the values of its own call; ``workers`` threads share the series.
+
 Bar by bar: ``VossStream(period, predict)`` and ``WideBandPassStream(period)``
 take one value (``update``, ``peek``) or a block (``update_many``) at a time
 and give exactly what the functions give for the whole series.

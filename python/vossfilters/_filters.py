@@ -1,6 +1,8 @@
 """The filters on numpy arrays and pandas objects: conversion to the
 library's float32 series, missing values before the first valid one, warm-up
-values, axes, columns and threads."""
+values, axes, columns and threads; many series at once (the columns of a
+frame, the lanes of an array, a sweep of parameters, the groups of a long
+table) through the stream library's engine, in blocks of series."""
 from __future__ import annotations
 
 import ctypes
@@ -528,9 +530,8 @@ def _sweep_frame(pandas: Any, job: Job, values: NDArray[Any], index: Any, column
         if len(job.sweep_names) == 1:
             labels = labels.get_level_values(0)
     else:
-        inner = pandas.MultiIndex.from_frame(columns.to_frame(index=False)) if columns.nlevels > 1 else None
-        tuples = [label + (tuple(column) if inner is not None else (column,))
-                  for label in job.labels for column in columns]
+        nested = columns.nlevels > 1  # then each column label is a tuple already
+        tuples = [label + (tuple(column) if nested else (column,)) for label in job.labels for column in columns]
         names = list(job.sweep_names) + list(columns.names)
         labels = pandas.MultiIndex.from_tuples(tuples, names=names) if tuples else \
             pandas.MultiIndex.from_arrays([[]] * len(names), names=names)
