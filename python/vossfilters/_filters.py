@@ -322,16 +322,26 @@ def _fill_calls(job: Job, source: NDArray[Any], target: NDArray[Any], first: NDA
     return calls
 
 
-def _filter_block(job: Job, engine: Engine, values: NDArray[Any], output: NDArray[Any], skips: Sequence[int]) -> None:
+def _run_split(engine: Engine, calls: NDArray[Any], workers: int) -> None:
+    """A batch of calls in up to `workers` parts, each on a thread of its own."""
+    def run(parts: Sequence[NDArray[Any]]) -> None:
+        for part in parts:
+            engine.run_calls(part)
+
+    _in_threads(run, [part for part in np.array_split(calls, max(1, min(workers, calls.size))) if part.size], workers)
+
+
+def _filter_block(job: Job, engine: Engine, values: NDArray[Any], output: NDArray[Any], skips: Sequence[int],
+                  workers: int = 1) -> None:
     """A block of float32 series (series, bars; any strides the engine takes)
     into output (parameter set, series, bars; rows contiguous), NaN policy
-    included."""
+    included; the block's calls shared among `workers` threads."""
     series, count = values.shape
     starts = _first_valid(values)
     strides = _engine_strides(values)
     if strides is not None and strides[1] == 1:
         calls = _fill_calls(job, values, output, starts[:, None], np.full((series, 1), count))
-        engine.run_calls(calls.reshape(-1))
+        _run_split(engine, calls.reshape(-1), workers)
     else:  # the caller's float32 array in another memory order, read where it is
         assert strides is not None
         source = _address_of(values)
@@ -410,7 +420,8 @@ def filter_rows(job: Job, rows: NDArray[Any], skips: Sequence[int], workers: int
                 part_in = values[:size]
                 _convert(part_in, rows[first:end], scratch)
             part_out = result[:, first:end] if output is None else output[:, :size]
-            _filter_block(job, engine, part_in, part_out, skips)
+            # A single block (one series swept, say) shares its calls instead.
+            _filter_block(job, engine, part_in, part_out, skips, workers if len(blocks) == 1 else 1)
             if output is not None:
                 result[:, first:end] = part_out
 
@@ -458,13 +469,7 @@ def filter_groups(job: Job, rows: NDArray[Any], codes: NDArray[np.intp], groups:
     first = np.minimum(next_valid[:, np.minimum(bounds[:-1], count - 1)], bounds[1:]) if groups else begin
     output = np.empty((sets, series, count), _FLOAT32)
     calls = _fill_calls(job, values, output, first, np.broadcast_to(bounds[1:], (series, groups))).reshape(-1)
-    engine = job.engine()
-
-    def run(parts: Sequence[NDArray[Any]]) -> None:
-        for part in parts:
-            engine.run_calls(part)
-
-    _in_threads(run, [part for part in np.array_split(calls, max(1, min(workers, calls.size))) if part.size], workers)
+    _run_split(job.engine(), calls, workers)
     group_of = np.repeat(np.arange(groups), sizes)
     into_group = bars[keyless:] - bounds[group_of]
     started = first - begin

@@ -184,6 +184,8 @@ class Sweeps(unittest.TestCase):
             (lambda: band_pass(walk, [10, 20, 30]), (3, 120), None,
              [lambda p=p: band_pass(walk, p) for p in (10, 20, 30)]),
             (lambda: voss(walk, 20, range(3)), (3, 120), None, [lambda q=q: voss(walk, 20, q) for q in range(3)]),
+            (lambda: voss(walk, range(10, 16), 2, workers=4), (6, 120), None,  # one series: its calls shared
+             [lambda p=p: voss(walk, p, 2) for p in range(10, 16)]),
             (lambda: voss(walk, np.array([10, 20]), [1, 2]), (2, 2, 120), None,
              [lambda p=p, q=q: voss(walk, p, q) for p in (10, 20) for q in (1, 2)]),
             (lambda: voss(np.stack([walk, walk]), (20,), 1), (1, 2, 120), None, [lambda: voss(walk, 20, 1)] * 2),
