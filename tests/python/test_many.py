@@ -125,11 +125,14 @@ class ManySeries(unittest.TestCase):
 
     def test_every_layout_and_option_gives_each_series_its_own_values(self):
         lanes32 = self.lanes.astype(np.float32)
+        read_only = np.ascontiguousarray(lanes32.T)
+        read_only.flags.writeable = False
         forms = {
             "float64 rows": (self.lanes, {}),
             "float32 rows": (lanes32, {}),
             "float32 bars x series": (np.ascontiguousarray(lanes32.T), {"axis": 0}),
             "float64 bars x series": (np.ascontiguousarray(self.lanes.T), {"axis": 0}),
+            "read-only float32 bars x series": (read_only, {"axis": 0}),
             "float32 strided view": (np.repeat(lanes32, 2, axis=1)[:, ::2], {}),
             "float32 reversed view": (lanes32[::-1, ::-1].copy()[::-1, ::-1], {}),
             "big-endian float32": (lanes32.astype(">f4"), {}),
