@@ -14,7 +14,8 @@ rows, workers=1 and workers = the CPU count, against the same call of
 another copy of the package (--baseline: its python/ folder, e.g. a
 worktree of an older commit, with --baseline-library its library), in one
 run; GB/s counts the frame read and the result written (8 bytes a value
-each way). A sweep of 96 periods on one series of 10^5 against 96 calls.
+each way). "bars kept outermost": the same with the float32 blocks in the
+frame's own memory order, read by the engine through strides. A sweep of 96 periods on one series of 10^5 against 96 calls.
 
 Per call, at 5,000 bars: the bare call is the entry point through ctypes with
 its arguments ready (float32 arrays made beforehand, addresses as ints);
@@ -161,6 +162,15 @@ def many_series(rounds, columns, bars, baseline):
         "workers=1": lambda: vossfilters.voss(frame, 20, 1),
         f"workers={everyone}": lambda: vossfilters.voss(frame, 20, 1, workers=everyone),
     }
+
+    def kept_order(workers):
+        vossfilters._filters.KEEP_ORDER = True
+        try:
+            vossfilters.voss(frame, 20, 1, workers=workers)
+        finally:
+            vossfilters._filters.KEEP_ORDER = False
+    cases["bars kept outermost, workers=1"] = lambda: kept_order(1)
+    cases[f"bars kept outermost, workers={everyone}"] = lambda: kept_order(everyone)
     if baseline is not None:
         cases["baseline, workers=1"] = lambda: baseline.voss(frame, 20, 1)
         cases[f"baseline, workers={everyone}"] = lambda: baseline.voss(frame, 20, 1, workers=everyone)
@@ -173,11 +183,11 @@ def many_series(rounds, columns, bars, baseline):
     print(f"voss(frame, 20, 1), float64 DataFrame of {columns} columns x {bars} rows "
           f"(best of {rounds} interleaved rounds, {everyone} CPUs):")
     for name in [name for name in cases if "periods" not in name and "calls" not in name]:
-        line = f"  {name:24s} {best[name] * 1e3:8.1f} ms  {moved / best[name]:5.1f} GB/s"
+        line = f"  {name:34s} {best[name] * 1e3:8.1f} ms  {moved / best[name]:5.1f} GB/s"
         if not name.startswith("baseline"):
             line += f"  {best['workers=1'] / best[name]:5.2f}x workers=1"
             if baseline is not None:
-                line += f"  {best['baseline, ' + name] / best[name]:5.2f}x the baseline's"
+                line += f"  {best['baseline, ' + name.split(', ')[-1]] / best[name]:5.2f}x the baseline's"
         print(line)
     threads = best["workers=1"] / best[f"workers={everyone}"]
     print(f"  {everyone} workers: {threads / everyone:4.2f} of linear scaling")

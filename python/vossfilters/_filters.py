@@ -275,6 +275,11 @@ def parameter_values(value: Any, check: Callable[[Any], int], name: str) -> Tupl
 _BLOCK_VALUES = 1 << 21
 _BLOCK_SERIES = 64
 _TILE = 2048
+# Whether a copy of bars-outermost input keeps that order for the engine to
+# read by strides, instead of being transposed to one row per series. The
+# transposing copy costs more (numpy's strided copy) but the call-by-call
+# engine reads rows faster than strides; bench/bench_python.py measures both.
+KEEP_ORDER = False
 
 
 def _address_of(array: NDArray[Any]) -> int:
@@ -367,7 +372,7 @@ def _filter_block(job: Job, engine: Engine, values: NDArray[Any], output: NDArra
 def _convert(target: NDArray[Any], rows: NDArray[Any], scratch: NDArray[Any]) -> None:
     """rows (series, bars) of any real dtype into the float32 block target
     (rows contiguous); scratch is a float32 (_TILE, series) buffer."""
-    if abs(rows.strides[0]) < abs(rows.strides[1]):
+    if abs(rows.strides[0]) < abs(rows.strides[1]) and target.strides[1] == 4:
         # Bars outermost (a DataFrame's usual values): a tile of bars at a
         # time, converted in its own memory order, then transposed in cache.
         for first in range(0, rows.shape[1], _TILE):
@@ -406,11 +411,13 @@ def filter_rows(job: Job, rows: NDArray[Any], skips: Sequence[int], workers: int
     blocks = [(first, min(first + block, series)) for first in range(0, series, block)]
     strides = _engine_strides(rows)
     as_is = strides is not None and rows.dtype.isnative and (strides[1] == 1 or engine.strided)
+    keep_order = KEEP_ORDER and engine.strided and abs(rows.strides[0]) < abs(rows.strides[1])
     direct = result_dtype == _FLOAT32
 
     def run(mine: Sequence[Tuple[int, int]]) -> None:
-        values = None if as_is else np.empty((block, count), _FLOAT32)
-        scratch = np.empty((_TILE if values is not None else 0, block), _FLOAT32)
+        values = None if as_is else np.empty((count, block), _FLOAT32).T if keep_order else \
+            np.empty((block, count), _FLOAT32)
+        scratch = np.empty((_TILE if values is not None and not keep_order else 0, block), _FLOAT32)
         output = None if direct else np.empty((sets, block, count), _FLOAT32)
         for first, end in mine:
             size = end - first

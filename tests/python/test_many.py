@@ -164,6 +164,17 @@ class ManySeries(unittest.TestCase):
                 pd.testing.assert_index_equal(got.columns, columns)
                 assert_same_floats(self, got.to_numpy().T, by_rows(call, self.lanes))
 
+    def test_either_order_of_the_float32_copy_gives_the_same_values(self):
+        frame = pd.DataFrame(self.lanes.T)
+        expected = by_rows(FILTERS["voss 20, 3"][0], self.lanes)
+        for keep in (False, True):
+            with self.subTest(keep_order=keep):
+                vossfilters._filters.KEEP_ORDER = keep
+                try:
+                    assert_same_floats(self, vossfilters.voss(frame, 20, 3, workers=2).to_numpy().T, expected)
+                finally:
+                    vossfilters._filters.KEEP_ORDER = False
+
     def test_without_a_stream_library_the_batch_calls_give_the_same_values(self):
         with tempfile.TemporaryDirectory() as folder:
             alone = vossfilters.Library(shutil.copy(LIBRARY, os.path.join(folder, os.path.basename(LIBRARY))))
