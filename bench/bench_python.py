@@ -145,12 +145,12 @@ def threads(rounds, shapes, workers):
 
 def load_baseline(folder, library_path):
     """The package in `folder` (a python/ folder) as module vossfilters_baseline."""
-    spec = importlib.util.spec_from_file_location("vossfilters_baseline",
-                                                  os.path.join(folder, "vossfilters", "__init__.py"),
-                                                  submodule_search_locations=[os.path.join(folder, "vossfilters")])
-    module = importlib.util.module_from_spec(spec)
-    sys.modules[spec.name] = module
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("vossfilters_baseline",
+                                                   os.path.join(folder, "vossfilters", "__init__.py"),
+                                                   submodule_search_locations=[os.path.join(folder, "vossfilters")])
+    module = importlib.util.module_from_spec(found)
+    sys.modules[found.name] = module
+    found.loader.exec_module(module)
     module.load(library_path)
     return module
 

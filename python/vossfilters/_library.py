@@ -122,8 +122,9 @@ class _Engine:
     strided = True
 
     def run_calls(self, calls: NDArray[Any]) -> None:
-        # Within int32 by construction: one block of series at a time.
-        self._check(self._run_calls(calls.ctypes.data, calls.size), "filtering many series")
+        for first in range(0, calls.size, 1 << 30):  # a count of calls is an int32
+            part = calls[first:first + (1 << 30)]
+            self._check(self._run_calls(part.ctypes.data, part.size), "filtering many series")
 
     def run_strided(self, kind: int, period: int, predict: int, count: int, series: int, source: int,
                     source_time: int, source_series: int, target: int, target_time: int,
