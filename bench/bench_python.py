@@ -4,9 +4,18 @@ workers=N against one thread. Ratios come from one run, cases interleaved
 round by round, best round of each kept (the machine may be shared).
 
     /usr/bin/python3 bench/bench_python.py [--library PATH] [--rounds N] [--quick]
+        [--baseline FOLDER [--baseline-library PATH]]
 
 Stream updates: VossStream.update against the bare ctypes call of the C
 update with its arguments ready, value by value in a loop.
+
+Many series: voss(frame, 20, 1) on a float64 DataFrame of 512 columns x 10^5
+rows, workers=1 and workers = the CPU count, against the same call of
+another copy of the package (--baseline: its python/ folder, e.g. a
+worktree of an older commit, with --baseline-library its library), in one
+run; GB/s counts the frame read and the result written (8 bytes a value
+each way). "bars kept outermost": the same with the float32 blocks in the
+frame's own memory order, read by the engine through strides. A sweep of 96 periods on one series of 10^5 against 96 calls.
 
 Per call, at 5,000 bars: the bare call is the entry point through ctypes with
 its arguments ready (float32 arrays made beforehand, addresses as ints);
@@ -15,6 +24,7 @@ included. Threads: the same 2-D input with workers=1 and workers=N.
 """
 import argparse
 import ctypes
+import importlib.util
 import os
 import sys
 import timeit
@@ -133,21 +143,81 @@ def threads(rounds, shapes, workers):
         print(f"      bare ctypes calls alone: one thread {best['bare 1'] * 1e3:6.1f} ms;  {floor}")
 
 
+def load_baseline(folder, library_path):
+    """The package in `folder` (a python/ folder) as module vossfilters_baseline."""
+    found = importlib.util.spec_from_file_location("vossfilters_baseline",
+                                                   os.path.join(folder, "vossfilters", "__init__.py"),
+                                                   submodule_search_locations=[os.path.join(folder, "vossfilters")])
+    module = importlib.util.module_from_spec(found)
+    sys.modules[found.name] = module
+    found.loader.exec_module(module)
+    module.load(library_path)
+    return module
+
+
+def many_series(rounds, columns, bars, baseline):
+    frame = pd.DataFrame(100 + np.cumsum(np.random.default_rng(4).normal(size=(bars, columns)), axis=0))
+    everyone = os.cpu_count() or 1
+    cases = {
+        "workers=1": lambda: vossfilters.voss(frame, 20, 1),
+        f"workers={everyone}": lambda: vossfilters.voss(frame, 20, 1, workers=everyone),
+    }
+
+    def kept_order(workers):
+        vossfilters._filters.KEEP_ORDER = True
+        try:
+            vossfilters.voss(frame, 20, 1, workers=workers)
+        finally:
+            vossfilters._filters.KEEP_ORDER = False
+    cases["bars kept outermost, workers=1"] = lambda: kept_order(1)
+    cases[f"bars kept outermost, workers={everyone}"] = lambda: kept_order(everyone)
+    if baseline is not None:
+        cases["baseline, workers=1"] = lambda: baseline.voss(frame, 20, 1)
+        cases[f"baseline, workers={everyone}"] = lambda: baseline.voss(frame, 20, 1, workers=everyone)
+    one = frame[0].to_numpy()
+    periods = list(range(10, 106))
+    cases["sweep of 96 periods, one series"] = lambda: vossfilters.voss(one, periods, 1)
+    cases["96 calls, one series"] = lambda: [vossfilters.voss(one, period, 1) for period in periods]
+    best = best_of_interleaved(cases, rounds, 1)
+    moved = 16 * columns * bars / 1e9
+    print(f"voss(frame, 20, 1), float64 DataFrame of {columns} columns x {bars} rows "
+          f"(best of {rounds} interleaved rounds, {everyone} CPUs):")
+    for name in [name for name in cases if "periods" not in name and "calls" not in name]:
+        line = f"  {name:34s} {best[name] * 1e3:8.1f} ms  {moved / best[name]:5.1f} GB/s"
+        if not name.startswith("baseline"):
+            line += f"  {best['workers=1'] / best[name]:5.2f}x workers=1"
+            if baseline is not None:
+                line += f"  {best['baseline, ' + name.split(', ')[-1]] / best[name]:5.2f}x the baseline's"
+        print(line)
+    threads = best["workers=1"] / best[f"workers={everyone}"]
+    print(f"  {everyone} workers: {threads / everyone:4.2f} of linear scaling")
+    sweep, calls = best["sweep of 96 periods, one series"], best["96 calls, one series"]
+    print(f"  sweep of 96 periods on one series of {bars}: {sweep * 1e3:6.1f} ms, 96 calls {calls * 1e3:6.1f} ms "
+          f"({calls / sweep:4.2f}x)")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--library", help="path of the shared library")
     parser.add_argument("--rounds", type=int, default=15)
     parser.add_argument("--quick", action="store_true", help="small sizes, few rounds (a smoke run)")
+    parser.add_argument("--baseline", help="python/ folder of another copy of the package, to compare with")
+    parser.add_argument("--baseline-library", help="the library that copy loads")
     args = parser.parse_args()
     if args.library:
         vossfilters.load(args.library)
+    baseline = None
+    if args.baseline:
+        baseline = load_baseline(args.baseline, args.baseline_library or vossfilters.library().path)
     if args.quick:
+        many_series(1, 16, 2000, baseline)
         per_call(2, bars=500)
         stream_updates(2, number=1000)
         threads(1, [(8, 1000, "array")], (1, 2))
         return
     per_call(args.rounds)
     stream_updates(args.rounds)
+    many_series(max(args.rounds // 3, 3), 512, 100_000, baseline)
     threads(max(args.rounds // 3, 3),
             [(500, 5000, "array"), (500, 5000, "DataFrame"), (16, 500_000, "array")], (1, 2, 4, 8))
 

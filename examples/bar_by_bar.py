@@ -19,8 +19,11 @@ import sys
 import numpy as np
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "python"))
-import vossfilters  # noqa: E402
+try:  # the installed package, where there is one
+    import vossfilters
+except ImportError:  # else the one of this source checkout, in ../python
+    sys.path.insert(0, os.path.join(HERE, os.pardir, "python"))
+    import vossfilters
 
 
 def main():

@@ -5,8 +5,8 @@ how far the Voss predictor runs ahead of the band-pass.
     python3 examples/filter_prices.py [--period N] [--predict N]
                                       [--input FILE] [--library PATH]
 
-The package is taken from ../python beside this script (or wherever it is
-installed); the library from --library, else as the package finds it
+The package is the installed one where there is one, else ../python beside
+this script; the library from --library, else as the package finds it
 (VOSSFILTERS_LIBRARY, the installed package, a build of this checkout). The
 input defaults to data/sample_prices.txt, one price a line.
 """
@@ -17,8 +17,11 @@ import sys
 import numpy as np
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "python"))
-import vossfilters  # noqa: E402
+try:  # the installed package, where there is one
+    import vossfilters
+except ImportError:  # else the one of this source checkout, in ../python
+    sys.path.insert(0, os.path.join(HERE, os.pardir, "python"))
+    import vossfilters
 
 
 def lead_in_bars(predictor, band_pass, start, longest):

@@ -32,9 +32,11 @@ import numpy as np
 import pandas as pd
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-# From a source checkout: the package in ../python (an installed one otherwise).
-sys.path.insert(0, os.path.join(HERE, os.pardir, "python"))
-import vossfilters  # noqa: E402
+try:  # the installed package, where there is one
+    import vossfilters
+except ImportError:  # else the one of this source checkout, in ../python
+    sys.path.insert(0, os.path.join(HERE, os.pardir, "python"))
+    import vossfilters
 
 RESULT_COLUMNS = ["date", "close", "band_pass", "voss"]
 

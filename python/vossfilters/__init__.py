@@ -20,6 +20,11 @@ asks for the library's own 0.0 values. A NaN after the start propagates
 through the recursion to every later output (fill it, or filter each
 unbroken stretch on its own).
 
+Many series at once: a DataFrame, an array with more than one dimension, a
+sequence of periods (or predicts) for a sweep, and ``by=`` group keys for a
+long table all run through the stream library's engine, each series with
+exactly the values of its own call; ``workers`` threads share the series.
+
 Bar by bar: ``VossStream(period, predict)`` and ``WideBandPassStream(period)``
 take one value (``update``, ``peek``) or a block (``update_many``) at a time
 and give exactly what the functions give for the whole series.
@@ -38,14 +43,14 @@ import importlib
 import os
 import re
 import threading
-from typing import TYPE_CHECKING, Any, Optional, overload
+from typing import TYPE_CHECKING, Any, Optional, Sequence, overload
 
 import numpy as np
 from numpy.typing import ArrayLike, DTypeLike, NDArray
 
 from ._binary import LibraryFileError, check_library_file
 from ._filters import voss_lookback, wide_band_pass_lookback
-from ._library import LIBRARY_ENV, Axis, Library, PathLike, WarmUp, find_library
+from ._library import LIBRARY_ENV, Axis, Library, PathLike, Periods, WarmUp, find_library
 from ._streams import STREAM_LIBRARY_ENV, VossStream, WideBandPassStream
 from ._streams import restore as restore_stream
 
@@ -102,18 +107,21 @@ def library() -> Library:
 
 
 @overload
-def wide_band_pass(data: "pandas.DataFrame", period: int, *, warm_up: WarmUp = ..., axis: Axis = ...,
-                   workers: int = ..., dtype: DTypeLike = ...) -> "pandas.DataFrame": ...
+def wide_band_pass(data: "pandas.DataFrame", period: Periods, *, warm_up: WarmUp = ..., axis: Axis = ...,
+                   workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.DataFrame": ...
 @overload
 def wide_band_pass(data: "pandas.Series", period: int, *, warm_up: WarmUp = ..., axis: Axis = ...,
-                   workers: int = ..., dtype: DTypeLike = ...) -> "pandas.Series": ...
+                   workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.Series": ...
 @overload
-def wide_band_pass(data: ArrayLike, period: int, *, warm_up: WarmUp = ..., axis: Axis = ...,
-                   workers: int = ..., dtype: DTypeLike = ...) -> NDArray[np.floating[Any]]: ...
+def wide_band_pass(data: "pandas.Series", period: Sequence[int], *, warm_up: WarmUp = ..., axis: Axis = ...,
+                   workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.DataFrame": ...
+@overload
+def wide_band_pass(data: ArrayLike, period: Periods, *, warm_up: WarmUp = ..., axis: Axis = ...,
+                   workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> NDArray[np.floating[Any]]: ...
 
 
-def wide_band_pass(data: Any, period: int, *, warm_up: WarmUp = "nan", axis: Axis = None,
-                   workers: int = 1, dtype: DTypeLike = np.float64) -> Any:
+def wide_band_pass(data: Any, period: Periods, *, warm_up: WarmUp = "nan", axis: Axis = None,
+                   workers: int = 1, dtype: DTypeLike = np.float64, by: Any = None) -> Any:
     """Band-pass of relative bandwidth 0.25 centred on cycles of `period`
     bars (2 or more).
 
@@ -121,32 +129,59 @@ def wide_band_pass(data: Any, period: int, *, warm_up: WarmUp = "nan", axis: Axi
         each column one series; numpy array or sequence -> ndarray of the same
         shape, filtered along `axis` (default the last, as in
         scipy.signal.lfilter; a Series or DataFrame is filtered down its index).
+        A 2-D or larger array whose series are all too short for one value
+        past the warm-up, while another axis is longer, warns (UserWarning):
+        most likely a bars x symbols array filtered without axis=0.
+    period: an integer, or a sequence of them for a sweep: the result then
+        has one more leading axis, in the order given (an ndarray of shape
+        (len(period),) + data's shape), or one more outer column level
+        named "period" (a DataFrame; a Series gives a DataFrame with one
+        column per period).
     warm_up: "nan" (default) makes the first 5 values from the first valid
         input NaN; "zero" keeps the library's 0.0 there.
-    workers: threads for the columns of a DataFrame or the lanes of an array.
+    workers: threads for the series of a DataFrame or an array (the columns,
+        the lanes along `axis`).
     dtype: float64 (default) or float32; either holds the library's values
         exactly.
+    by: group keys, one per bar (an array, or a Series with the data's
+        index): each group is filtered as its own series, its bars in the
+        order they come, and the result keeps the input's order and index;
+        missing values and warm-up are counted per group, and a bar whose key
+        is missing gives NaN. One call for all groups, as
+        ``groupby(by).transform`` would give series by series.
     """
     return library().wide_band_pass(data, period, warm_up=warm_up, axis=axis,
-                                     workers=workers, dtype=dtype)
+                                     workers=workers, dtype=dtype, by=by)
 
 
 @overload
-def voss(data: "pandas.DataFrame", period: int, predict: int, *, warm_up: WarmUp = ..., axis: Axis = ...,
-         workers: int = ..., dtype: DTypeLike = ...) -> "pandas.DataFrame": ...
+def voss(data: "pandas.DataFrame", period: Periods, predict: Periods, *, warm_up: WarmUp = ..., axis: Axis = ...,
+         workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.DataFrame": ...
 @overload
 def voss(data: "pandas.Series", period: int, predict: int, *, warm_up: WarmUp = ..., axis: Axis = ...,
-         workers: int = ..., dtype: DTypeLike = ...) -> "pandas.Series": ...
+         workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.Series": ...
 @overload
-def voss(data: ArrayLike, period: int, predict: int, *, warm_up: WarmUp = ..., axis: Axis = ...,
-         workers: int = ..., dtype: DTypeLike = ...) -> NDArray[np.floating[Any]]: ...
+def voss(data: "pandas.Series", period: Sequence[int], predict: Periods, *, warm_up: WarmUp = ..., axis: Axis = ...,
+         workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.DataFrame": ...
+@overload
+def voss(data: "pandas.Series", period: int, predict: Sequence[int], *, warm_up: WarmUp = ..., axis: Axis = ...,
+         workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.DataFrame": ...
+@overload
+def voss(data: ArrayLike, period: Periods, predict: Periods, *, warm_up: WarmUp = ..., axis: Axis = ...,
+         workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> NDArray[np.floating[Any]]: ...
 
 
-def voss(data: Any, period: int, predict: int, *, warm_up: WarmUp = "nan", axis: Axis = None,
-         workers: int = 1, dtype: DTypeLike = np.float64) -> Any:
+def voss(data: Any, period: Periods, predict: Periods, *, warm_up: WarmUp = "nan", axis: Axis = None,
+         workers: int = 1, dtype: DTypeLike = np.float64, by: Any = None) -> Any:
     """Voss predictor of order 3 * `predict` (0 or more) on the band-pass
     centred on `period` bars (2 or more); it leads the band-pass by about
     `predict` bars. The first 3 * predict + 5 values from the first valid
-    input are warm-up. Arguments and results as for ``wide_band_pass``."""
+    input are warm-up. Arguments and results as for ``wide_band_pass``.
+
+    Sweeps: `period`, `predict` or both may be sequences. Each sequence adds
+    a leading axis (period's first when both are, the product of the two) or
+    an outer column level ("period", then "predict"); a Series gives a
+    DataFrame whose columns are the parameter values.
+    """
     return library().voss(data, period, predict, warm_up=warm_up, axis=axis,
-                          workers=workers, dtype=dtype)
+                          workers=workers, dtype=dtype, by=by)

@@ -1,13 +1,16 @@
 """The filters on numpy arrays and pandas objects: conversion to the
 library's float32 series, missing values before the first valid one, warm-up
-values, axes, columns and threads."""
+values, axes, columns and threads; many series at once (the columns of a
+frame, the lanes of an array, a sweep of parameters, the groups of a long
+table) through the stream library's engine, in blocks of series."""
 from __future__ import annotations
 
 import ctypes
 import operator
 import sys
+import warnings
 from concurrent.futures import ThreadPoolExecutor
-from typing import Any, Callable, Sequence, Tuple, Union
+from typing import Any, Callable, List, Optional, Protocol, Sequence, Tuple, Union, cast
 
 import numpy as np
 from numpy.typing import NDArray
@@ -15,9 +18,9 @@ from numpy.typing import NDArray
 from ._checks import INT32_MAX, int32
 
 try:
-    from numpy.exceptions import AxisError  # type: ignore[import]
+    from numpy.exceptions import AxisError
 except ImportError:  # numpy before 1.25
-    from numpy import AxisError
+    from numpy import AxisError  # type: ignore[attr-defined,no-redef]
 
 #: Values the band-pass holds at zero before its recursion starts.
 BAND_PASS_WARM_UP = 5
@@ -28,6 +31,7 @@ Axis = Union[int, str, None]
 _FLOAT32 = np.dtype(np.float32)
 _FLOAT64 = np.dtype(np.float64)
 _NAN = np.float32("nan")
+_NAN_VALUE = float("nan")
 _ADDRESS_OF = ctypes.addressof
 _CHARS_OF = ctypes.c_char.from_buffer
 
@@ -45,20 +49,24 @@ def _address(array: NDArray[Any]) -> int:
 _RAW_CALLS = "Library.raw_wide_band_pass and Library.raw_voss give the C functions' own results"
 
 
-def _at_least(value: Any, name: str, minimum: int, meaning: str) -> int:
+def _at_least(value: Any, name: str, minimum: int, meaning: str, stream: str) -> int:
     checked = int32(value, name)
     if checked < minimum:
+        if stream:  # a stream has no raw form: say which stream refused it
+            raise ValueError(f"{stream}: {name} must be {minimum} or more ({meaning}), got {checked}")
         raise ValueError(
             f"{name} must be {minimum} or more ({meaning}), got {checked}; {_RAW_CALLS} for any {name}")
     return checked
 
 
-def check_period(value: Any) -> int:
-    return _at_least(value, "period", 2, "the cycle length, in bars, at the centre of the pass band")
+def check_period(value: Any, stream: str = "") -> int:
+    """`value` as a period of the filters; `stream` names the stream class
+    that asks, for its messages."""
+    return _at_least(value, "period", 2, "the cycle length, in bars, at the centre of the pass band", stream)
 
 
-def check_predict(value: Any) -> int:
-    return _at_least(value, "predict", 0, "bars of lead; the predictor's order is 3 * predict")
+def check_predict(value: Any, stream: str = "") -> int:
+    return _at_least(value, "predict", 0, "bars of lead; the predictor's order is 3 * predict", stream)
 
 
 def wide_band_pass_lookback(period: int) -> int:
@@ -111,6 +119,39 @@ def _real_array(data: Any, what: str) -> NDArray[Any]:
     return array
 
 
+def real_value(value: Any) -> float:
+    """One input value as a float; None (and pandas NA) as NaN."""
+    if value is None:
+        return _NAN_VALUE
+    if isinstance(value, (bool, np.bool_, str, bytes)):
+        raise TypeError(f"value must be a real number, got {type(value).__name__}")
+    try:
+        return float(value)
+    except TypeError:
+        if value.__class__.__name__ in ("NAType", "NaTType"):
+            return _NAN_VALUE
+        raise TypeError(f"value must be a real number, got {type(value).__name__}") from None
+
+
+def real_values(data: Any, what: str, none_is_missing: bool = False) -> NDArray[Any]:
+    """Input values as a numpy array of a real dtype, as the filter functions
+    take them: numpy arrays and sequences of real numbers, pandas Series and
+    arrays of any real dtype (nullable ones too, NA as NaN). With
+    `none_is_missing`, a sequence may also hold None and pandas NA, as NaN."""
+    pandas = sys.modules.get("pandas")
+    if pandas is not None and not isinstance(data, np.ndarray):
+        if isinstance(data, pandas.api.extensions.ExtensionArray):
+            data = pandas.Series(data, copy=False)
+        if isinstance(data, pandas.Series):
+            return _series_values(pandas, data, what)
+    if none_is_missing and not isinstance(data, (np.ndarray, str, bytes)):
+        array = np.asarray(data)
+        if array.dtype.kind == "O":
+            return np.array([real_value(value) for value in array.ravel().tolist()]).reshape(array.shape)
+        return _real_array(array, what)
+    return _real_array(data, what)
+
+
 def _check_length(length: int, what: str) -> None:
     if length > INT32_MAX:
         raise ValueError(f"{what} has {length} values; at most {INT32_MAX} fit one call of the library")
@@ -135,7 +176,7 @@ def _series_values(pandas: Any, series: Any, what: str) -> NDArray[Any]:
         values = series.to_numpy(dtype=np.float64, na_value=np.nan)
     if values.dtype.kind not in "iuf":
         raise _not_real(what, dtype)
-    return values
+    return cast(NDArray[Any], values)
 
 
 def _filter_one(call: Call, values: NDArray[Any], skip: int) -> NDArray[Any]:
@@ -157,57 +198,294 @@ def _filter_one(call: Call, values: NDArray[Any], skip: int) -> NDArray[Any]:
     return output
 
 
-# Rows are converted and filtered in blocks of about this many values: one
-# numpy conversion per block (the GIL released for it, as ctypes releases it
-# for each call), float32 buffers that stay in cache and are reused.
-_BLOCK_VALUES = 1 << 17
+class CallStruct(ctypes.Structure):
+    """One call of a batch, as the engine takes it (VossFiltersCall)."""
+    _fields_ = [("input", ctypes.c_void_p), ("output", ctypes.c_void_p), ("kind", ctypes.c_int32),
+                ("period", ctypes.c_int32), ("predict", ctypes.c_int32), ("count", ctypes.c_int32),
+                ("status", ctypes.c_int32), ("reserved", ctypes.c_int32)]
 
 
-def _filter_lanes(call: Call, rows: NDArray[Any], skip: int, workers: int, result_dtype: np.dtype[Any]) -> NDArray[Any]:
+_CALL_NAMES = [field[0] for field in CallStruct._fields_]
+#: The same layout as a numpy dtype: a batch of calls is filled column by column.
+CALL_DTYPE = np.dtype({
+    "names": _CALL_NAMES,
+    "formats": [np.uintp, np.uintp] + [np.int32] * 6,
+    "offsets": [getattr(CallStruct, name).offset for name in _CALL_NAMES],
+    "itemsize": ctypes.sizeof(CallStruct),
+})
+
+
+class Engine(Protocol):
+    """Many calls at once: the stream library's engine, or the batch calls
+    one by one where there is no stream library."""
+
+    #: Whether run_strided is there; without it, rows are made contiguous.
+    strided: bool
+
+    def run_calls(self, calls: NDArray[Any]) -> None:
+        """Runs a contiguous one-dimensional array of CALL_DTYPE."""
+
+    def run_strided(self, kind: int, period: int, predict: int, count: int, series: int, source: int,
+                    source_time: int, source_series: int, target: int, target_time: int,
+                    target_series: int) -> None:
+        """One parameter set over `series` series of `count` values at
+        `source` (strides in floats), written to `target`."""
+
+
+class Job:
+    """What a filter function asks of `run`: one kind of filter with one or
+    more parameter sets (a sweep runs each of them, in order), the batch call
+    of each for a single series, and the engine for many series."""
+
+    __slots__ = ("kind", "params", "lookbacks", "calls", "engine", "sweep_names", "sweep_shape", "labels")
+
+    def __init__(self, kind: int, params: Sequence[Tuple[int, int]], lookbacks: Sequence[int],
+                 calls: Sequence[Call], engine: Callable[[], Engine], sweep_names: Tuple[str, ...],
+                 sweep_shape: Tuple[int, ...], labels: Sequence[Tuple[int, ...]]) -> None:
+        self.kind = kind
+        self.params = list(params)
+        self.lookbacks = list(lookbacks)
+        self.calls = list(calls)
+        self.engine = engine
+        self.sweep_names = sweep_names  # () for scalar arguments, else "period" and/or "predict"
+        self.sweep_shape = sweep_shape  # the result's leading axes
+        self.labels = list(labels)  # each parameter set's values of sweep_names
+
+
+def parameter_values(value: Any, check: Callable[[Any], int], name: str) -> Tuple[List[int], bool]:
+    """A scalar or a one-dimensional sequence of parameter values, checked:
+    (values, whether a sequence was given)."""
+    if value.__class__ is int:
+        return [check(value)], False
+    if isinstance(value, (str, bytes)) or np.ndim(value) == 0:
+        return [check(value)], False
+    if np.ndim(value) != 1:
+        raise TypeError(f"{name} must be an integer or a one-dimensional sequence of integers")
+    values = [check(item) for item in value]
+    if not values:
+        raise ValueError(f"{name} must hold at least one value, got an empty sequence")
+    return values, True
+
+
+# Series are converted and filtered in blocks: float32 buffers of a few MB
+# each, and at least _BLOCK_SERIES series to a block where there are that
+# many (and workers to share them), so that the engine has series to run side
+# by side and a transposing conversion reads long runs of each row. That
+# conversion goes _TILE bars at a time, which keeps both sides in cache.
+_BLOCK_VALUES = 1 << 21
+_BLOCK_SERIES = 64
+_TILE = 2048
+# Whether a copy of bars-outermost input keeps that order for the engine to
+# read by strides, instead of being transposed to one row per series. The
+# transposing copy costs more (numpy's strided copy) but the call-by-call
+# engine reads rows faster than strides; bench/bench_python.py measures both.
+KEEP_ORDER = False
+
+
+def _address_of(array: NDArray[Any]) -> int:
+    data: int = array.__array_interface__["data"][0]
+    return data
+
+
+def _engine_strides(array: NDArray[Any]) -> Optional[Tuple[int, ...]]:
+    """The strides of a float32 array in floats, or None where the engine
+    cannot take it as it is."""
+    if array.dtype != _FLOAT32 or not array.flags.aligned or any(s % 4 for s in array.strides):
+        return None
+    return tuple(s // 4 for s in array.strides)
+
+
+def _first_valid(values: NDArray[Any]) -> NDArray[np.intp]:
+    """Per row of a float32 block: the index of the first value that is not
+    NaN (the row's length if none is)."""
+    count = values.shape[1]
+    starts = np.zeros(values.shape[0], np.intp)
+    late = np.flatnonzero(np.isnan(values[:, 0]))
+    if late.size:
+        valid = ~np.isnan(values[late])
+        starts[late] = np.where(valid.any(axis=1), valid.argmax(axis=1), count)
+    return starts
+
+
+def _fill_calls(job: Job, source: NDArray[Any], target: NDArray[Any], first: NDArray[Any],
+                end: NDArray[Any]) -> NDArray[Any]:
+    """The batch of calls for float32 rows `source` (series, bars) into
+    `target` (parameter set, series, bars), each row contiguous: piece k of
+    series s runs from first[s, k] to end[s, k]. Shape (sets, series, pieces)."""
+    sets = len(job.params)
+    series, pieces = first.shape
+    calls = np.zeros((sets, series, pieces), CALL_DTYPE)
+    rows = np.arange(series, dtype=np.int64)[:, None]
+    into = np.int64(4) * first
+    calls["input"] = (_address_of(source) + source.strides[0] * rows + into).astype(np.uintp)
+    offsets = (np.int64(target.strides[0]) * np.arange(sets, dtype=np.int64))[:, None, None]
+    calls["output"] = (_address_of(target) + offsets + target.strides[1] * rows + into).astype(np.uintp)
+    calls["kind"] = job.kind
+    calls["period"] = np.array([p for p, _ in job.params], np.int32)[:, None, None]
+    calls["predict"] = np.array([q for _, q in job.params], np.int32)[:, None, None]
+    calls["count"] = end - first
+    return calls
+
+
+def _run_split(engine: Engine, calls: NDArray[Any], workers: int) -> None:
+    """A batch of calls in up to `workers` parts, each on a thread of its own."""
+    def run(parts: Sequence[NDArray[Any]]) -> None:
+        for part in parts:
+            engine.run_calls(part)
+
+    _in_threads(run, [part for part in np.array_split(calls, max(1, min(workers, calls.size))) if part.size], workers)
+
+
+def _filter_block(job: Job, engine: Engine, values: NDArray[Any], output: NDArray[Any], skips: Sequence[int],
+                  workers: int = 1) -> None:
+    """A block of float32 series (series, bars; any strides the engine takes)
+    into output (parameter set, series, bars; rows contiguous), NaN policy
+    included; the block's calls shared among `workers` threads."""
+    series, count = values.shape
+    starts = _first_valid(values)
+    strides = _engine_strides(values)
+    if strides is not None and strides[1] == 1:
+        calls = _fill_calls(job, values, output, starts[:, None], np.full((series, 1), count))
+        _run_split(engine, calls.reshape(-1), workers)
+    else:  # the caller's float32 array in another memory order, read where it is
+        assert strides is not None
+        source = _address_of(values)
+        late = np.flatnonzero(starts).tolist()
+        for index, (period, predict) in enumerate(job.params):
+            target = _address_of(output[index])
+            out_series = output.strides[1] // 4
+            engine.run_strided(job.kind, period, predict, count, series, source, strides[1], strides[0],
+                               target, 1, out_series)
+            for row in late:  # again from its first valid value
+                start = int(starts[row])
+                if start < count:
+                    engine.run_strided(job.kind, period, predict, count - start, 1,
+                                       source + 4 * (row * strides[0] + start * strides[1]), strides[1], 0,
+                                       target + 4 * (row * out_series + start), 1, 0)
+    for index, skip in enumerate(skips):
+        if skip:
+            output[index, :, :skip] = _NAN
+        for row in np.flatnonzero(starts).tolist():
+            output[index, row, :int(starts[row]) + skip] = _NAN
+
+
+def _convert(target: NDArray[Any], rows: NDArray[Any], scratch: NDArray[Any]) -> None:
+    """rows (series, bars) of any real dtype into the float32 block target
+    (rows contiguous); scratch is a float32 (_TILE, series) buffer."""
+    if abs(rows.strides[0]) < abs(rows.strides[1]) and target.strides[1] == 4:
+        # Bars outermost (a DataFrame's usual values): a tile of bars at a
+        # time, converted in its own memory order, then transposed in cache.
+        for first in range(0, rows.shape[1], _TILE):
+            tile = scratch[:min(_TILE, rows.shape[1] - first), :rows.shape[0]]
+            tile[...] = rows[:, first:first + _TILE].T
+            target[:, first:first + _TILE] = tile.T
+    else:
+        target[...] = rows
+
+
+def _in_threads(run: Callable[[Sequence[Any]], None], parts: Sequence[Any], workers: int) -> None:
+    """run(share) for `workers` round-robin shares of parts, on threads."""
+    threads = min(workers, len(parts))
+    if threads <= 1:
+        run(parts)
+        return
+    with ThreadPoolExecutor(max_workers=threads, thread_name_prefix="vossfilters") as pool:
+        for _ in pool.map(run, [parts[k::threads] for k in range(threads)]):
+            pass
+
+
+def filter_rows(job: Job, rows: NDArray[Any], skips: Sequence[int], workers: int,
+                result_dtype: np.dtype[Any]) -> NDArray[Any]:
     """Each row of a 2-D array of real values (any dtype and strides) as one
-    series, on up to `workers` threads, each taking whole blocks of rows;
-    returns a C-contiguous array of `result_dtype` of the same shape."""
-    count = rows.shape[1]
-    result = np.empty(rows.shape, result_dtype)
-    if rows.shape[0] == 0 or count == 0:
+    series, for every parameter set of `job`, on up to `workers` threads that
+    each take whole blocks of rows. Returns a C-contiguous array (parameter
+    set, row, bar) of result_dtype."""
+    series, count = rows.shape
+    sets = len(job.params)
+    result = np.empty((sets, series, count), result_dtype)
+    if series == 0 or count == 0:
         return result
-    block = max(1, _BLOCK_VALUES // count)
-    blocks = [(first, min(first + block, rows.shape[0])) for first in range(0, rows.shape[0], block)]
-    direct = result_dtype == _FLOAT32  # the library writes straight into the result rows
+    engine = job.engine()
+    block = max(_BLOCK_SERIES, _BLOCK_VALUES // (count * (sets + 1)))
+    block = max(1, min(block, -(-series // workers)))  # every worker with blocks of its own
+    blocks = [(first, min(first + block, series)) for first in range(0, series, block)]
+    strides = _engine_strides(rows)
+    as_is = strides is not None and rows.dtype.isnative and (strides[1] == 1 or engine.strided)
+    keep_order = KEEP_ORDER and engine.strided and abs(rows.strides[0]) < abs(rows.strides[1])
+    direct = result_dtype == _FLOAT32
 
     def run(mine: Sequence[Tuple[int, int]]) -> None:
-        values = np.empty((min(block, rows.shape[0]), count), _FLOAT32)
-        output = None if direct else np.empty_like(values)
+        values = None if as_is else np.empty((count, block), _FLOAT32).T if keep_order else \
+            np.empty((block, count), _FLOAT32)
+        scratch = np.empty((_TILE if values is not None and not keep_order else 0, block), _FLOAT32)
+        output = None if direct else np.empty((sets, block, count), _FLOAT32)
         for first, end in mine:
             size = end - first
-            part_in = values[:size]
-            part_in[...] = rows[first:end]
-            part_out = result[first:end] if output is None else output[:size]
-            starts = np.zeros(size, np.intp)
-            late = np.flatnonzero(np.isnan(part_in[:, 0]))
-            if late.size:
-                valid = ~np.isnan(part_in[late])
-                starts[late] = np.where(valid.any(axis=1), valid.argmax(axis=1), count)
-            source, target = _address(part_in), _address(part_out)
-            for row, start in enumerate(starts.tolist()):
-                if start < count:
-                    offset = 4 * (row * count + start)
-                    call(source + offset, count - start, target + offset)
+            if values is None:
+                part_in = rows[first:end]
+            else:
+                part_in = values[:size]
+                _convert(part_in, rows[first:end], scratch)
+            part_out = result[:, first:end] if output is None else output[:, :size]
+            # A single block (one series swept, say) shares its calls instead.
+            _filter_block(job, engine, part_in, part_out, skips, workers if len(blocks) == 1 else 1)
             if output is not None:
-                result[first:end] = part_out
-            done = result[first:end]
-            if skip:
-                done[:, :skip] = _NAN
-            for row in late.tolist():
-                done[row, :starts[row] + skip] = _NAN
+                result[:, first:end] = part_out
 
-    threads = min(workers, len(blocks))
-    if threads <= 1:
-        run(blocks)
-    else:
-        with ThreadPoolExecutor(max_workers=threads, thread_name_prefix="vossfilters") as pool:
-            for _ in pool.map(run, [blocks[k::threads] for k in range(threads)]):
-                pass
+    _in_threads(run, blocks, workers)
+    return result
+
+
+def group_codes(pandas: Any, by: Any, count: int) -> Tuple[NDArray[np.intp], int]:
+    """Group keys as codes 0 .. groups - 1 (-1 for a missing key) and the
+    number of groups."""
+    if isinstance(by, (str, bytes)) or np.ndim(by) != 1:
+        raise TypeError("by must be a one-dimensional array or Series of group keys, one per bar")
+    if len(by) != count:
+        raise ValueError(f"by must have one key per bar: {len(by)} keys for {count} bars")
+    if pandas is not None:
+        codes, uniques = pandas.factorize(by)
+        return np.asarray(codes, np.intp), len(uniques)
+    uniques, inverse = np.unique(np.asarray(by), return_inverse=True)
+    return inverse.astype(np.intp).reshape(-1), len(uniques)
+
+
+def filter_groups(job: Job, rows: NDArray[Any], codes: NDArray[np.intp], groups: int, skips: Sequence[int],
+                  workers: int, result_dtype: np.dtype[Any]) -> NDArray[Any]:
+    """Each row of `rows` (series, bars) split by group code: every group is
+    its own series, its bars in the order they come, in one batch of calls
+    (split among `workers` threads). A bar without a key gives NaN. Returns
+    (parameter set, series, bar) of result_dtype, bars in the input's order."""
+    series, count = rows.shape
+    sets = len(job.params)
+    result = np.empty((sets, series, count), result_dtype)
+    if series == 0 or count == 0:
+        return result
+    # A stable sort by group; small codes sort by radix, in linear time.
+    order = np.argsort(codes.astype(np.int16) if groups < 2**15 else codes, kind="stable")
+    keyless = int(np.count_nonzero(codes < 0))  # sorted first
+    sizes = np.bincount(codes[codes >= 0], minlength=groups)
+    bounds = keyless + np.concatenate([[0], np.cumsum(sizes)])
+    values = np.empty((series, count), _FLOAT32)
+    values[...] = rows[:, order]
+    # The first valid value at or after each bar, and so in each group.
+    bars = np.arange(count)
+    next_valid = np.where(np.isnan(values), count, bars)
+    next_valid = np.minimum.accumulate(next_valid[:, ::-1], axis=1)[:, ::-1]
+    begin = np.broadcast_to(bounds[:-1], (series, groups))
+    first = np.minimum(next_valid[:, np.minimum(bounds[:-1], count - 1)], bounds[1:]) if groups else begin
+    output = np.empty((sets, series, count), _FLOAT32)
+    calls = _fill_calls(job, values, output, first, np.broadcast_to(bounds[1:], (series, groups))).reshape(-1)
+    _run_split(job.engine(), calls, workers)
+    group_of = np.repeat(np.arange(groups), sizes)
+    into_group = bars[keyless:] - bounds[group_of]
+    started = first - begin
+    for index, skip in enumerate(skips):
+        warm = into_group[None, :] < (started + skip)[:, group_of]
+        part = output[index]
+        part[:, :keyless] = _NAN
+        part[:, keyless:][warm] = _NAN
+    result[:, :, order] = output
     return result
 
 
@@ -239,50 +517,115 @@ def _check_pandas_axis(axis: Axis, kind: str) -> None:
                     f"'index', got {axis!r}")
 
 
-def run(call: Call, lookback: int, data: Any, warm_up: str, axis: Axis, workers: Any, dtype: Any) -> Any:
-    """`call` (input address, count, output address) over `data` as the
-    package's filter functions describe."""
+def _caller_level() -> int:
+    """The stack level of the first caller outside this package, for warnings."""
+    frame, level = sys._getframe(1), 1
+    while frame is not None and frame.f_globals.get("__name__", "").split(".")[0] == "vossfilters":
+        frame, level = frame.f_back, level + 1  # type: ignore[assignment]
+    return level
+
+
+def _warn_if_all_warm_up(count: int, longest_other: int, lookback: int, hint: str) -> None:
+    """A mistake that would otherwise pass unseen: every series too short
+    for a single value past its warm-up while the data is long the other way."""
+    if count <= lookback < longest_other:
+        warnings.warn(f"every series is {count} values long, no longer than the warm-up ({lookback}), so every "
+                      f"value returned is warm-up; {hint}", UserWarning, stacklevel=_caller_level())
+
+
+def _sweep_frame(pandas: Any, job: Job, values: NDArray[Any], index: Any, columns: Any) -> Any:
+    """A DataFrame of (parameter set, series, bar) values: one column per
+    parameter set and series, the parameter values as the outer levels."""
+    sets, series, count = values.shape
+    if columns is None:  # one series: a column per parameter set
+        labels = pandas.MultiIndex.from_tuples(job.labels, names=list(job.sweep_names))
+        if len(job.sweep_names) == 1:
+            labels = labels.get_level_values(0)
+    else:
+        nested = columns.nlevels > 1  # then each column label is a tuple already
+        tuples = [label + (tuple(column) if nested else (column,)) for label in job.labels for column in columns]
+        names = list(job.sweep_names) + list(columns.names)
+        labels = pandas.MultiIndex.from_tuples(tuples, names=names) if tuples else \
+            pandas.MultiIndex.from_arrays([[]] * len(names), names=names)
+    return pandas.DataFrame(values.reshape(sets * series, count).T, index=index, columns=labels, copy=False)
+
+
+def run(job: Job, data: Any, warm_up: str, axis: Axis, workers: Any, dtype: Any, by: Any = None) -> Any:
+    """`job` over `data` as the package's filter functions describe."""
     keep_zeros, workers, result_dtype = _options(warm_up, workers, dtype)
-    skip = 0 if keep_zeros else lookback
+    skips = [0 if keep_zeros else lookback for lookback in job.lookbacks]
+    sweep = bool(job.sweep_names)
     pandas = sys.modules.get("pandas")
     if pandas is not None and not isinstance(data, np.ndarray):
         if isinstance(data, pandas.Series):
             _check_pandas_axis(axis, "Series")
-            values = np.ascontiguousarray(_series_values(pandas, data, "series"), _FLOAT32)
-            output = _filter_one(call, values, skip).astype(result_dtype, copy=False)
-            return pandas.Series(output, index=data.index, name=data.name, copy=False)
+            if by is None and not sweep:
+                values = np.ascontiguousarray(_series_values(pandas, data, "series"), _FLOAT32)
+                output = _filter_one(job.calls[0], values, skips[0]).astype(result_dtype, copy=False)
+                return pandas.Series(output, index=data.index, name=data.name, copy=False)
+            rows = _series_values(pandas, data, "series")[None, :]
+            result = _rows_or_groups(pandas, job, rows, data, by, skips, workers, result_dtype)
+            if not sweep:
+                return pandas.Series(result[0, 0], index=data.index, name=data.name, copy=False)
+            return _sweep_frame(pandas, job, result, data.index, None)
         if isinstance(data, pandas.DataFrame):
             _check_pandas_axis(axis, "DataFrame")
-            return _frame(pandas, call, data, skip, workers, result_dtype)
+            rows = _frame_rows(pandas, data)
+            if by is None:
+                _warn_if_all_warm_up(rows.shape[1], rows.shape[0], min(job.lookbacks),
+                                     f"the DataFrame has {rows.shape[1]} rows and {rows.shape[0]} columns; it "
+                                     "is filtered down its index, each column one series (its transpose, .T, "
+                                     "has the series in columns)")
+            result = _rows_or_groups(pandas, job, rows, data, by, skips, workers, result_dtype)
+            if not sweep:
+                return pandas.DataFrame(result[0].T, index=data.index, columns=data.columns, copy=False)
+            return _sweep_frame(pandas, job, result, data.index, data.columns)
 
-    array = _real_array(data, "series")
+    array = real_values(data, "series") if pandas is not None else _real_array(data, "series")
     if array.ndim == 0:
         raise ValueError("series must have at least one dimension, got a scalar")
     if array.ndim == 1 and axis in (None, 0, -1) and not isinstance(axis, (bool, np.bool_)):
         _check_length(array.shape[0], "series")
-        values = np.ascontiguousarray(array, _FLOAT32)
-        return _filter_one(call, values, skip).astype(result_dtype, copy=False)
+        if by is None and not sweep:
+            values = np.ascontiguousarray(array, _FLOAT32)
+            return _filter_one(job.calls[0], values, skips[0]).astype(result_dtype, copy=False)
 
     along = _axis_of_array(axis, array.ndim)
     count = array.shape[along]
     _check_length(count, f"axis {along} of the array")
-    if array.size == 0:
-        return np.empty(array.shape, result_dtype)
+    if by is None and array.ndim > 1:
+        others = [size for position, size in enumerate(array.shape) if position != along]
+        longest = others.index(max(others)) + (others.index(max(others)) >= along)
+        _warn_if_all_warm_up(count, max(others), min(job.lookbacks),
+                             f"the array is filtered along axis {along} (of shape {array.shape}); "
+                             f"for series along axis {longest}, pass axis={longest}")
     moved = np.moveaxis(array, along, -1)
-    output = _filter_lanes(call, moved.reshape(-1, count), skip, workers, result_dtype)
-    return np.moveaxis(output.reshape(moved.shape), -1, along)
+    rows = moved.reshape(-1, count) if array.size else np.empty((0, count))
+    result = _rows_or_groups(pandas, job, rows, None, by, skips, workers, result_dtype)
+    shaped = np.moveaxis(result.reshape((len(job.params),) + moved.shape), -1, along + 1)
+    return shaped.reshape(job.sweep_shape + array.shape) if sweep else shaped[0]
 
 
-def _frame(pandas: Any, call: Call, frame: Any, skip: int, workers: int, result_dtype: np.dtype[Any]) -> Any:
+def _rows_or_groups(pandas: Any, job: Job, rows: NDArray[Any], data: Any, by: Any, skips: Sequence[int],
+                    workers: int, result_dtype: np.dtype[Any]) -> NDArray[Any]:
+    if by is None:
+        return filter_rows(job, rows, skips, workers, result_dtype)
+    if pandas is not None and isinstance(by, pandas.Series) and data is not None and not by.index.equals(data.index):
+        raise ValueError("by must have the data's index (pass by.to_numpy() to take its keys by position)")
+    codes, groups = group_codes(pandas, by, rows.shape[1])
+    return filter_groups(job, rows, codes, groups, skips, workers, result_dtype)
+
+
+def _frame_rows(pandas: Any, frame: Any) -> NDArray[Any]:
+    """A DataFrame's columns as the rows of a 2-D array of a real dtype."""
     count = len(frame.index)
     _check_length(count, "the DataFrame")
     if all(isinstance(d, np.dtype) and d.kind in "iuf" for d in frame.dtypes):
         # Plain numpy columns: the frame's own values (a view when it holds
         # one dtype), read row by row of the transpose.
-        rows = frame.to_numpy().T
-    else:
-        rows = np.empty((frame.shape[1], count), np.float64)
-        for position in range(frame.shape[1]):
-            rows[position] = _series_values(pandas, frame.iloc[:, position], f"column {frame.columns[position]!r}")
-    output = _filter_lanes(call, rows, skip, workers, result_dtype)
-    return pandas.DataFrame(output.T, index=frame.index, columns=frame.columns, copy=False)
+        plain: NDArray[Any] = frame.to_numpy().T
+        return plain
+    rows = np.empty((frame.shape[1], count), np.float64)
+    for position in range(frame.shape[1]):
+        rows[position] = _series_values(pandas, frame.iloc[:, position], f"column {frame.columns[position]!r}")
+    return rows

@@ -7,7 +7,7 @@ import importlib.resources
 import os
 import sys
 import threading
-from typing import TYPE_CHECKING, Any, Callable, List, Literal, Optional, Tuple, Union, overload
+from typing import TYPE_CHECKING, Any, Callable, Dict, List, Literal, Optional, Sequence, Tuple, Union, overload
 
 import numpy as np
 from numpy.typing import ArrayLike, DTypeLike, NDArray
@@ -52,16 +52,25 @@ def _packaged_files() -> List[str]:
     return found
 
 
+def _search_folders() -> List[str]:
+    folders = [_PACKAGE_DIR, os.path.dirname(_PACKAGE_DIR)]
+    # Used from a source checkout: the library built by the default preset.
+    root = os.path.dirname(folders[1])
+    if os.path.isfile(os.path.join(root, "CMakeLists.txt")):
+        folders.append(os.path.join(root, "build", "default", "bin"))
+    return folders
+
+
 def search_path() -> List[str]:
     """Where the library is looked for after VOSSFILTERS_LIBRARY, in order."""
-    places = [os.path.join(_PACKAGE_DIR, name) for name in FILE_NAMES]
-    parent = os.path.dirname(_PACKAGE_DIR)
-    places += [os.path.join(parent, name) for name in FILE_NAMES]
-    # Used from a source checkout: the library built by the default preset.
-    root = os.path.dirname(parent)
-    if os.path.isfile(os.path.join(root, "CMakeLists.txt")):
-        places += [os.path.join(root, "build", "default", "bin", name) for name in FILE_NAMES]
-    return places
+    return [os.path.join(folder, name) for folder in _search_folders() for name in FILE_NAMES]
+
+
+# The library's names on the other platforms: one of them where this
+# platform's file should be is most likely a wheel or a copy made for another
+# platform, which the header check names.
+_OTHER_FILE_NAMES = tuple(name for name in ("vossfilters.dll", "libvossfilters.so", "libvossfilters.so.1",
+                                            "libvossfilters.dylib") if name not in FILE_NAMES)
 
 
 def find_library() -> str:
@@ -75,6 +84,11 @@ def find_library() -> str:
     for candidate in search_path():
         if os.path.isfile(candidate):
             return candidate
+    for folder in _search_folders():
+        for name in _OTHER_FILE_NAMES:
+            candidate = os.path.join(folder, name)
+            if os.path.isfile(candidate):
+                check_library_file(candidate)  # raises LibraryFileError, saying what the file is for
     raise OSError(
         f"vossfilters library not found: set {LIBRARY_ENV} to its path, "
         f"install the package (pip install .), or call vossfilters.load(path); "
@@ -83,8 +97,63 @@ def find_library() -> str:
 
 # Pointers travel as plain addresses (ndarray.ctypes.data): converting an int
 # is the cheapest argument ctypes has.
-_WIDE_BAND_PASS_ARGS = [ctypes.c_void_p, ctypes.c_int32, ctypes.c_int32, ctypes.c_void_p]
-_VOSS_ARGS = [ctypes.c_void_p, ctypes.c_int32, ctypes.c_int32, ctypes.c_int32, ctypes.c_void_p]
+_WIDE_BAND_PASS_ARGS: List[Any] = [ctypes.c_void_p, ctypes.c_int32, ctypes.c_int32, ctypes.c_void_p]
+_VOSS_ARGS: List[Any] = [ctypes.c_void_p, ctypes.c_int32, ctypes.c_int32, ctypes.c_int32, ctypes.c_void_p]
+
+
+_KIND_BAND_PASS = 1  # VOSSFILTERS_STREAM_WIDE_BAND_PASS
+_KIND_VOSS = 2  # VOSSFILTERS_STREAM_VOSS
+
+# A period or predict: one value, or a sequence of values for a sweep.
+Periods = Union[int, Sequence[int]]
+
+
+class _Engine:
+    """The stream library's many-series functions (VossFiltersRunCalls and
+    VossFiltersRunStrided), bound once; each call releases the GIL."""
+
+    def __init__(self, streams: "_streams.StreamLibrary") -> None:
+        p, i32, stride = ctypes.c_void_p, ctypes.c_int32, ctypes.c_ssize_t
+        self._check = streams.check
+        self._run_calls = streams.bind("VossFiltersRunCalls", p, i32)
+        self._run_strided = streams.bind("VossFiltersRunStrided", i32, i32, i32, i32, i32,
+                                         p, stride, stride, p, stride, stride)
+
+    strided = True
+
+    def run_calls(self, calls: NDArray[Any]) -> None:
+        for first in range(0, calls.size, 1 << 30):  # a count of calls is an int32
+            part = calls[first:first + (1 << 30)]
+            self._check(self._run_calls(part.ctypes.data, part.size), "filtering many series")
+
+    def run_strided(self, kind: int, period: int, predict: int, count: int, series: int, source: int,
+                    source_time: int, source_series: int, target: int, target_time: int,
+                    target_series: int) -> None:
+        self._check(self._run_strided(kind, period, predict, count, series, source, source_time, source_series,
+                                      target, target_time, target_series), "filtering many series")
+
+
+class _OneByOne:
+    """The same calls through the batch functions, one after another: for a
+    library found without its stream library beside it."""
+
+    def __init__(self, band_pass: Any, voss: Any) -> None:
+        self._band_pass, self._voss = band_pass, voss
+
+    def run_calls(self, calls: NDArray[Any]) -> None:
+        for call in calls[calls["count"] > 0].tolist():
+            source, target, kind, period, predict, count = call[:6]
+            if kind == _KIND_BAND_PASS:
+                self._band_pass(source, period, count, target)
+            else:
+                self._voss(source, period, predict, count, target)
+
+    strided = False
+
+    def run_strided(self, kind: int, period: int, predict: int, count: int, series: int, source: int,
+                    source_time: int, source_series: int, target: int, target_time: int,
+                    target_series: int) -> None:
+        raise NotImplementedError("rows are made contiguous for the batch functions")
 
 
 class Library:
@@ -119,6 +188,8 @@ class Library:
         self._voss_c.argtypes = _VOSS_ARGS
         self._voss_c.restype = None
         self._streams: Optional[_streams.StreamLibrary] = None
+        self._many: Optional[_filters.Engine] = None
+        self._jobs: Dict[Tuple[int, int, Optional[int]], _filters.Job] = {}
         self._streams_lock = threading.Lock()
 
     def streams(self) -> "_streams.StreamLibrary":
@@ -172,39 +243,102 @@ class Library:
         self._voss_c(data.ctypes.data, period, predict, data.size, output.ctypes.data)
         return output
 
+    def _engine(self) -> "_filters.Engine":
+        """The engine for many series: the stream library's, else the batch
+        functions one call at a time."""
+        with self._streams_lock:
+            if self._many is not None:
+                return self._many
+        try:
+            _streams.find_stream_library(self.path)
+        except OSError:  # no stream library beside this one: the same bits, call by call
+            many: _filters.Engine = _OneByOne(self._wide_band_pass_c, self._voss_c)
+        else:
+            many = _Engine(self.streams())
+        with self._streams_lock:
+            self._many = many
+        return many
+
+    def _job(self, kind: int, periods: Any, predicts: Any) -> "_filters.Job":
+        """The parameter sets of a call: the product of the period and
+        predict values given, period outermost. Those of plain int arguments
+        are kept for the next call with the same ones."""
+        if periods.__class__ is int and (predicts is None or predicts.__class__ is int):
+            key = (kind, periods, predicts)
+            job = self._jobs.get(key)
+            if job is None:
+                if len(self._jobs) >= 256:
+                    self._jobs.clear()
+                job = self._jobs[key] = self._new_job(kind, periods, predicts)
+            return job
+        return self._new_job(kind, periods, predicts)
+
+    def _new_job(self, kind: int, periods: Any, predicts: Any) -> "_filters.Job":
+        period_values, period_sweep = _filters.parameter_values(periods, _filters.check_period, "period")
+        if kind == _KIND_BAND_PASS:
+            predict_values, predict_sweep = [0], False
+        else:
+            predict_values, predict_sweep = _filters.parameter_values(predicts, _filters.check_predict, "predict")
+        params = [(period, predict) for period in period_values for predict in predict_values]
+        if kind == _KIND_BAND_PASS:
+            lookbacks = [_filters.BAND_PASS_WARM_UP] * len(params)
+            calls = [self._band_pass_call(period) for period, _ in params]
+        else:
+            lookbacks = [3 * predict + _filters.BAND_PASS_WARM_UP for _, predict in params]
+            calls = [self._voss_call(period, predict) for period, predict in params]
+        names: Tuple[str, ...] = ()
+        shape: Tuple[int, ...] = ()
+        if period_sweep:
+            names, shape = names + ("period",), shape + (len(period_values),)
+        if predict_sweep:
+            names, shape = names + ("predict",), shape + (len(predict_values),)
+        labels = [tuple(value for value, swept in ((period, period_sweep), (predict, predict_sweep)) if swept)
+                  for period, predict in params]
+        return _filters.Job(kind, params, lookbacks, calls, self._engine, names, shape, labels)
+
     # The package's filters; the module-level functions of the same names
     # call these on the default Library.
 
     @overload
-    def wide_band_pass(self, data: "pandas.DataFrame", period: int, *, warm_up: WarmUp = ...,
-                       axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ...) -> "pandas.DataFrame": ...
+    def wide_band_pass(self, data: "pandas.DataFrame", period: Periods, *, warm_up: WarmUp = ...,
+                       axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ...,
+                       by: Any = ...) -> "pandas.DataFrame": ...
     @overload
     def wide_band_pass(self, data: "pandas.Series", period: int, *, warm_up: WarmUp = ...,
-                       axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ...) -> "pandas.Series": ...
+                       axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ...,
+                       by: Any = ...) -> "pandas.Series": ...
     @overload
-    def wide_band_pass(self, data: ArrayLike, period: int, *, warm_up: WarmUp = ...,
-                       axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ...) -> NDArray[np.floating[Any]]: ...
+    def wide_band_pass(self, data: "pandas.Series", period: Sequence[int], *, warm_up: WarmUp = ...,
+                       axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ...,
+                       by: Any = ...) -> "pandas.DataFrame": ...
+    @overload
+    def wide_band_pass(self, data: ArrayLike, period: Periods, *, warm_up: WarmUp = ...,
+                       axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ...,
+                       by: Any = ...) -> NDArray[np.floating[Any]]: ...
 
-    def wide_band_pass(self, data: Any, period: int, *, warm_up: WarmUp = "nan", axis: Axis = None,
-                       workers: int = 1, dtype: DTypeLike = np.float64) -> Any:
+    def wide_band_pass(self, data: Any, period: Periods, *, warm_up: WarmUp = "nan", axis: Axis = None,
+                       workers: int = 1, dtype: DTypeLike = np.float64, by: Any = None) -> Any:
         """See ``vossfilters.wide_band_pass``."""
-        period = _filters.check_period(period)
-        return _filters.run(self._band_pass_call(period), _filters.BAND_PASS_WARM_UP,
-                            data, warm_up, axis, workers, dtype)
+        return _filters.run(self._job(_KIND_BAND_PASS, period, None), data, warm_up, axis, workers, dtype, by)
 
     @overload
-    def voss(self, data: "pandas.DataFrame", period: int, predict: int, *, warm_up: WarmUp = ...,
-             axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ...) -> "pandas.DataFrame": ...
+    def voss(self, data: "pandas.DataFrame", period: Periods, predict: Periods, *, warm_up: WarmUp = ...,
+             axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.DataFrame": ...
     @overload
     def voss(self, data: "pandas.Series", period: int, predict: int, *, warm_up: WarmUp = ...,
-             axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ...) -> "pandas.Series": ...
+             axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.Series": ...
     @overload
-    def voss(self, data: ArrayLike, period: int, predict: int, *, warm_up: WarmUp = ...,
-             axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ...) -> NDArray[np.floating[Any]]: ...
+    def voss(self, data: "pandas.Series", period: Sequence[int], predict: Periods, *, warm_up: WarmUp = ...,
+             axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.DataFrame": ...
+    @overload
+    def voss(self, data: "pandas.Series", period: int, predict: Sequence[int], *, warm_up: WarmUp = ...,
+             axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.DataFrame": ...
+    @overload
+    def voss(self, data: ArrayLike, period: Periods, predict: Periods, *, warm_up: WarmUp = ...,
+             axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ...,
+             by: Any = ...) -> NDArray[np.floating[Any]]: ...
 
-    def voss(self, data: Any, period: int, predict: int, *, warm_up: WarmUp = "nan", axis: Axis = None,
-             workers: int = 1, dtype: DTypeLike = np.float64) -> Any:
+    def voss(self, data: Any, period: Periods, predict: Periods, *, warm_up: WarmUp = "nan", axis: Axis = None,
+             workers: int = 1, dtype: DTypeLike = np.float64, by: Any = None) -> Any:
         """See ``vossfilters.voss``."""
-        lookback = _filters.voss_lookback(period, predict)
-        period, predict = int(period), int(predict)
-        return _filters.run(self._voss_call(period, predict), lookback, data, warm_up, axis, workers, dtype)
+        return _filters.run(self._job(_KIND_VOSS, period, predict), data, warm_up, axis, workers, dtype, by)

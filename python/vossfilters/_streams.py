@@ -62,12 +62,7 @@ class StreamLibrary:
         self._handle = handle
         p, i32, f32, size = ctypes.c_void_p, ctypes.c_int32, ctypes.c_float, ctypes.c_size_t
 
-        def bind(name: str, *argtypes: Any) -> Any:
-            function = getattr(handle, name)
-            function.argtypes = list(argtypes)
-            function.restype = ctypes.c_int32
-            return function
-
+        bind = self.bind
         self.create_band_pass = bind("VossFiltersWideBandPassStreamCreate", i32, p)
         self.create_voss = bind("VossFiltersVossStreamCreate", i32, i32, p)
         self.destroy = bind("VossFiltersStreamDestroy", p)
@@ -86,25 +81,18 @@ class StreamLibrary:
         self.status_text.argtypes = [i32]
         self.status_text.restype = ctypes.c_char_p
 
+    def bind(self, name: str, *argtypes: Any) -> Any:
+        """The C function `name`, taking `argtypes` and returning a status."""
+        function = getattr(self._handle, name)
+        function.argtypes = list(argtypes)
+        function.restype = ctypes.c_int32
+        return function
+
     def check(self, status: int, what: str) -> None:
         if status != _OK:
             text = self.status_text(status).decode("ascii", "replace")
             error = MemoryError if status == 4 else ValueError
             raise error(f"{what}: {text}")
-
-
-def _real_value(value: Any) -> float:
-    """One input value as a float; None (and pandas NA) as NaN."""
-    if value is None:
-        return _NAN
-    if isinstance(value, (bool, np.bool_, str, bytes)):
-        raise TypeError(f"value must be a real number, got {type(value).__name__}")
-    try:
-        return float(value)
-    except TypeError:
-        if value.__class__.__name__ in ("NAType", "NaTType"):
-            return _NAN
-        raise TypeError(f"value must be a real number, got {type(value).__name__}") from None
 
 
 class _Stream:
@@ -146,7 +134,10 @@ class _Stream:
         self._library.check(status, f"{type(self).__name__}{self._arguments}")
         self._adopt(handle.value)
 
-    def _adopt(self, handle: int) -> None:
+    _owner: Optional["_Owner"]
+    _handle: Optional[int]
+
+    def _adopt(self, handle: Optional[int]) -> None:
         """Takes a C stream the library made; it is released with the last
         holder of its owner (this stream, or an update function of it)."""
         self._owner = _Owner(self._library, handle)
@@ -188,7 +179,7 @@ class _Stream:
         return update
 
     def _update_slow(self, value: Any) -> float:
-        x = _real_value(value)
+        x = _filters.real_value(value)
         if not self._started:
             if x != x:  # missing before the first valid value: not fed
                 self._skipped += 1
@@ -205,7 +196,7 @@ class _Stream:
     def peek(self, value: float) -> float:
         """What ``update(value)`` would return, leaving the stream as it is:
         for a bar that is still forming."""
-        x = _real_value(value)
+        x = _filters.real_value(value)
         if not self._started and x != x:
             return _NAN
         self._library.check(self._library.peek(self._handle, x, self._result_address), "peek")
@@ -220,7 +211,7 @@ class _Stream:
         result_dtype = np.dtype(dtype)
         if result_dtype != _FLOAT64 and result_dtype != _FLOAT32:
             raise ValueError(f"dtype must be float64 or float32, got {result_dtype}")
-        array = _filters._real_array(values, "values")
+        array = _filters.real_values(values, "values", none_is_missing=True)
         if array.ndim != 1:
             raise ValueError(f"values must be one-dimensional, got shape {array.shape}")
         _filters._check_length(array.shape[0], "values")
@@ -307,7 +298,7 @@ class _Owner:
 
     __slots__ = ("library", "handle")
 
-    def __init__(self, library: StreamLibrary, handle: int) -> None:
+    def __init__(self, library: StreamLibrary, handle: Optional[int]) -> None:
         self.library, self.handle = library, handle
 
     def __del__(self) -> None:
@@ -339,7 +330,7 @@ class WideBandPassStream(_Stream):
     __slots__ = ()
 
     def __init__(self, period: int, *, warm_up: str = "nan", library: Optional[Any] = None) -> None:
-        period = _filters.check_period(period)
+        period = _filters.check_period(period, type(self).__name__)
         if library is None:
             from . import library as default_library
             library = default_library()
@@ -355,11 +346,12 @@ class VossStream(_Stream):
     __slots__ = ()
 
     def __init__(self, period: int, predict: int, *, warm_up: str = "nan", library: Optional[Any] = None) -> None:
-        lookback = _filters.voss_lookback(period, predict)
+        period = _filters.check_period(period, type(self).__name__)
+        predict = _filters.check_predict(predict, type(self).__name__)
         if library is None:
             from . import library as default_library
             library = default_library()
-        self._open(library, (int(period), int(predict)), lookback, warm_up)
+        self._open(library, (period, predict), 3 * predict + _filters.BAND_PASS_WARM_UP, warm_up)
         self._create()
 
 

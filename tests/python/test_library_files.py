@@ -12,6 +12,8 @@ import glob
 import os
 import re
 import shutil
+import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -189,6 +191,32 @@ class LibraryFiles(unittest.TestCase):
                 del os.environ[vossfilters.STREAM_LIBRARY_ENV]
             else:
                 os.environ[vossfilters.STREAM_LIBRARY_ENV] = saved
+
+    def test_a_library_of_another_platform_in_the_package_is_named(self):
+        """A wheel of another platform leaves its library file in the package
+        folder: the search finds no file of this platform and says what that
+        one is, instead of "not found"."""
+        macho = os.path.join(self.folder, "libvossfilters.dylib")
+        with open(macho, "wb") as file:
+            file.write(b"\xcf\xfa\xed\xfe\x07\x00\x00\x01" + bytes(56))  # a 64-bit x86-64 Mach-O header
+        files = {"Mach-O": (macho, "libvossfilters.dylib is a 64-bit (x86-64) Mach-O library")}
+        try:
+            files["win32 DLL"] = (self.file("win32"), "vossfilters.dll is a 32-bit (x86) DLL; this Python is")
+        except unittest.SkipTest:
+            pass
+        for kind, (source, message) in files.items():
+            with self.subTest(kind), tempfile.TemporaryDirectory() as folder:
+                package = os.path.join(folder, "vossfilters")
+                shutil.copytree(os.path.dirname(vossfilters.__file__), package,
+                                ignore=shutil.ignore_patterns("__pycache__", "*.so", "*.so.*", "*.dll", "*.dylib"))
+                shutil.copyfile(source, os.path.join(package, os.path.basename(source)))
+                env = {k: v for k, v in os.environ.items() if k != vossfilters.LIBRARY_ENV}
+                env["PYTHONPATH"] = folder
+                result = subprocess.run([sys.executable, "-c", "import vossfilters; vossfilters.voss([1.0], 20, 1)"],
+                                        env=env, cwd=folder, capture_output=True, text=True, timeout=60)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertIn("LibraryFileError: " + message, result.stderr)
+                self.assertNotIn("not found", result.stderr)
 
     def test_missing_file(self):
         path = os.path.join(self.folder, "nothing", "libvossfilters.so")

@@ -10,6 +10,7 @@ import pickle
 import unittest
 
 import numpy as np
+import pandas as pd
 
 import vossfilters
 from support import assert_same_floats, library, random_walk
@@ -138,7 +139,7 @@ class StreamState(unittest.TestCase):
 
 
 class ArgumentsAsTheBatchFunctions(unittest.TestCase):
-    def test_same_errors(self):
+    def test_same_errors_named_for_the_stream(self):
         cases = [
             (lambda: vossfilters.VossStream(1, 1), lambda: vossfilters.voss([1.0], 1, 1)),
             (lambda: vossfilters.VossStream(20, -1), lambda: vossfilters.voss([1.0], 20, -1)),
@@ -154,7 +155,34 @@ class ArgumentsAsTheBatchFunctions(unittest.TestCase):
                 batch_call()
             with self.assertRaises(type(batch_error.exception)) as stream_error:
                 stream_call()
-            self.assertEqual(str(stream_error.exception), str(batch_error.exception))
+            stream_text, batch_text = str(stream_error.exception), str(batch_error.exception)
+            with self.subTest(stream_text):
+                # The batch functions point to their raw calls; a stream has none.
+                self.assertNotIn("raw", stream_text)
+                if "raw" in batch_text:
+                    self.assertRegex(stream_text, r"^(VossStream|WideBandPassStream): ")
+                    self.assertIn(batch_text.split(";")[0], stream_text)
+                else:
+                    self.assertEqual(stream_text, batch_text)
+
+    def test_update_many_takes_what_the_batch_functions_take(self):
+        prices = np.round(random_walk(40, 6), 2)
+        expected = vossfilters.voss(prices[3:], 20, 1)
+        blocks = {
+            "Float64": pd.Series(prices, dtype="Float64"),
+            "Float64 with NA": pd.Series([None] * 3 + list(prices[3:]), dtype="Float64"),
+            "Int64 with NA": pd.Series([None] * 3 + list(np.round(prices[3:] * 100)), dtype="Int64"),
+            "list with None": [None, None, None] + list(prices[3:]),
+            "pandas array": pd.array([pd.NA] * 3 + list(prices[3:]), dtype="Float64"),
+        }
+        for name, block in blocks.items():
+            with self.subTest(name):
+                batch = vossfilters.voss(block if not isinstance(block, list) else pd.Series(block, dtype=float),
+                                         20, 1)
+                stream = vossfilters.VossStream(20, 1)
+                assert_same_floats(self, stream.update_many(block), np.asarray(batch))
+                self.assertEqual(stream.count, 40)
+        assert_same_floats(self, vossfilters.VossStream(20, 1).update_many(blocks["list with None"])[3:], expected)
 
     def test_values_must_be_real(self):
         stream = vossfilters.VossStream(20, 1)

@@ -1,0 +1,321 @@
+"""Many series at once: 2-D arrays and DataFrames through the stream
+library's engine, sweeps of period and predict, long tables with by=. Every
+series gives exactly the values of its own one-dimensional call, and the
+committed reference vectors come out of the engine bit for bit.
+
+    python3 -m unittest -v test_many     (see support.py for the set-up)
+"""
+import os
+import shutil
+import tempfile
+import unittest
+import warnings
+
+import numpy as np
+import pandas as pd
+
+import vossfilters
+from vossfilters._filters import CALL_DTYPE
+from support import LIBRARY, SOURCE_DIR, assert_same_floats, library, random_walk
+
+AxisError = getattr(np, "exceptions", np).AxisError
+
+
+def setUpModule():
+    library()
+
+
+def reference_cases():
+    """(function, input float32, period, predict, expected float32) of each
+    case of tests/data/reference_vectors.txt."""
+    series, cases = {}, []
+    with open(os.path.join(SOURCE_DIR, "tests", "data", "reference_vectors.txt")) as file:
+        lines = [line.split() for line in file if line.strip() and not line.startswith("#")]
+
+    def floats(words):
+        return np.array([0x7FC00000 if w == "nan" else int(w, 16) for w in words], np.uint32).view(np.float32)
+
+    position = 0
+    while position < len(lines):
+        head = lines[position]
+        count = int(head[2] if head[0] == "series" else head[5])
+        words, position = [], position + 1
+        while len(words) < count:
+            words += lines[position]
+            position += 1
+        if head[0] == "series":
+            series[head[1]] = floats(words)
+        else:
+            predict = 0 if head[4] == "-" else int(head[4])
+            cases.append((head[1], series[head[2]][:count], int(head[3]), predict, floats(words)))
+    return cases
+
+
+def by_rows(call, data, **options):
+    """`call` series by series along the last axis: what the many-series path must give."""
+    return np.stack([call(row, **options) for row in data])
+
+
+FILTERS = {
+    "band-pass 14": (lambda data, **o: vossfilters.wide_band_pass(data, 14, **o), 5),
+    "voss 20, 3": (lambda data, **o: vossfilters.voss(data, 20, 3, **o), 14),
+}
+
+
+class ReferenceVectors(unittest.TestCase):
+    def test_every_case_in_one_batch_of_calls(self):
+        """The raw edges too (period 0 and negative, predict -1 and -2, short
+        counts): all cases in one call of the engine."""
+        cases = reference_cases()
+        self.assertGreater(len(cases), 40)
+        buffers = [np.array(values, np.float32) for _, values, _, _, _ in cases]
+        outputs = [np.full_like(buffer, -1.0) for buffer in buffers]
+        calls = np.zeros(len(cases), CALL_DTYPE)
+        for k, (function, _, period, predict, _) in enumerate(cases):
+            calls[k] = (buffers[k].ctypes.data, outputs[k].ctypes.data, 1 if function == "WideBandPassFilter" else 2,
+                        period, predict, buffers[k].size, -1, 0)
+        vossfilters.library()._engine().run_calls(calls)
+        np.testing.assert_array_equal(calls["status"], 0)
+        for k, (function, _, period, predict, expected) in enumerate(cases):
+            with self.subTest(function=function, period=period, predict=predict, count=expected.size):
+                np.testing.assert_array_equal(outputs[k].view(np.uint32), expected.view(np.uint32))
+
+    def test_the_package_functions_on_many_series_and_sweeps(self):
+        """Every case a package function can take, each series several times
+        over in a 2-D array of either memory order and a DataFrame, and the
+        cases of one predict as one sweep of their periods."""
+        sweeps = {}
+        for function, values, period, predict, expected in reference_cases():
+            if period < 2 or predict < 0 or np.isnan(values[0]) or predict > 1000:
+                continue
+            call = (lambda d, **o: vossfilters.wide_band_pass(d, period, **o)) if function == "WideBandPassFilter" \
+                else (lambda d, **o: vossfilters.voss(d, period, predict, **o))
+            lanes = np.stack([values] * 3)
+            with self.subTest(function=function, period=period, predict=predict, count=values.size):
+                for data, axis in ((lanes, 1), (lanes.astype(np.float64), -1), (np.asfortranarray(lanes.T), 0)):
+                    got = call(data, axis=axis, warm_up="zero", dtype=np.float32)
+                    for row in (got if axis != 0 else got.T):
+                        assert_same_floats(self, row, expected)
+                frame = call(pd.DataFrame(lanes.T), warm_up="zero")
+                for column in frame:
+                    assert_same_floats(self, frame[column].to_numpy(), expected)
+            if values.size == 300:
+                sweeps.setdefault((function, predict, values.tobytes()), []).append((period, expected))
+        for (function, predict, raw), runs in sweeps.items():
+            values = np.frombuffer(raw, np.float32)
+            periods = [period for period, _ in runs]
+            with self.subTest(sweep=function, periods=periods, predict=predict):
+                if function == "WideBandPassFilter":
+                    got = vossfilters.wide_band_pass(values, periods, warm_up="zero")
+                else:
+                    got = vossfilters.voss(values, periods, predict, warm_up="zero")
+                self.assertEqual(got.shape, (len(periods), 300))
+                for row, (_, expected) in zip(got, runs):
+                    assert_same_floats(self, row, expected)
+
+
+class ManySeries(unittest.TestCase):
+    def setUp(self):
+        # 40 series of 500 bars: late listings, one never listed, one gap.
+        self.lanes = np.stack([random_walk(500, seed) for seed in range(40)])
+        for row in range(0, 40, 3):
+            self.lanes[row, :row * 11] = np.nan
+        self.lanes[7] = np.nan
+        self.lanes[8, 250] = np.nan
+
+    def test_every_layout_and_option_gives_each_series_its_own_values(self):
+        lanes32 = self.lanes.astype(np.float32)
+        read_only = np.ascontiguousarray(lanes32.T)
+        read_only.flags.writeable = False
+        forms = {
+            "float64 rows": (self.lanes, {}),
+            "float32 rows": (lanes32, {}),
+            "float32 bars x series": (np.ascontiguousarray(lanes32.T), {"axis": 0}),
+            "float64 bars x series": (np.ascontiguousarray(self.lanes.T), {"axis": 0}),
+            "read-only float32 bars x series": (read_only, {"axis": 0}),
+            "float32 strided view": (np.repeat(lanes32, 2, axis=1)[:, ::2], {}),
+            "float32 reversed view": (lanes32[::-1, ::-1].copy()[::-1, ::-1], {}),
+            "big-endian float32": (lanes32.astype(">f4"), {}),
+            "int64 (each value rounded)": (np.round(np.nan_to_num(self.lanes) * 100).astype(np.int64), {}),
+            "3-D, series along the middle": (self.lanes.reshape(4, 10, 500).transpose(0, 2, 1), {"axis": 1}),
+        }
+        for name, (call, _) in FILTERS.items():
+            for form, (data, axis) in forms.items():
+                before = data.copy()
+                along = np.moveaxis(data, axis.get("axis", -1), -1).reshape(-1, 500)
+                for options in ({}, {"warm_up": "zero", "dtype": np.float32}, {"workers": 3}):
+                    with self.subTest(filter=name, form=form, **{k: str(v) for k, v in options.items()}):
+                        got = call(data, **axis, **options)
+                        self.assertEqual((got.shape, got.dtype), (data.shape, np.dtype(options.get("dtype", "f8"))))
+                        expected = by_rows(call, along, **{k: v for k, v in options.items() if k != "workers"})
+                        assert_same_floats(self, np.moveaxis(got, axis.get("axis", -1), -1).reshape(-1, 500),
+                                           expected)
+                np.testing.assert_array_equal(data, before)
+
+    def test_a_dataframe_keeps_its_index_and_columns(self):
+        index = pd.bdate_range("2001-01-01", periods=500, name="date")
+        columns = pd.MultiIndex.from_product([["A", "B"], range(20)], names=["sector", "symbol"])
+        frame = pd.DataFrame(self.lanes.T, index=index, columns=columns)
+        frame[("B", 3)] = frame[("B", 3)].astype("Float64")  # one nullable column among plain ones
+        for name, (call, _) in FILTERS.items():
+            with self.subTest(name):
+                got = call(frame, workers=2)
+                pd.testing.assert_index_equal(got.index, index)
+                pd.testing.assert_index_equal(got.columns, columns)
+                assert_same_floats(self, got.to_numpy().T, by_rows(call, self.lanes))
+
+    def test_either_order_of_the_float32_copy_gives_the_same_values(self):
+        frame = pd.DataFrame(self.lanes.T)
+        expected = by_rows(FILTERS["voss 20, 3"][0], self.lanes)
+        for keep in (False, True):
+            with self.subTest(keep_order=keep):
+                vossfilters._filters.KEEP_ORDER = keep
+                try:
+                    assert_same_floats(self, vossfilters.voss(frame, 20, 3, workers=2).to_numpy().T, expected)
+                finally:
+                    vossfilters._filters.KEEP_ORDER = False
+
+    def test_without_a_stream_library_the_batch_calls_give_the_same_values(self):
+        with tempfile.TemporaryDirectory() as folder:
+            alone = vossfilters.Library(shutil.copy(LIBRARY, os.path.join(folder, os.path.basename(LIBRARY))))
+            forms = (self.lanes, np.ascontiguousarray(self.lanes.T.astype(np.float32)))
+            for data, axis in zip(forms, (1, 0)):
+                assert_same_floats(self, alone.voss(data, [10, 20], 2, axis=axis),
+                                   vossfilters.voss(data, [10, 20], 2, axis=axis))
+            keys = np.arange(500) % 7
+            assert_same_floats(self, alone.wide_band_pass(self.lanes[0], 20, by=keys),
+                               vossfilters.wide_band_pass(self.lanes[0], 20, by=keys))
+
+
+class Sweeps(unittest.TestCase):
+    def test_shapes_and_labels(self):
+        walk = random_walk(120, 1)
+        series = pd.Series(walk, index=pd.RangeIndex(120, 240), name="close")
+        frame = pd.DataFrame({"X": walk, "Y": walk[::-1]})
+        voss, band_pass = vossfilters.voss, vossfilters.wide_band_pass
+        cases = [
+            # (call, shape, columns (None for an ndarray), then each part's own call)
+            (lambda: band_pass(walk, [10, 20, 30]), (3, 120), None,
+             [lambda p=p: band_pass(walk, p) for p in (10, 20, 30)]),
+            (lambda: voss(walk, 20, range(3)), (3, 120), None, [lambda q=q: voss(walk, 20, q) for q in range(3)]),
+            (lambda: voss(walk, range(10, 16), 2, workers=4), (6, 120), None,  # one series: its calls shared
+             [lambda p=p: voss(walk, p, 2) for p in range(10, 16)]),
+            (lambda: voss(walk, np.array([10, 20]), [1, 2]), (2, 2, 120), None,
+             [lambda p=p, q=q: voss(walk, p, q) for p in (10, 20) for q in (1, 2)]),
+            (lambda: voss(np.stack([walk, walk]), (20,), 1), (1, 2, 120), None, [lambda: voss(walk, 20, 1)] * 2),
+            (lambda: voss(series, [10, 20], 1), (120, 2), pd.Index([10, 20], name="period"),
+             [lambda p=p: voss(series, p, 1) for p in (10, 20)]),
+            (lambda: voss(series, [10, 20], [0, 1]), (120, 4),
+             pd.MultiIndex.from_product([[10, 20], [0, 1]], names=["period", "predict"]),
+             [lambda p=p, q=q: voss(series, p, q) for p in (10, 20) for q in (0, 1)]),
+            (lambda: band_pass(frame, [30, 10]), (120, 4),
+             pd.MultiIndex.from_product([[30, 10], ["X", "Y"]], names=["period", None]),
+             [lambda p=p, c=c: band_pass(frame[c], p) for p in (30, 10) for c in "XY"]),
+        ]
+        for index, (call, shape, columns, parts) in enumerate(cases):
+            with self.subTest(index=index):
+                got = call()
+                self.assertEqual(got.shape, shape)
+                if columns is not None:
+                    pd.testing.assert_index_equal(got.columns, columns)
+                    pd.testing.assert_index_equal(got.index, parts[0]().index)
+                    flat = got.to_numpy().T
+                else:
+                    flat = got.reshape(-1, 120)
+                for row, part in zip(flat, parts):
+                    assert_same_floats(self, row, np.asarray(part()))
+
+    def test_scalar_arguments_keep_the_shapes(self):
+        walk = random_walk(50, 2)
+        self.assertEqual(vossfilters.voss(walk, np.int32(20), np.array(1)).shape, (50,))
+        self.assertIsInstance(vossfilters.voss(pd.Series(walk), 20, 1), pd.Series)
+
+
+class Groups(unittest.TestCase):
+    def table(self):
+        rng = np.random.default_rng(4)
+        symbols = rng.choice(["AAA", "BBB", "CCC", "DDD"], size=900)
+        close = 100 + np.cumsum(rng.normal(size=900))
+        close[np.flatnonzero(symbols == "BBB")[:30]] = np.nan  # listed late
+        close[np.flatnonzero(symbols == "DDD")[:5]] = np.nan  # all warm-up and no more
+        index = pd.date_range("2020", periods=900, freq="h")
+        return pd.DataFrame({"symbol": symbols, "close": close, "volume": rng.integers(1, 9, 900)}, index=index)
+
+    def test_each_group_is_its_own_series_in_the_input_order(self):
+        table = self.table()
+        keys = table["symbol"]
+        for name, (call, _) in FILTERS.items():
+            for options in ({}, {"warm_up": "zero", "dtype": np.float32, "workers": 3}):
+                with self.subTest(filter=name, **{k: str(v) for k, v in options.items()}):
+                    def per_group(part):
+                        return pd.Series(call(part, **options), index=part.index, name=part.name)
+                    expected = table.groupby("symbol")[["close", "volume"]].transform(per_group)
+                    got = call(table[["close", "volume"]], by=keys, **options)
+                    pd.testing.assert_frame_equal(got, expected.astype(got.dtypes.iloc[0]), check_exact=True)
+                    one = call(table["close"], by=keys.to_numpy(), **options)
+                    pd.testing.assert_series_equal(one, got["close"], check_exact=True)
+                    assert_same_floats(self, call(table["close"].to_numpy(), by=keys.to_numpy(), **options),
+                                       one.to_numpy())
+
+    def test_missing_keys_sweeps_and_refusals(self):
+        table = self.table()
+        keys = table["symbol"].where(np.arange(900) % 10 != 0)  # every tenth row without a key
+        got = vossfilters.voss(table["close"], [10, 20], 1, by=keys)
+        self.assertTrue(got.iloc[::10].isna().all().all())
+        for period in (10, 20):
+            expected = table["close"].groupby(keys).transform(lambda part: vossfilters.voss(part, period, 1))
+            assert_same_floats(self, got[period].to_numpy(), expected.to_numpy())
+        close = table["close"]
+        cases = [
+            (lambda: vossfilters.voss(close, 20, 1, by=keys[:-1].to_numpy()), ValueError, "one key per bar"),
+            (lambda: vossfilters.voss(close, 20, 1, by=keys.reset_index(drop=True)), ValueError, "the data's index"),
+            (lambda: vossfilters.voss(close, 20, 1, by="symbol"), TypeError, "group keys"),
+        ]
+        for call, exception, words in cases:
+            with self.subTest(words):
+                with self.assertRaisesRegex(exception, words):
+                    call()
+
+
+class Mistakes(unittest.TestCase):
+    def test_series_all_warm_up_while_the_other_axis_is_long_warns(self):
+        bars_by_symbols = np.stack([random_walk(300, 1), random_walk(300, 2)], axis=1)  # (300, 2)
+        voss = vossfilters.voss
+        cases = [
+            # (call, warns, words)
+            (lambda: voss(bars_by_symbols, 20, 1), True, "pass axis=0"),
+            (lambda: voss(bars_by_symbols, [10, 20], 1), True, "pass axis=0"),
+            (lambda: voss(pd.DataFrame(bars_by_symbols.T), 20, 1), True, "transpose"),
+            (lambda: voss(bars_by_symbols, 20, 1, axis=0), False, None),
+            (lambda: voss(bars_by_symbols.T, 20, 1), False, None),
+            (lambda: voss(np.zeros((3, 4)), 20, 1), False, None),  # short both ways: nothing to say
+            (lambda: voss(bars_by_symbols[:, 0], 20, 1), False, None),
+        ]
+        for index, (call, warns, words) in enumerate(cases):
+            with self.subTest(index=index), warnings.catch_warnings(record=True) as caught:
+                warnings.simplefilter("always")
+                call()
+                self.assertEqual(len(caught), int(warns), [str(w.message) for w in caught])
+                if warns:
+                    self.assertIs(caught[0].category, UserWarning)
+                    self.assertIn(words, str(caught[0].message))
+                    self.assertEqual(caught[0].filename, __file__)  # points at the caller
+
+    def test_refused_sweeps(self):
+        walk = random_walk(50, 3)
+        cases = [
+            (lambda: vossfilters.voss(walk, [], 1), ValueError, "at least one value"),
+            (lambda: vossfilters.voss(walk, [[10, 20]], 1), TypeError, "one-dimensional sequence"),
+            (lambda: vossfilters.voss(walk, [10, 1], 1), ValueError, "period must be 2 or more"),
+            (lambda: vossfilters.voss(walk, 20, [1, -1]), ValueError, "predict must be 0 or more"),
+            (lambda: vossfilters.voss(walk, [10.0], 1), TypeError, "period must be an integer"),
+            (lambda: vossfilters.wide_band_pass(walk.reshape(5, 10), [10, 20], axis=2), AxisError, "out of bounds"),
+        ]
+        for call, exception, words in cases:
+            with self.subTest(words):
+                with self.assertRaisesRegex(exception, words):
+                    call()
+
+
+if __name__ == "__main__":
+    unittest.main()
