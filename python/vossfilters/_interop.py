@@ -1,0 +1,295 @@
+"""polars and Arrow objects in and out of the filters and streams.
+
+Neither library is needed by the package: an object is recognised by the
+module its type comes from, and that library is imported only then (it must
+be there, since the object came from it). Any other object that exports the
+Arrow C stream interface (``__arrow_c_stream__``) is read through ctypes, so
+no pyarrow is needed for it either.
+
+Each value the numpy path gives as NaN (missing input before the first value,
+warm-up with ``warm_up="nan"``, what a NaN inside the series makes) comes
+back as null; the other values are the numpy path's, bit for bit.
+"""
+from __future__ import annotations
+
+import ctypes
+import sys
+from typing import Any, Callable, Dict, List, Optional, Tuple
+
+import numpy as np
+from numpy.typing import NDArray
+
+#: The filter on numpy values: an array (1-D, or 2-D with a series per column)
+#: in, the numpy path's result out.
+Compute = Callable[[NDArray[Any]], NDArray[Any]]
+
+_INSTALL = {"polars": "pip install polars (or vossfilters[polars])",
+            "pyarrow": "pip install pyarrow (or vossfilters[arrow])"}
+
+
+def _library_of(data: Any) -> Optional[str]:
+    root = type(data).__module__.partition(".")[0]
+    return root if root in _INSTALL else None
+
+
+def require(name: str, what: str) -> Any:
+    """The module `name` (polars or pyarrow), or an ImportError saying how to
+    install it."""
+    module = sys.modules.get(name)
+    if module is not None:
+        return module
+    try:
+        return __import__(name)
+    except ImportError as error:
+        raise ImportError(f"{what} needs {name}, which is not installed: {_INSTALL[name]}") from error
+
+
+def is_foreign(data: Any) -> bool:
+    """Whether `data` is a polars or Arrow object (or exports the Arrow C
+    stream interface) rather than something numpy or pandas takes."""
+    return _library_of(data) is not None or (
+        hasattr(type(data), "__arrow_c_stream__") and not isinstance(data, np.ndarray)
+        and type(data).__module__.partition(".")[0] != "pandas")
+
+
+# Numeric polars and Arrow types the filters take (bool and decimal are not).
+_POLARS_NUMERIC = ("Int8", "Int16", "Int32", "Int64", "UInt8", "UInt16", "UInt32", "UInt64",
+                   "Float32", "Float64")
+
+
+def _polars_numeric(polars: Any, dtype: Any) -> bool:
+    return any(dtype == getattr(polars, name, None) for name in _POLARS_NUMERIC)
+
+
+def _not_real(what: str, dtype: Any) -> TypeError:
+    return TypeError(f"{what} must hold real numbers, got dtype {dtype} (cast it first, e.g. "
+                     f".cast(pl.Float64))")
+
+
+def _polars_values(polars: Any, series: Any, what: str) -> NDArray[Any]:
+    """A polars Series as numpy, nulls as NaN: its own buffer where it has no
+    nulls and one chunk."""
+    if not _polars_numeric(polars, series.dtype):
+        raise _not_real(what, series.dtype)
+    if series.null_count():
+        series = series.cast(polars.Float64)
+    values: NDArray[Any] = series.to_numpy()
+    return values
+
+
+def _polars_result(polars: Any, name: str, values: NDArray[Any]) -> Any:
+    return polars.Series(name, values, nan_to_null=True)
+
+
+def _group_ids(keys: Any, count: int) -> NDArray[np.intp]:
+    """Each row's group number, from one key or several (equal lengths)."""
+    columns = keys if isinstance(keys, (list, tuple)) else [keys]
+    ids = np.zeros(count, np.intp)
+    for column in columns:
+        if hasattr(column, "to_numpy"):
+            column = column.to_numpy()
+        values = np.asarray(column)
+        if values.shape != (count,):
+            raise ValueError(f"by= must give one key per row ({count}), got shape {values.shape}")
+        _, inverse = np.unique(values, return_inverse=True)
+        ids = ids * (int(inverse.max()) + 1 if inverse.size else 1) + inverse.reshape(-1)
+    return ids
+
+
+def _per_group(compute: Compute, values: NDArray[Any], ids: NDArray[np.intp]) -> NDArray[Any]:
+    """`compute` on each group's rows (in their order), put back in place."""
+    order = np.argsort(ids, kind="stable")
+    bounds = np.flatnonzero(np.diff(ids[order])) + 1
+    result: Optional[NDArray[Any]] = None
+    for rows in np.split(order, bounds) if order.size else []:
+        part = compute(values[rows])
+        if result is None:
+            result = np.empty(values.shape, part.dtype)
+        result[rows] = part
+    return result if result is not None else compute(values)
+
+
+def _polars(polars: Any, data: Any, compute: Compute, by: Any) -> Any:
+    if isinstance(data, polars.Series):
+        values = _polars_values(polars, data, "series")
+        output = compute(values) if by is None else _per_group(compute, values, _group_ids(by, len(data)))
+        return _polars_result(polars, data.name, output)
+    if isinstance(data, polars.DataFrame):
+        if isinstance(by, str) or (isinstance(by, (list, tuple)) and by and all(isinstance(k, str) for k in by)):
+            names = [by] if isinstance(by, str) else list(by)
+            by = [data.get_column(name) for name in names]
+        else:
+            names = []
+        columns = [name for name, dtype in data.schema.items()
+                   if name not in names and _polars_numeric(polars, dtype)]
+        if not columns:
+            raise TypeError("the DataFrame has no numeric column to filter")
+        table = np.empty((data.height, len(columns)), np.float64, order="F")
+        for position, name in enumerate(columns):
+            table[:, position] = _polars_values(polars, data.get_column(name), f"column {name!r}")
+        output = compute(table) if by is None else _per_group(compute, table, _group_ids(by, data.height))
+        return polars.DataFrame([_polars_result(polars, name, output[:, k]) for k, name in enumerate(columns)])
+    if isinstance(data, polars.LazyFrame):
+        raise TypeError("a LazyFrame is filtered through expressions: vossfilters.polars.voss(pl.col(...), ...)")
+    raise TypeError(f"cannot filter a {type(data).__name__}: pass a polars Series or DataFrame")
+
+
+def _arrow_values(pyarrow: Any, data: Any) -> NDArray[Any]:
+    kind = data.type
+    types = pyarrow.types
+    if not (types.is_integer(kind) or types.is_floating(kind)) or types.is_float16(kind):
+        raise TypeError(f"series must hold real numbers, got Arrow type {kind}")
+    if data.null_count:
+        data = data.cast(pyarrow.float64())
+    values: NDArray[Any] = data.to_numpy() if isinstance(data, pyarrow.ChunkedArray) else \
+        data.to_numpy(zero_copy_only=False)
+    return values
+
+
+def _arrow(pyarrow: Any, data: Any, compute: Compute, by: Any) -> Any:
+    if isinstance(data, pyarrow.ChunkedArray):
+        values = _arrow_values(pyarrow, data)
+        output = compute(values) if by is None else _per_group(compute, values, _group_ids(by, len(data)))
+        return pyarrow.chunked_array([pyarrow.array(output, from_pandas=True)])
+    if isinstance(data, pyarrow.Array):
+        values = _arrow_values(pyarrow, data)
+        output = compute(values) if by is None else _per_group(compute, values, _group_ids(by, len(data)))
+        return pyarrow.array(output, from_pandas=True)
+    raise TypeError(f"cannot filter a {type(data).__name__}: pass a pyarrow Array or ChunkedArray")
+
+
+def convert(data: Any, compute: Compute, by: Any = None) -> Any:
+    """`compute` on the numpy values of a polars or Arrow object `data`,
+    the result back as the same kind of object (see the module's text)."""
+    library = _library_of(data)
+    if library == "polars":
+        return _polars(require("polars", "a polars object"), data, compute, by)
+    if library == "pyarrow":
+        return _arrow(require("pyarrow", "an Arrow object"), data, compute, by)
+    values = read_stream(data)
+    output = compute(values) if by is None else _per_group(compute, values, _group_ids(by, len(values)))
+    pyarrow = sys.modules.get("pyarrow")
+    if pyarrow is None:
+        try:
+            import pyarrow  # type: ignore[no-redef]
+        except ImportError:
+            return output  # no Arrow library to hand it back in: numpy, NaN where null
+    return pyarrow.chunked_array([pyarrow.array(output, from_pandas=True)])
+
+
+def values(data: Any, what: str = "values") -> NDArray[Any]:
+    """The numpy values of a polars Series, an Arrow array or stream, nulls
+    as NaN (for the streams' update_many)."""
+    library = _library_of(data)
+    if library == "polars":
+        polars = require("polars", "a polars object")
+        if not isinstance(data, polars.Series):
+            raise TypeError(f"{what} must be one series, got a polars {type(data).__name__}")
+        return _polars_values(polars, data, what)
+    if library == "pyarrow":
+        pyarrow = require("pyarrow", "an Arrow object")
+        if not isinstance(data, (pyarrow.Array, pyarrow.ChunkedArray)):
+            raise TypeError(f"{what} must be one series, got a pyarrow {type(data).__name__}")
+        return _arrow_values(pyarrow, data)
+    return read_stream(data)
+
+
+# The Arrow C data and stream interfaces (the ABI every Arrow library shares).
+
+class _Schema(ctypes.Structure):
+    pass
+
+
+_Schema._fields_ = [("format", ctypes.c_char_p), ("name", ctypes.c_char_p), ("metadata", ctypes.c_void_p),
+                    ("flags", ctypes.c_int64), ("n_children", ctypes.c_int64),
+                    ("children", ctypes.POINTER(ctypes.POINTER(_Schema))),
+                    ("dictionary", ctypes.POINTER(_Schema)),
+                    ("release", ctypes.CFUNCTYPE(None, ctypes.POINTER(_Schema))),
+                    ("private_data", ctypes.c_void_p)]
+
+
+class _Array(ctypes.Structure):
+    pass
+
+
+_Array._fields_ = [("length", ctypes.c_int64), ("null_count", ctypes.c_int64), ("offset", ctypes.c_int64),
+                   ("n_buffers", ctypes.c_int64), ("n_children", ctypes.c_int64),
+                   ("buffers", ctypes.POINTER(ctypes.c_void_p)),
+                   ("children", ctypes.POINTER(ctypes.POINTER(_Array))),
+                   ("dictionary", ctypes.POINTER(_Array)),
+                   ("release", ctypes.CFUNCTYPE(None, ctypes.POINTER(_Array))),
+                   ("private_data", ctypes.c_void_p)]
+
+
+class _Stream(ctypes.Structure):
+    pass
+
+
+_Stream._fields_ = [("get_schema", ctypes.CFUNCTYPE(ctypes.c_int, ctypes.POINTER(_Stream), ctypes.POINTER(_Schema))),
+                    ("get_next", ctypes.CFUNCTYPE(ctypes.c_int, ctypes.POINTER(_Stream), ctypes.POINTER(_Array))),
+                    ("get_last_error", ctypes.CFUNCTYPE(ctypes.c_char_p, ctypes.POINTER(_Stream))),
+                    ("release", ctypes.CFUNCTYPE(None, ctypes.POINTER(_Stream))),
+                    ("private_data", ctypes.c_void_p)]
+
+# Arrow's format strings of the numeric types, as numpy dtypes.
+_FORMATS: Dict[bytes, str] = {b"c": "i1", b"C": "u1", b"s": "i2", b"S": "u2", b"i": "i4", b"I": "u4",
+                              b"l": "i8", b"L": "u8", b"f": "f4", b"g": "f8"}
+
+_capsule_pointer = ctypes.pythonapi.PyCapsule_GetPointer
+_capsule_pointer.restype = ctypes.c_void_p
+_capsule_pointer.argtypes = [ctypes.py_object, ctypes.c_char_p]
+
+
+def _chunk(array: _Array, dtype: np.dtype[Any]) -> NDArray[Any]:
+    """One Arrow array's values as float64 (a copy), NaN where null."""
+    count, offset = array.length, array.offset
+    if count == 0:
+        return np.empty(0, np.float64)
+    buffer = (ctypes.c_char * ((offset + count) * dtype.itemsize)).from_address(array.buffers[1])
+    chunk = np.frombuffer(buffer, dtype, count, offset * dtype.itemsize).astype(np.float64)
+    if array.null_count != 0 and array.buffers[0]:
+        bitmap = (ctypes.c_uint8 * ((offset + count + 7) // 8)).from_address(array.buffers[0])
+        valid = np.unpackbits(np.frombuffer(bitmap, np.uint8), bitorder="little")[offset:offset + count]
+        chunk[valid == 0] = np.nan
+    return chunk
+
+
+def read_stream(data: Any) -> NDArray[Any]:
+    """The values of an object exporting ``__arrow_c_stream__`` (one numeric
+    column), through the C stream interface: float64, NaN where null."""
+    export = getattr(data, "__arrow_c_stream__", None)
+    if export is None:
+        raise TypeError(f"cannot filter a {type(data).__name__}")
+    capsule = export()
+    stream = _Stream.from_address(_capsule_pointer(capsule, b"arrow_array_stream"))
+    schema = _Schema()
+    if stream.get_schema(ctypes.byref(stream), ctypes.byref(schema)) != 0:
+        raise ValueError(f"the Arrow stream failed: {stream.get_last_error(ctypes.byref(stream))!r}")
+    try:
+        format = schema.format
+        if format not in _FORMATS:
+            raise TypeError(f"series must hold real numbers, got Arrow format {format!r}")
+        dtype = np.dtype(_FORMATS[format])
+    finally:
+        if schema.release:
+            schema.release(ctypes.byref(schema))
+    chunks: List[NDArray[Any]] = []
+    while True:
+        array = _Array()
+        if stream.get_next(ctypes.byref(stream), ctypes.byref(array)) != 0:
+            raise ValueError(f"the Arrow stream failed: {stream.get_last_error(ctypes.byref(stream))!r}")
+        if not array.release:  # the end of the stream
+            break
+        try:
+            chunks.append(_chunk(array, dtype))
+        finally:
+            array.release(ctypes.byref(array))
+    # The capsule's destructor releases the stream itself.
+    del stream
+    return np.concatenate(chunks) if chunks else np.empty(0, np.float64)
+
+
+def split_keys(kwargs: Dict[str, Any]) -> Tuple[Any, Dict[str, Any]]:
+    """`by` taken out of keyword arguments, the rest as they are."""
+    rest = dict(kwargs)
+    return rest.pop("by", None), rest

@@ -12,7 +12,7 @@ from typing import TYPE_CHECKING, Any, Callable, List, Literal, Optional, Tuple,
 import numpy as np
 from numpy.typing import ArrayLike, DTypeLike, NDArray
 
-from . import _filters, _streams
+from . import _filters, _interop, _streams
 from ._binary import check_library_file
 from ._checks import int32, real_series
 
@@ -188,6 +188,9 @@ class Library:
     def wide_band_pass(self, data: Any, period: int, *, warm_up: WarmUp = "nan", axis: Axis = None,
                        workers: int = 1, dtype: DTypeLike = np.float64) -> Any:
         """See ``vossfilters.wide_band_pass``."""
+        if _interop.is_foreign(data):  # polars, Arrow: through numpy and back
+            return _interop.convert(data, lambda values: self.wide_band_pass(
+                values, period, warm_up=warm_up, axis=0, workers=workers, dtype=dtype))
         period = _filters.check_period(period)
         return _filters.run(self._band_pass_call(period), _filters.BAND_PASS_WARM_UP,
                             data, warm_up, axis, workers, dtype)
@@ -205,6 +208,9 @@ class Library:
     def voss(self, data: Any, period: int, predict: int, *, warm_up: WarmUp = "nan", axis: Axis = None,
              workers: int = 1, dtype: DTypeLike = np.float64) -> Any:
         """See ``vossfilters.voss``."""
+        if _interop.is_foreign(data):  # polars, Arrow: through numpy and back
+            return _interop.convert(data, lambda values: self.voss(
+                values, period, predict, warm_up=warm_up, axis=0, workers=workers, dtype=dtype))
         lookback = _filters.voss_lookback(period, predict)
         period, predict = int(period), int(predict)
         return _filters.run(self._voss_call(period, predict), lookback, data, warm_up, axis, workers, dtype)

@@ -10,7 +10,7 @@ from typing import Any, Callable, Optional, Tuple
 import numpy as np
 from numpy.typing import DTypeLike, NDArray
 
-from . import _filters
+from . import _filters, _interop
 from ._binary import check_library_file
 
 STREAM_LIBRARY_ENV = "VOSSFILTERS_STREAM_LIBRARY"
@@ -220,6 +220,8 @@ class _Stream:
         result_dtype = np.dtype(dtype)
         if result_dtype != _FLOAT64 and result_dtype != _FLOAT32:
             raise ValueError(f"dtype must be float64 or float32, got {result_dtype}")
+        if _interop.is_foreign(values):  # a polars Series, an Arrow array: nulls as NaN
+            values = _interop.values(values)
         array = _filters._real_array(values, "values")
         if array.ndim != 1:
             raise ValueError(f"values must be one-dimensional, got shape {array.shape}")
