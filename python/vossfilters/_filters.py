@@ -7,7 +7,7 @@ import ctypes
 import operator
 import sys
 from concurrent.futures import ThreadPoolExecutor
-from typing import Any, Callable, Sequence, Tuple, Union
+from typing import Any, Callable, Sequence, Tuple, Union, cast
 
 import numpy as np
 from numpy.typing import NDArray
@@ -15,9 +15,9 @@ from numpy.typing import NDArray
 from ._checks import INT32_MAX, int32
 
 try:
-    from numpy.exceptions import AxisError  # type: ignore[import]
+    from numpy.exceptions import AxisError
 except ImportError:  # numpy before 1.25
-    from numpy import AxisError
+    from numpy import AxisError  # type: ignore[attr-defined, no-redef, unused-ignore]
 
 #: Values the band-pass holds at zero before its recursion starts.
 BAND_PASS_WARM_UP = 5
@@ -135,7 +135,7 @@ def _series_values(pandas: Any, series: Any, what: str) -> NDArray[Any]:
         values = series.to_numpy(dtype=np.float64, na_value=np.nan)
     if values.dtype.kind not in "iuf":
         raise _not_real(what, dtype)
-    return values
+    return cast("NDArray[Any]", values)
 
 
 def _filter_one(call: Call, values: NDArray[Any], skip: int) -> NDArray[Any]:

@@ -14,7 +14,7 @@ from __future__ import annotations
 
 import ctypes
 import sys
-from typing import Any, Callable, Dict, List, Optional, Tuple
+from typing import Any, Callable, Dict, List, Optional
 
 import numpy as np
 from numpy.typing import NDArray
@@ -168,12 +168,10 @@ def convert(data: Any, compute: Compute, by: Any = None) -> Any:
         return _arrow(require("pyarrow", "an Arrow object"), data, compute, by)
     values = read_stream(data)
     output = compute(values) if by is None else _per_group(compute, values, _group_ids(by, len(values)))
-    pyarrow = sys.modules.get("pyarrow")
-    if pyarrow is None:
-        try:
-            import pyarrow  # type: ignore[no-redef]
-        except ImportError:
-            return output  # no Arrow library to hand it back in: numpy, NaN where null
+    try:
+        pyarrow = require("pyarrow", "an Arrow result")
+    except ImportError:
+        return output  # no Arrow library to hand it back in: numpy, NaN where null
     return pyarrow.chunked_array([pyarrow.array(output, from_pandas=True)])
 
 
@@ -287,9 +285,3 @@ def read_stream(data: Any) -> NDArray[Any]:
     # The capsule's destructor releases the stream itself.
     del stream
     return np.concatenate(chunks) if chunks else np.empty(0, np.float64)
-
-
-def split_keys(kwargs: Dict[str, Any]) -> Tuple[Any, Dict[str, Any]]:
-    """`by` taken out of keyword arguments, the rest as they are."""
-    rest = dict(kwargs)
-    return rest.pop("by", None), rest

@@ -83,8 +83,8 @@ def find_library() -> str:
 
 # Pointers travel as plain addresses (ndarray.ctypes.data): converting an int
 # is the cheapest argument ctypes has.
-_WIDE_BAND_PASS_ARGS = [ctypes.c_void_p, ctypes.c_int32, ctypes.c_int32, ctypes.c_void_p]
-_VOSS_ARGS = [ctypes.c_void_p, ctypes.c_int32, ctypes.c_int32, ctypes.c_int32, ctypes.c_void_p]
+_WIDE_BAND_PASS_ARGS: List[Any] = [ctypes.c_void_p, ctypes.c_int32, ctypes.c_int32, ctypes.c_void_p]
+_VOSS_ARGS: List[Any] = [ctypes.c_void_p, ctypes.c_int32, ctypes.c_int32, ctypes.c_int32, ctypes.c_void_p]
 
 
 class Library:

@@ -119,7 +119,7 @@ class _Stream:
     def _open(self, library: Any, arguments: Tuple[int, ...], lookback: int, warm_up: str) -> None:
         if warm_up not in ("nan", "zero"):
             raise ValueError(f"warm_up must be 'nan' or 'zero', got {warm_up!r}")
-        self._handle = None
+        self._handle: Optional[int] = None
         # A Library, or the StreamLibrary of one.
         self._library = library.streams() if hasattr(library, "streams") else library
         self._arguments = arguments
@@ -127,7 +127,7 @@ class _Stream:
         self._warm_nan = warm_up == "nan"
         self._result = ctypes.c_float()
         self._result_address = ctypes.addressof(self._result)
-        self._owner = None
+        self._owner: Optional[_Owner] = None
         self._handle = None
         self._set_state(False, 0, False)
 
@@ -146,7 +146,7 @@ class _Stream:
         self._library.check(status, f"{type(self).__name__}{self._arguments}")
         self._adopt(handle.value)
 
-    def _adopt(self, handle: int) -> None:
+    def _adopt(self, handle: Optional[int]) -> None:
         """Takes a C stream the library made; it is released with the last
         holder of its owner (this stream, or an update function of it)."""
         self._owner = _Owner(self._library, handle)
@@ -309,7 +309,7 @@ class _Owner:
 
     __slots__ = ("library", "handle")
 
-    def __init__(self, library: StreamLibrary, handle: int) -> None:
+    def __init__(self, library: StreamLibrary, handle: Optional[int]) -> None:
         self.library, self.handle = library, handle
 
     def __del__(self) -> None:

@@ -23,6 +23,7 @@ import numpy as np
 from numpy.typing import DTypeLike
 
 from ._interop import require
+from ._library import WarmUp
 
 pl = require("polars", "vossfilters.polars")
 
@@ -39,7 +40,7 @@ def _mapped(expression: Any, function: Callable[[Any], Any], dtype: DTypeLike) -
     return expression.map_batches(function, return_dtype=_output_type(dtype))
 
 
-def wide_band_pass(expression: Any, period: int, *, warm_up: str = "nan", dtype: DTypeLike = np.float64) -> Any:
+def wide_band_pass(expression: Any, period: int, *, warm_up: WarmUp = "nan", dtype: DTypeLike = np.float64) -> Any:
     """``vossfilters.wide_band_pass`` of the series `expression` gives (a
     polars expression or a column name), as an expression."""
     from . import library
@@ -51,7 +52,7 @@ def wide_band_pass(expression: Any, period: int, *, warm_up: str = "nan", dtype:
     return _mapped(expression, function, dtype)
 
 
-def voss(expression: Any, period: int, predict: int, *, warm_up: str = "nan", dtype: DTypeLike = np.float64) -> Any:
+def voss(expression: Any, period: int, predict: int, *, warm_up: WarmUp = "nan", dtype: DTypeLike = np.float64) -> Any:
     """``vossfilters.voss`` of the series `expression` gives, as an
     expression."""
     from . import library
