@@ -97,6 +97,24 @@ class Frames(unittest.TestCase):
                     expected = vossfilters.voss(frame[name].cast(pl.Float64).to_numpy(), 20, 1)
                     assert_same_as_numpy(self, result[name], expected)
 
+    def test_group_keys_filter_each_group_as_its_own_series(self):
+        # The split the functions' by= takes for polars input: a key column
+        # by name (left out of the result), or key values, one per row.
+        first, second = random_walk(50, 3), random_walk(50, 4)
+        frame = pl.DataFrame({"symbol": ["a", "b"] * 50, "close": np.ravel(np.column_stack([first, second]))})
+        def compute(values):
+            return vossfilters.voss(values, 20, 1, axis=0)
+        for name, data, by in [("a key column", frame, "symbol"), ("a Series with keys", frame["close"], frame["symbol"]),
+                               ("two key columns", frame, ["symbol", "symbol"])]:
+            with self.subTest(name):
+                result = vossfilters._interop.convert(data, compute, by)
+                column = result["close"] if isinstance(result, pl.DataFrame) else result
+                for symbol, values in (("a", first), ("b", second)):
+                    rows = (frame["symbol"] == symbol).to_numpy()
+                    assert_same_as_numpy(self, column.filter(rows), vossfilters.voss(values, 20, 1))
+                if isinstance(result, pl.DataFrame):
+                    self.assertEqual(result.columns, ["close"])
+
     def test_a_frame_without_numeric_columns_is_refused(self):
         with self.assertRaisesRegex(TypeError, "no numeric column"):
             vossfilters.wide_band_pass(pl.DataFrame({"symbol": ["a", "b"]}), 20)
