@@ -44,12 +44,20 @@ def require(name: str, what: str) -> Any:
         raise ImportError(f"{what} needs {name}, which is not installed: {_INSTALL[name]}") from error
 
 
+_PLAIN = frozenset((np.ndarray, list, tuple))
+
+
 def is_foreign(data: Any) -> bool:
     """Whether `data` is a polars or Arrow object (or exports the Arrow C
-    stream interface) rather than something numpy or pandas takes."""
-    return _library_of(data) is not None or (
-        hasattr(type(data), "__arrow_c_stream__") and not isinstance(data, np.ndarray)
-        and type(data).__module__.partition(".")[0] != "pandas")
+    stream interface) rather than something numpy or pandas takes. Costs
+    next to nothing for an ndarray, the common case."""
+    kind = type(data)
+    if kind in _PLAIN:
+        return False
+    root = kind.__module__.partition(".")[0]
+    if root in _INSTALL:
+        return True
+    return root != "pandas" and root != "numpy" and hasattr(kind, "__arrow_c_stream__")
 
 
 # Numeric polars and Arrow types the filters take (bool and decimal are not).
