@@ -101,9 +101,11 @@ class WithoutPyarrow(unittest.TestCase):
         # polars exports its Series through the same interface and needs no
         # pyarrow for it; without pyarrow the values come back as numpy.
         try:
-            import polars  # noqa: F401
+            import polars
         except ImportError:
             self.skipTest("polars is not installed")
+        if not hasattr(polars.Series, "__arrow_c_stream__"):
+            self.skipTest(f"polars {polars.__version__} does not export the Arrow C stream interface")
         code = ("import sys; sys.modules['pyarrow'] = None\n"
                 "import numpy as np, polars as pl, vossfilters\n"
                 "class Exported:\n"

@@ -110,7 +110,7 @@ class Frames(unittest.TestCase):
                 result = vossfilters._interop.convert(data, compute, by)
                 column = result["close"] if isinstance(result, pl.DataFrame) else result
                 for symbol, values in (("a", first), ("b", second)):
-                    rows = (frame["symbol"] == symbol).to_numpy()
+                    rows = frame["symbol"] == symbol
                     assert_same_as_numpy(self, column.filter(rows), vossfilters.voss(values, 20, 1))
                 if isinstance(result, pl.DataFrame):
                     self.assertEqual(result.columns, ["close"])

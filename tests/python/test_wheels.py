@@ -110,7 +110,7 @@ class Wheels(InstallCase):
                 self.assertIn("numpy>=1.23.2", requires)
                 self.assertIn('pandas>=1.5.1; extra == "pandas"', requires)
                 self.assertIn('polars>=1.0; extra == "polars"', requires)
-                self.assertIn('pyarrow>=14; extra == "arrow"', requires)
+                self.assertIn('pyarrow>=16; extra == "arrow"', requires)
                 self.assertTrue(any(r.startswith("dask[dataframe]") and 'extra == "dask"' in r for r in requires))
                 # pip --target puts exactly the wheel's package there (and
                 # the bytecode it compiles).
