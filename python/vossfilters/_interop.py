@@ -6,6 +6,10 @@ be there, since the object came from it). Any other object that exports the
 Arrow C stream interface (``__arrow_c_stream__``) is read through ctypes, so
 no pyarrow is needed for it either.
 
+The values for such an object come back as an ArrowValues, which exports
+them the same way (any Arrow library takes it: ``pyarrow.chunked_array(r)``,
+``polars.Series(r)``) and as numpy (``numpy.asarray(r)``, NaN for null).
+
 Each value the numpy path gives as NaN (missing input before the first value,
 warm-up with ``warm_up="nan"``, what a NaN inside the series makes) comes
 back as null; the other values are the numpy path's, bit for bit.
@@ -13,8 +17,10 @@ back as null; the other values are the numpy path's, bit for bit.
 from __future__ import annotations
 
 import ctypes
+import itertools
 import sys
-from typing import Any, Callable, Dict, List, Optional
+import threading
+from typing import Any, Callable, Dict, List, Optional, cast
 
 import numpy as np
 from numpy.typing import NDArray
@@ -176,11 +182,7 @@ def convert(data: Any, compute: Compute, by: Any = None) -> Any:
         return _arrow(require("pyarrow", "an Arrow object"), data, compute, by)
     values = read_stream(data)
     output = compute(values) if by is None else _per_group(compute, values, _group_ids(by, len(values)))
-    try:
-        pyarrow = require("pyarrow", "an Arrow result")
-    except ImportError:
-        return output  # no Arrow library to hand it back in: numpy, NaN where null
-    return pyarrow.chunked_array([pyarrow.array(output, from_pandas=True)])
+    return ArrowValues(output)
 
 
 def values(data: Any, what: str = "values") -> NDArray[Any]:
@@ -293,3 +295,177 @@ def read_stream(data: Any) -> NDArray[Any]:
     # The capsule's destructor releases the stream itself.
     del stream
     return np.concatenate(chunks) if chunks else np.empty(0, np.float64)
+
+
+# Exporting: the filter's values as an Arrow C stream of one array. Every
+# struct handed out carries in private_data the key of what it needs kept
+# alive (buffers, the format string) in _EXPORTS; its release callback drops
+# that entry and marks the struct released, as the interface asks.
+
+_EXPORTS: Dict[int, Any] = {}
+_EXPORTS_LOCK = threading.Lock()
+_KEYS = itertools.count(1)
+_POINTER_SIZE = ctypes.sizeof(ctypes.c_void_p)
+_NULLABLE = 2  # ARROW_FLAG_NULLABLE
+
+
+def _keep(objects: Any) -> int:
+    with _EXPORTS_LOCK:
+        key = next(_KEYS)
+        _EXPORTS[key] = objects
+    return key
+
+
+def _drop(key: Optional[int]) -> Any:
+    with _EXPORTS_LOCK:
+        return _EXPORTS.pop(key or 0, None)
+
+
+def _mark_released(structure: Any, kind: Any) -> None:
+    ctypes.memset(ctypes.addressof(structure) + kind.release.offset, 0, _POINTER_SIZE)
+
+
+def _release_schema(schema: Any) -> None:
+    _drop(schema.contents.private_data)
+    _mark_released(schema.contents, _Schema)
+
+
+_release_schema_c = ctypes.CFUNCTYPE(None, ctypes.POINTER(_Schema))(_release_schema)
+
+
+def _release_array(array: Any) -> None:
+    _drop(array.contents.private_data)
+    _mark_released(array.contents, _Array)
+
+
+_release_array_c = ctypes.CFUNCTYPE(None, ctypes.POINTER(_Array))(_release_array)
+
+
+def _fill_schema(schema: _Schema, format: bytes) -> None:
+    text = ctypes.create_string_buffer(format)
+    name = ctypes.create_string_buffer(b"")
+    ctypes.memset(ctypes.addressof(schema), 0, ctypes.sizeof(_Schema))
+    schema.format = ctypes.cast(text, ctypes.c_char_p)
+    schema.name = ctypes.cast(name, ctypes.c_char_p)
+    schema.flags = _NULLABLE
+    schema.private_data = _keep((text, name))
+    schema.release = _release_schema_c
+
+
+def _fill_array(array: _Array, values: NDArray[Any]) -> None:
+    valid = values == values
+    nulls = int(values.size - np.count_nonzero(valid))
+    bitmap = np.packbits(valid, bitorder="little") if nulls else None
+    buffers = (ctypes.c_void_p * 2)(None if bitmap is None else bitmap.ctypes.data,
+                                    values.ctypes.data if values.size else None)
+    ctypes.memset(ctypes.addressof(array), 0, ctypes.sizeof(_Array))
+    array.length = values.size
+    array.null_count = nulls
+    array.n_buffers = 2
+    array.buffers = ctypes.cast(buffers, ctypes.POINTER(ctypes.c_void_p))
+    array.private_data = _keep((values, bitmap, buffers))
+    array.release = _release_array_c
+
+
+def _stream_schema(stream: Any, schema: Any) -> int:
+    with _EXPORTS_LOCK:
+        state = _EXPORTS.get(stream.contents.private_data or 0)
+    if state is None:
+        return 22  # EINVAL: a released stream
+    _fill_schema(schema.contents, state[1])
+    return 0
+
+
+_stream_schema_c = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.POINTER(_Stream), ctypes.POINTER(_Schema))(_stream_schema)
+
+
+def _stream_next(stream: Any, array: Any) -> int:
+    with _EXPORTS_LOCK:
+        state = _EXPORTS.get(stream.contents.private_data or 0)
+    if state is None:
+        return 22
+    if state[2]:
+        _fill_array(array.contents, state[0])
+        state[2] = False
+    else:  # the end: a released array
+        ctypes.memset(ctypes.addressof(array.contents), 0, ctypes.sizeof(_Array))
+    return 0
+
+
+_stream_next_c = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.POINTER(_Stream), ctypes.POINTER(_Array))(_stream_next)
+
+
+def _stream_error(stream: Any) -> Optional[bytes]:
+    return None
+
+
+_stream_error_c = ctypes.CFUNCTYPE(ctypes.c_char_p, ctypes.POINTER(_Stream))(_stream_error)
+
+
+def _release_stream(stream: Any) -> None:
+    _drop(stream.contents.private_data)
+    _mark_released(stream.contents, _Stream)
+
+
+_release_stream_c = ctypes.CFUNCTYPE(None, ctypes.POINTER(_Stream))(_release_stream)
+
+
+_STREAM_NAME = ctypes.create_string_buffer(b"arrow_array_stream")
+
+
+def _capsule_gone(capsule: int) -> None:
+    """A capsule's destructor: releases the stream unless a consumer took it
+    (moved it out, leaving it marked released)."""
+    stream = _Stream.from_address(_raw_capsule_pointer(capsule, ctypes.addressof(_STREAM_NAME)))
+    if stream.release:
+        stream.release(ctypes.byref(stream))
+    _drop(_CAPSULE_STREAMS.pop(ctypes.addressof(stream), None))
+
+
+_capsule_gone_c = ctypes.CFUNCTYPE(None, ctypes.c_void_p)(_capsule_gone)
+
+
+_raw_capsule_pointer = ctypes.PYFUNCTYPE(ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p)(
+    ("PyCapsule_GetPointer", ctypes.pythonapi))
+_new_capsule = ctypes.PYFUNCTYPE(ctypes.py_object, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p)(
+    ("PyCapsule_New", ctypes.pythonapi))
+# The stream structs themselves, by address, kept until their capsule goes.
+_CAPSULE_STREAMS: Dict[int, int] = {}
+
+
+class ArrowValues:
+    """A filter's values for an Arrow stream from a library other than
+    polars or pyarrow: float64 or float32, null where the numpy path gives
+    NaN. Exports them through the Arrow PyCapsule interface
+    (``__arrow_c_stream__``: ``pyarrow.chunked_array(values)``,
+    ``polars.Series(values)``, ...) and to numpy (``numpy.asarray(values)``
+    or ``to_numpy()``, NaN for null)."""
+
+    __slots__ = ("_values",)
+
+    def __init__(self, values: NDArray[Any]) -> None:
+        self._values: NDArray[Any] = np.ascontiguousarray(values)
+
+    def __len__(self) -> int:
+        return int(self._values.size)
+
+    def __repr__(self) -> str:
+        return f"vossfilters.ArrowValues({self._values!r})"
+
+    def to_numpy(self) -> NDArray[Any]:
+        return np.array(self._values)
+
+    def __array__(self, dtype: Any = None, copy: Optional[bool] = None) -> NDArray[Any]:
+        return self._values.copy() if dtype is None else self._values.astype(dtype)
+
+    def __arrow_c_stream__(self, requested_schema: Any = None) -> Any:
+        format = b"f" if self._values.dtype == np.float32 else b"g"
+        stream = _Stream()
+        stream.get_schema = _stream_schema_c
+        stream.get_next = _stream_next_c
+        stream.get_last_error = _stream_error_c
+        stream.release = _release_stream_c
+        stream.private_data = _keep([self._values, format, True])
+        _CAPSULE_STREAMS[ctypes.addressof(stream)] = _keep(stream)
+        return _new_capsule(ctypes.addressof(stream), ctypes.addressof(_STREAM_NAME),
+                            ctypes.cast(_capsule_gone_c, ctypes.c_void_p).value)

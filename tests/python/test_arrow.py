@@ -1,7 +1,7 @@
 """Arrow through the filters: pyarrow Arrays and ChunkedArrays give the same
 kind back, any object exporting ``__arrow_c_stream__`` is read without
-pyarrow; the same floats as the numpy path, bit for bit, with nulls where it
-gives NaN.
+pyarrow and gives an object exporting the result the same way; the same
+floats as the numpy path, bit for bit, with nulls where it gives NaN.
 
     python3 -m unittest -v test_arrow     (see support.py for the set-up)
 
@@ -60,7 +60,7 @@ class Arrays(unittest.TestCase):
         ("chunks, nulls across their bounds",
          lambda values: pa.chunked_array([values[:5], values[5:40], values[40:]], pa.float64()), pa and pa.ChunkedArray),
         ("an exported stream", lambda values: Exported(pa.chunked_array([values[:20], values[20:]])),
-         pa and pa.ChunkedArray),
+         vossfilters.ArrowValues),
     ]
 
     def test_the_numpy_paths_values_with_nulls_for_nan(self):
@@ -72,6 +72,9 @@ class Arrays(unittest.TestCase):
                     with self.subTest(name, series=series_name, **options):
                         result = vossfilters.voss(data, 20, 1, **options)
                         self.assertIsInstance(result, kind)
+                        if kind is vossfilters.ArrowValues:  # read back as an Arrow library reads it
+                            assert_same_floats(self, np.asarray(result), vossfilters.voss(narrowed, 20, 1, **options))
+                            result = pa.chunked_array(result)
                         expected = vossfilters.voss(narrowed, 20, 1, **options)
                         self.assertEqual(result.type, pa.float64())
                         np.testing.assert_array_equal(np.asarray(result.is_null()), np.isnan(expected))
@@ -99,7 +102,7 @@ class Arrays(unittest.TestCase):
 class WithoutPyarrow(unittest.TestCase):
     def test_an_exported_stream_is_read_without_importing_pyarrow(self):
         # polars exports its Series through the same interface and needs no
-        # pyarrow for it; without pyarrow the values come back as numpy.
+        # pyarrow for it, and reads the result back through it.
         try:
             import polars
         except ImportError:
@@ -113,9 +116,11 @@ class WithoutPyarrow(unittest.TestCase):
                 "    def __arrow_c_stream__(self, requested_schema=None):\n"
                 "        return self.data.__arrow_c_stream__(requested_schema)\n"
                 "series = pl.Series([None, None] + [100.0 + (k % 9) for k in range(60)])\n"
-                "result = vossfilters.voss(Exported(series), 20, 1)\n"
-                "assert isinstance(result, np.ndarray), type(result)\n"
-                "np.save(sys.argv[1], result)\n")
+                "result = vossfilters.voss(Exported(series), 20, 1, dtype=np.float32)\n"
+                "back = pl.Series(result)\n"
+                "assert back.dtype == pl.Float32 and back.null_count() == 10, back\n"
+                "assert 'pyarrow' not in sys.modules or sys.modules['pyarrow'] is None\n"
+                "np.save(sys.argv[1], np.stack([np.asarray(result, np.float64), back.to_numpy().astype(np.float64)]))\n")
         output = os.path.join(os.environ.get("TMPDIR", "/tmp"), f"vossfilters-arrow-{os.getpid()}.npy")
         try:
             result = subprocess.run([sys.executable, "-c", code, output], capture_output=True, text=True, timeout=60)
@@ -125,7 +130,8 @@ class WithoutPyarrow(unittest.TestCase):
             if os.path.exists(output):
                 os.remove(output)
         expected = vossfilters.voss(np.array([np.nan, np.nan] + [100.0 + (k % 9) for k in range(60)]), 20, 1)
-        assert_same_floats(self, values, expected)
+        for read in values:
+            assert_same_floats(self, read, expected)
 
 
 if __name__ == "__main__":
