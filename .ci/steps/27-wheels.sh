@@ -18,13 +18,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-# Debian's Python with venv (the venvs' base), numpy (the header check runs
-# with it) and objdump; installed here only when missing.
+# Debian's Python with venv (the venvs' base) and numpy and pandas (the
+# header check runs with them); installed here only when missing.
 missing=()
 for need in ensurepip:python3-venv numpy:python3-numpy pandas:python3-pandas; do
     /usr/bin/python3 -c "import ${need%%:*}" >/dev/null 2>&1 || missing+=("${need#*:}")
 done
-command -v objdump >/dev/null 2>&1 || missing+=(binutils)
 if ((${#missing[@]})); then
     apt-get -o DPkg::Lock::Timeout=600 update -qq
     DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends \
