@@ -11,10 +11,11 @@
 # the same cross toolchains as the win32 and win64 presets, and its wheel.tags
 # setting names the platform (the backend would otherwise tag them for the
 # machine it runs on); VOSSFILTERS_WINE=OFF spares them the Wine prefix that
-# a cross build makes for its tests, which these builds do not have. The Linux wheel is built with the machine's tag
-# (linux_x86_64); it takes the manylinux2014 tag only after `auditwheel show`
-# finds it manylinux_2_17 compatible (no library outside the policy, no symbol
-# version newer than it allows), and the script fails otherwise.
+# a cross build makes for its tests, which these builds do not have. The
+# Linux wheel is built with the machine's tag (linux_x86_64); it takes the
+# manylinux2014 tag only after `auditwheel show` finds it manylinux_2_17
+# compatible (no library outside the policy, no symbol version newer than it
+# allows), and the script fails otherwise.
 # Then `twine check --strict` on everything built.
 #
 # The tools (build, auditwheel, twine, wheel) and the backend come pinned with
