@@ -6,6 +6,11 @@ round by round, best round of each kept (the machine may be shared).
     /usr/bin/python3 bench/bench_python.py [--library PATH] [--rounds N] [--quick]
         [--baseline FOLDER [--baseline-library PATH]]
 
+polars: voss of a polars Series of 10^6 values (with its conversions in and
+out, nulls where NaN) against voss of the same values as a float64 ndarray;
+goal at most 1.2 times. Needs polars (skipped without it): run it with a
+venv's python that has it, e.g. build/venvs/newest/bin/python.
+
 Stream updates: VossStream.update against the bare ctypes call of the C
 update with its arguments ready, value by value in a loop.
 
@@ -113,6 +118,26 @@ def stream_updates(rounds, number=20000):
           f"(goal 1.5x: {'met' if ratio <= 1.5 else 'NOT met'})")
 
 
+def polars_series(rounds, bars=1_000_000):
+    """voss on a polars Series against voss on the float64 ndarray of the
+    same values. Goal: at most 1.2 times the ndarray call."""
+    try:
+        import polars as pl
+    except ImportError:
+        print("polars Series against ndarray: polars is not installed here, skipped")
+        return
+    prices = 100 + np.cumsum(np.random.default_rng(4).normal(size=bars))
+    series = pl.Series("close", prices)
+    cases = {"ndarray": lambda: vossfilters.voss(prices, 20, 1),
+             "polars": lambda: vossfilters.voss(series, 20, 1)}
+    best = best_of_interleaved(cases, rounds, 1)
+    ratio = best["polars"] / best["ndarray"]
+    print(f"polars Series against ndarray, voss of {bars} values (best of {rounds} interleaved rounds):")
+    print(f"  voss(float64 ndarray)  {best['ndarray'] * 1e3:7.2f} ms")
+    print(f"  voss(polars Series)    {best['polars'] * 1e3:7.2f} ms  {ratio:4.2f}x  "
+          f"(goal 1.2x: {'met' if ratio <= 1.2 else 'NOT met'})")
+
+
 def threads(rounds, shapes, workers):
     print(f"workers=N against workers=1 (best of {rounds} interleaved rounds, {os.cpu_count()} CPUs):")
     call = vossfilters.library()._voss_call(20, 1)
@@ -213,11 +238,13 @@ def main():
         many_series(1, 16, 2000, baseline)
         per_call(2, bars=500)
         stream_updates(2, number=1000)
+        polars_series(2, bars=10_000)
         threads(1, [(8, 1000, "array")], (1, 2))
         return
     per_call(args.rounds)
     stream_updates(args.rounds)
     many_series(max(args.rounds // 3, 3), 512, 100_000, baseline)
+    polars_series(args.rounds)
     threads(max(args.rounds // 3, 3),
             [(500, 5000, "array"), (500, 5000, "DataFrame"), (16, 500_000, "array")], (1, 2, 4, 8))
 

@@ -7,8 +7,11 @@ ctypes (no compiled extension; one wheel serves every Python 3).
     predictor = vossfilters.voss(prices, period=20, predict=1)
 
 ``prices`` may be a pandas Series or DataFrame (the same kind comes back, with
-its index, name and columns), a numpy array of any real dtype or a sequence of
-numbers. The library computes in float32 series and 64-bit arithmetic; the
+its index, name and columns), a polars Series or DataFrame, a pyarrow Array or
+ChunkedArray or any object exporting an Arrow C stream (the same kind back,
+null where the values are missing), a numpy array of any real dtype or a
+sequence of numbers. ``vossfilters.polars`` has the filters as polars
+expressions (``select``, ``with_columns``, ``over``). The library computes in float32 series and 64-bit arithmetic; the
 results come back as float64 by default (widened exactly, so each value is
 the library's float32 value) or as float32 with ``dtype=numpy.float32``.
 
@@ -50,6 +53,7 @@ from numpy.typing import ArrayLike, DTypeLike, NDArray
 
 from ._binary import LibraryFileError, check_library_file
 from ._filters import voss_lookback, wide_band_pass_lookback
+from ._interop import ArrowValues
 from ._library import LIBRARY_ENV, Axis, Library, PathLike, Periods, WarmUp, find_library
 from ._streams import STREAM_LIBRARY_ENV, VossStream, WideBandPassStream
 from ._streams import restore as restore_stream
@@ -58,7 +62,7 @@ if TYPE_CHECKING:
     import pandas
 
 __all__ = [
-    "LIBRARY_ENV", "Library", "LibraryFileError", "STREAM_LIBRARY_ENV", "VossStream", "WideBandPassStream",
+    "ArrowValues", "LIBRARY_ENV", "Library", "LibraryFileError", "STREAM_LIBRARY_ENV", "VossStream", "WideBandPassStream",
     "__version__", "check_library_file", "find_library", "library", "load", "restore_stream", "voss",
     "voss_lookback", "wide_band_pass", "wide_band_pass_lookback",
 ]

@@ -20,7 +20,7 @@ from ._checks import INT32_MAX, int32
 try:
     from numpy.exceptions import AxisError
 except ImportError:  # numpy before 1.25
-    from numpy import AxisError  # type: ignore[attr-defined,no-redef]
+    from numpy import AxisError  # type: ignore[attr-defined, no-redef, unused-ignore]
 
 #: Values the band-pass holds at zero before its recursion starts.
 BAND_PASS_WARM_UP = 5
@@ -176,7 +176,7 @@ def _series_values(pandas: Any, series: Any, what: str) -> NDArray[Any]:
         values = series.to_numpy(dtype=np.float64, na_value=np.nan)
     if values.dtype.kind not in "iuf":
         raise _not_real(what, dtype)
-    return cast(NDArray[Any], values)
+    return cast("NDArray[Any]", values)
 
 
 def _filter_one(call: Call, values: NDArray[Any], skip: int) -> NDArray[Any]:

@@ -12,7 +12,7 @@ from typing import TYPE_CHECKING, Any, Callable, Dict, List, Literal, Optional, 
 import numpy as np
 from numpy.typing import ArrayLike, DTypeLike, NDArray
 
-from . import _filters, _streams
+from . import _filters, _interop, _streams
 from ._binary import check_library_file
 from ._checks import int32, real_series
 
@@ -319,6 +319,10 @@ class Library:
     def wide_band_pass(self, data: Any, period: Periods, *, warm_up: WarmUp = "nan", axis: Axis = None,
                        workers: int = 1, dtype: DTypeLike = np.float64, by: Any = None) -> Any:
         """See ``vossfilters.wide_band_pass``."""
+        if _interop.is_foreign(data):  # polars, Arrow: through numpy and back
+            _interop.check_scalar(period, "period")
+            return _interop.convert(data, lambda values: self.wide_band_pass(
+                values, period, warm_up=warm_up, axis=0, workers=workers, dtype=dtype), by)
         return _filters.run(self._job(_KIND_BAND_PASS, period, None), data, warm_up, axis, workers, dtype, by)
 
     @overload
@@ -341,4 +345,9 @@ class Library:
     def voss(self, data: Any, period: Periods, predict: Periods, *, warm_up: WarmUp = "nan", axis: Axis = None,
              workers: int = 1, dtype: DTypeLike = np.float64, by: Any = None) -> Any:
         """See ``vossfilters.voss``."""
+        if _interop.is_foreign(data):  # polars, Arrow: through numpy and back
+            _interop.check_scalar(period, "period")
+            _interop.check_scalar(predict, "predict")
+            return _interop.convert(data, lambda values: self.voss(
+                values, period, predict, warm_up=warm_up, axis=0, workers=workers, dtype=dtype), by)
         return _filters.run(self._job(_KIND_VOSS, period, predict), data, warm_up, axis, workers, dtype, by)

@@ -10,7 +10,7 @@ from typing import Any, Callable, Optional, Tuple
 import numpy as np
 from numpy.typing import DTypeLike, NDArray
 
-from . import _filters
+from . import _filters, _interop
 from ._binary import check_library_file
 
 STREAM_LIBRARY_ENV = "VOSSFILTERS_STREAM_LIBRARY"
@@ -107,7 +107,7 @@ class _Stream:
     def _open(self, library: Any, arguments: Tuple[int, ...], lookback: int, warm_up: str) -> None:
         if warm_up not in ("nan", "zero"):
             raise ValueError(f"warm_up must be 'nan' or 'zero', got {warm_up!r}")
-        self._handle = None
+        self._handle: Optional[int] = None
         # A Library, or the StreamLibrary of one.
         self._library = library.streams() if hasattr(library, "streams") else library
         self._arguments = arguments
@@ -115,7 +115,7 @@ class _Stream:
         self._warm_nan = warm_up == "nan"
         self._result = ctypes.c_float()
         self._result_address = ctypes.addressof(self._result)
-        self._owner = None
+        self._owner: Optional[_Owner] = None
         self._handle = None
         self._set_state(False, 0, False)
 
@@ -211,6 +211,8 @@ class _Stream:
         result_dtype = np.dtype(dtype)
         if result_dtype != _FLOAT64 and result_dtype != _FLOAT32:
             raise ValueError(f"dtype must be float64 or float32, got {result_dtype}")
+        if _interop.is_foreign(values):  # a polars Series, an Arrow array: nulls as NaN
+            values = _interop.values(values)
         array = _filters.real_values(values, "values", none_is_missing=True)
         if array.ndim != 1:
             raise ValueError(f"values must be one-dimensional, got shape {array.shape}")

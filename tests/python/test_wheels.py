@@ -1,12 +1,15 @@
-"""The prebuilt wheels as a user meets them: each installed offline into an
-empty folder with `pip install --no-deps --target DIR --platform TAG
---only-binary=:all: WHEEL`, then
+"""The wheels python/build_wheels.sh built through the backend, as a user
+meets them: each installed offline into an empty folder with `pip install
+--no-deps --target DIR --platform TAG --only-binary=:all: WHEEL`, then
 - its files, tags and metadata checked, and each library in it given to the
   package's header check as the Python it is for and as the other bitness;
 - for the Windows wheels, the example host (a small C program) run under
   Wine on the DLL inside that folder, over the reference vectors;
-- for the Linux wheel, installed into a fresh venv, where the Python suite
-  runs against the package and library of the wheel alone.
+- for the Linux wheel, installed into fresh venvs, where the Python suite
+  runs against the package and library of the wheel alone: one with the
+  oldest numpy and pandas the package supports and neither polars nor
+  pyarrow, one with the newest of each and both (python/requirements/
+  oldest.txt and newest.txt, pinned with hashes; see support.py).
 
     VOSSFILTERS_WHEELS=build/packages python3 -m unittest -v test_wheels
     (run from tests/python with the package from python/ on PYTHONPATH and
@@ -25,16 +28,20 @@ import zipfile
 
 import vossfilters
 from vossfilters._binary import Binary
-from support import SOURCE_DIR, InstallCase, clean_environment
+from support import BASE_PYTHON, SOURCE_DIR, InstallCase, clean_environment, fetch_pinned
 
 WHEELS = os.environ.get("VOSSFILTERS_WHEELS", os.path.join(SOURCE_DIR, "build", "packages"))
 VERSION = vossfilters.__version__
-MODULES = ["__init__.py", "_binary.py", "_checks.py", "_filters.py", "_library.py", "_streams.py", "_version.py",
-           "py.typed"]
+MODULES = ["__init__.py", "_binary.py", "_checks.py", "_filters.py", "_interop.py", "_library.py", "_streams.py",
+           "_version.py", "polars.py", "py.typed"]
 LIBRARIES = ["vossfilters", "vossfilters_stream"]
 REFERENCE_VECTORS = os.path.join(SOURCE_DIR, "tests", "data", "reference_vectors.txt")
 # The Python suite that runs against the installed Linux wheel.
-SUITE = ["test_wrapper", "test_missing_data", "test_pandas", "test_threads", "test_streams", "test_library_files"]
+SUITE = ["test_wrapper", "test_missing_data", "test_pandas", "test_threads", "test_streams", "test_library_files", "test_many",
+         "test_polars", "test_arrow"]
+# The venvs the Linux wheel is tested in: the pinned requirements, and
+# whether polars and pyarrow are there (then their tests must run).
+VENVS = [("oldest", False), ("newest", True)]
 
 # tag, file names of the libraries, the Python each suits, the one it does
 # not, and the build tree of the example host that runs it.
@@ -86,10 +93,10 @@ class Wheels(InstallCase):
                     info = f"vossfilters-{VERSION}.dist-info"
                     expected = sorted([f"vossfilters/{name}" for name in MODULES + library_names(tag)]
                                       + [f"{info}/{name}" for name in
-                                         ("LICENSE", "METADATA", "WHEEL", "RECORD", "top_level.txt")])
+                                         ("licenses/LICENSE", "METADATA", "WHEEL", "RECORD")])
                     self.assertEqual(names, expected)
                     with open(os.path.join(SOURCE_DIR, "LICENSE"), "rb") as file:
-                        self.assertEqual(wheel.read(f"{info}/LICENSE"), file.read())
+                        self.assertEqual(wheel.read(f"{info}/licenses/LICENSE"), file.read())
                     tags = email.parser.Parser().parsestr(wheel.read(f"{info}/WHEEL").decode())
                     self.assertEqual(tags.get_all("Tag"), [f"py3-none-{tag}"])
                     self.assertEqual(tags["Root-Is-Purelib"], "false")
@@ -97,11 +104,14 @@ class Wheels(InstallCase):
                 self.assertEqual(metadata["Name"], "vossfilters")
                 self.assertEqual(metadata["Version"], VERSION)
                 self.assertEqual(metadata["Requires-Python"], ">=3.9")
-                self.assertEqual(sorted(metadata.get_all("Provides-Extra")), ["dask", "pandas"])
+                self.assertEqual(metadata["License-Expression"], "MIT")
+                self.assertEqual(sorted(metadata.get_all("Provides-Extra")), ["arrow", "dask", "pandas", "polars"])
                 requires = metadata.get_all("Requires-Dist")
-                self.assertIn("numpy (>=1.20)", requires)
-                self.assertIn("pandas (>=1.3) ; extra == 'pandas'", requires)
-                self.assertTrue(any(r.startswith("dask[dataframe]") and "extra == 'dask'" in r for r in requires))
+                self.assertIn("numpy>=1.23.2", requires)
+                self.assertIn('pandas>=1.5.1; extra == "pandas"', requires)
+                self.assertIn('polars>=1.0; extra == "polars"', requires)
+                self.assertIn('pyarrow>=16; extra == "arrow"', requires)
+                self.assertTrue(any(r.startswith("dask[dataframe]") and 'extra == "dask"' in r for r in requires))
                 # pip --target puts exactly the wheel's package there (and
                 # the bytecode it compiles).
                 package = os.path.join(self.install(tag), "vossfilters")
@@ -154,34 +164,50 @@ class Wheels(InstallCase):
                 self.assertEqual(bars(streamed), bars(batch))
                 self.assertEqual(len(bars(batch)), 300)
 
-    def test_linux_wheel_in_a_fresh_venv_runs_the_python_suite(self):
-        venv = os.path.join(self.folder, "venv")
+    def test_linux_wheel_in_fresh_venvs_runs_the_python_suite(self):
+        for requirements, interop in VENVS:
+            with self.subTest(requirements):
+                if fetch_pinned(requirements) is not None:
+                    python = self.pinned_venv(f"venv-{requirements}", requirements)
+                else:
+                    # No package index: Debian's numpy and pandas, once.
+                    if requirements != VENVS[0][0]:
+                        continue
+                    print(f"\n  no package index: the suite runs with Debian's numpy and pandas", file=sys.stderr)
+                    python = os.path.join(self.folder, "venv-debian", "bin", "python")
+                    self.run_checked([BASE_PYTHON, "-m", "venv", "--system-site-packages",
+                                      os.path.dirname(os.path.dirname(python))], env=clean_environment())
+                    interop = False
+                self.run_suite(python, interop)
+
+    def run_suite(self, python, interop):
         env = clean_environment()
-        # Debian's numpy and pandas come from the system; the wheel brings the rest.
-        self.run_checked(["/usr/bin/python3", "-m", "venv", "--system-site-packages", venv], env=env)
-        python = os.path.join(venv, "bin", "python")
         self.run_checked([python, "-m", "pip", "install", "--no-deps", "--no-index", "--no-cache-dir",
                           wheel_path(LINUX_TAG)], env=env)
-        where = self.run_checked([python, "-c", "import vossfilters, sysconfig; "
+        where = self.run_checked([python, "-c", "import vossfilters, sysconfig, numpy, pandas; "
                                   "print(vossfilters.__file__); print(vossfilters.library().path); "
-                                  "print(sysconfig.get_path('platlib'))"],
+                                  "print(sysconfig.get_path('platlib')); print(numpy.__version__, pandas.__version__)"],
                                  env=env, cwd=self.folder).stdout.split()
         package = os.path.join(where[2], "vossfilters")
         self.assertEqual(os.path.dirname(where[0]), package)
         self.assertEqual(where[1], os.path.join(package, "libvossfilters.so"))
         # The suite from tests/python against the venv's package: nothing
         # on PYTHONPATH, no VOSSFILTERS_LIBRARY; the header check also on the
-        # Windows wheels' DLLs.
+        # Windows wheels' DLLs; the polars and Arrow tests run where the venv
+        # has them and must not be skipped there.
         suite_env = dict(env, PYTHONDONTWRITEBYTECODE="1", VOSSFILTERS_REQUIRE_DLLS="1", VOSSFILTERS_PROJECT_VERSION=VERSION,
                          VOSSFILTERS_WIN32_DLL=os.path.join(self.install("win32"), "vossfilters", "vossfilters.dll"),
                          VOSSFILTERS_WIN64_DLL=os.path.join(self.install("win_amd64"), "vossfilters",
                                                             "vossfilters.dll"))
+        if interop:
+            suite_env["VOSSFILTERS_REQUIRE_INTEROP"] = "1"
         result = subprocess.run([python, "-m", "unittest", *SUITE], capture_output=True, text=True, timeout=900,
                                 env=suite_env, cwd=os.path.dirname(os.path.abspath(__file__)))
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         ran = re.search(r"^Ran ([0-9]+) tests?", result.stderr, re.M)
         self.assertTrue(ran and int(ran.group(1)) > 0, result.stderr)
-        print(f"\n  the Python suite against the installed wheel: {result.stderr.strip().splitlines()[-1]}, "
+        print(f"\n  the Python suite against the installed wheel (numpy {where[3]}, pandas {where[4]}, "
+              f"{'with' if interop else 'without'} polars and pyarrow): {result.stderr.strip().splitlines()[-1]}, "
               f"{ran.group(0)}", file=sys.stderr)
 
 

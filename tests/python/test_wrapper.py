@@ -147,7 +147,9 @@ class Rejections(unittest.TestCase):
             (lambda: band_pass([1.0, None, 2.0], 20), TypeError, "dtype object (convert it first"),
             (lambda: band_pass(walk > 100, 20), TypeError, "real numbers"),
             (lambda: band_pass(walk.astype("datetime64[s]"), 20), TypeError, "real numbers"),
-            (lambda: band_pass(pd.Series(["1.5", "2"]), 20), TypeError, "dtype object"),
+            # object in pandas 1 and 2, str (the new default string dtype) in pandas 3
+            (lambda: band_pass(pd.Series(["1.5", "2"]), 20), TypeError,
+             f"dtype {pd.Series(['1.5']).dtype} (convert it first"),
             (lambda: band_pass(pd.Series([True, False]), 20), TypeError, "dtype bool"),
             (lambda: band_pass(pd.Series(pd.array([True, None], dtype="boolean")), 20), TypeError, "boolean"),
             (lambda: band_pass(pd.Series(pd.Categorical([1.0, 2.0])), 20), TypeError, "category"),

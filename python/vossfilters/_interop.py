@@ -1,0 +1,480 @@
+"""polars and Arrow objects in and out of the filters and streams.
+
+Neither library is needed by the package: an object is recognised by the
+module its type comes from, and that library is imported only then (it must
+be there, since the object came from it). Any other object that exports the
+Arrow C stream interface (``__arrow_c_stream__``) is read through ctypes, so
+no pyarrow is needed for it either.
+
+The values for such an object come back as an ArrowValues, which exports
+them the same way (any Arrow library takes it: ``pyarrow.chunked_array(r)``,
+``polars.Series(r)``) and as numpy (``numpy.asarray(r)``, NaN for null).
+
+Each value the numpy path gives as NaN (missing input before the first value,
+warm-up with ``warm_up="nan"``, what a NaN inside the series makes) comes
+back as null; the other values are the numpy path's, bit for bit.
+"""
+from __future__ import annotations
+
+import ctypes
+import itertools
+import sys
+import threading
+from typing import Any, Callable, Dict, List, Optional, cast
+
+import numpy as np
+from numpy.typing import NDArray
+
+#: The filter on numpy values: an array (1-D, or 2-D with a series per column)
+#: in, the numpy path's result out.
+Compute = Callable[[NDArray[Any]], NDArray[Any]]
+
+_INSTALL = {"polars": "pip install polars (or vossfilters[polars])",
+            "pyarrow": "pip install pyarrow (or vossfilters[arrow])"}
+
+
+def _library_of(data: Any) -> Optional[str]:
+    root = type(data).__module__.partition(".")[0]
+    return root if root in _INSTALL else None
+
+
+def require(name: str, what: str) -> Any:
+    """The module `name` (polars or pyarrow), or an ImportError saying how to
+    install it."""
+    module = sys.modules.get(name)
+    if module is not None:
+        return module
+    try:
+        return __import__(name)
+    except ImportError as error:
+        raise ImportError(f"{what} needs {name}, which is not installed: {_INSTALL[name]}") from error
+
+
+_PLAIN = frozenset((np.ndarray, list, tuple))
+
+
+def is_foreign(data: Any) -> bool:
+    """Whether `data` is a polars or Arrow object (or exports the Arrow C
+    stream interface) rather than something numpy or pandas takes. Costs
+    next to nothing for an ndarray, the common case."""
+    kind = type(data)
+    if kind in _PLAIN:
+        return False
+    root = kind.__module__.partition(".")[0]
+    if root in _INSTALL:
+        return True
+    return root != "pandas" and root != "numpy" and hasattr(kind, "__arrow_c_stream__")
+
+
+# Numeric polars and Arrow types the filters take (bool and decimal are not).
+_POLARS_NUMERIC = ("Int8", "Int16", "Int32", "Int64", "UInt8", "UInt16", "UInt32", "UInt64",
+                   "Float32", "Float64")
+
+
+def _polars_numeric(polars: Any, dtype: Any) -> bool:
+    return any(dtype == getattr(polars, name, None) for name in _POLARS_NUMERIC)
+
+
+def _not_real(what: str, dtype: Any) -> TypeError:
+    return TypeError(f"{what} must hold real numbers, got dtype {dtype} (cast it first, e.g. "
+                     f".cast(pl.Float64))")
+
+
+def _polars_values(polars: Any, series: Any, what: str) -> NDArray[Any]:
+    """A polars Series as numpy, nulls as NaN: its own buffer where it has no
+    nulls and one chunk."""
+    if not _polars_numeric(polars, series.dtype):
+        raise _not_real(what, series.dtype)
+    if series.null_count():
+        series = series.cast(polars.Float64)
+    values: NDArray[Any] = series.to_numpy()
+    return values
+
+
+def _polars_result(polars: Any, name: str, values: NDArray[Any]) -> Any:
+    return polars.Series(name, values, nan_to_null=True)
+
+
+def _group_ids(keys: Any, count: int) -> NDArray[np.intp]:
+    """Each row's group number, from one key or several (equal lengths)."""
+    columns = keys if isinstance(keys, (list, tuple)) else [keys]
+    ids = np.zeros(count, np.intp)
+    for column in columns:
+        if hasattr(column, "to_numpy"):
+            column = column.to_numpy()
+        values = np.asarray(column)
+        if values.shape != (count,):
+            raise ValueError(f"by= must give one key per row ({count}), got shape {values.shape}")
+        _, inverse = np.unique(values, return_inverse=True)
+        ids = ids * (int(inverse.max()) + 1 if inverse.size else 1) + inverse.reshape(-1)
+    return ids
+
+
+def _per_group(compute: Compute, values: NDArray[Any], ids: NDArray[np.intp]) -> NDArray[Any]:
+    """`compute` on each group's rows (in their order), put back in place."""
+    order = np.argsort(ids, kind="stable")
+    bounds = np.flatnonzero(np.diff(ids[order])) + 1
+    result: Optional[NDArray[Any]] = None
+    for rows in np.split(order, bounds) if order.size else []:
+        part = compute(values[rows])
+        if result is None:
+            result = np.empty(values.shape, part.dtype)
+        result[rows] = part
+    return result if result is not None else compute(values)
+
+
+def _polars(polars: Any, data: Any, compute: Compute, by: Any) -> Any:
+    if isinstance(data, polars.Series):
+        values = _polars_values(polars, data, "series")
+        output = compute(values) if by is None else _per_group(compute, values, _group_ids(by, len(data)))
+        return _polars_result(polars, data.name, output)
+    if isinstance(data, polars.DataFrame):
+        if isinstance(by, str) or (isinstance(by, (list, tuple)) and by and all(isinstance(k, str) for k in by)):
+            names = [by] if isinstance(by, str) else list(by)
+            by = [data.get_column(name) for name in names]
+        else:
+            names = []
+        columns = [name for name, dtype in data.schema.items()
+                   if name not in names and _polars_numeric(polars, dtype)]
+        if not columns:
+            raise TypeError("the DataFrame has no numeric column to filter")
+        table = np.empty((data.height, len(columns)), np.float64, order="F")
+        for position, name in enumerate(columns):
+            table[:, position] = _polars_values(polars, data.get_column(name), f"column {name!r}")
+        output = compute(table) if by is None else _per_group(compute, table, _group_ids(by, data.height))
+        return polars.DataFrame([_polars_result(polars, name, output[:, k]) for k, name in enumerate(columns)])
+    if isinstance(data, polars.LazyFrame):
+        raise TypeError("a LazyFrame is filtered through expressions: vossfilters.polars.voss(pl.col(...), ...)")
+    raise TypeError(f"cannot filter a {type(data).__name__}: pass a polars Series or DataFrame")
+
+
+def _arrow_values(pyarrow: Any, data: Any) -> NDArray[Any]:
+    kind = data.type
+    types = pyarrow.types
+    if not (types.is_integer(kind) or types.is_floating(kind)) or types.is_float16(kind):
+        raise TypeError(f"series must hold real numbers, got Arrow type {kind}")
+    if data.null_count:
+        data = data.cast(pyarrow.float64())
+    values: NDArray[Any] = data.to_numpy() if isinstance(data, pyarrow.ChunkedArray) else \
+        data.to_numpy(zero_copy_only=False)
+    return values
+
+
+def _arrow(pyarrow: Any, data: Any, compute: Compute, by: Any) -> Any:
+    if isinstance(data, pyarrow.ChunkedArray):
+        values = _arrow_values(pyarrow, data)
+        output = compute(values) if by is None else _per_group(compute, values, _group_ids(by, len(data)))
+        return pyarrow.chunked_array([pyarrow.array(output, from_pandas=True)])
+    if isinstance(data, pyarrow.Array):
+        values = _arrow_values(pyarrow, data)
+        output = compute(values) if by is None else _per_group(compute, values, _group_ids(by, len(data)))
+        return pyarrow.array(output, from_pandas=True)
+    raise TypeError(f"cannot filter a {type(data).__name__}: pass a pyarrow Array or ChunkedArray")
+
+
+def check_scalar(value: Any, name: str) -> None:
+    """Sweeps (a sequence of periods or predicts) give numpy or pandas
+    results with a leading axis or column level; polars and Arrow take one
+    value."""
+    if not isinstance(value, (int, np.integer)):
+        raise TypeError(f"{name} must be one integer for polars and Arrow data, got {type(value).__name__}; "
+                        "sweep through numpy or pandas (e.g. series.to_numpy())")
+
+
+def convert(data: Any, compute: Compute, by: Any = None) -> Any:
+    """`compute` on the numpy values of a polars or Arrow object `data`,
+    the result back as the same kind of object (see the module's text)."""
+    library = _library_of(data)
+    if library == "polars":
+        return _polars(require("polars", "a polars object"), data, compute, by)
+    if library == "pyarrow":
+        return _arrow(require("pyarrow", "an Arrow object"), data, compute, by)
+    values = read_stream(data)
+    output = compute(values) if by is None else _per_group(compute, values, _group_ids(by, len(values)))
+    return ArrowValues(output)
+
+
+def values(data: Any, what: str = "values") -> NDArray[Any]:
+    """The numpy values of a polars Series, an Arrow array or stream, nulls
+    as NaN (for the streams' update_many)."""
+    library = _library_of(data)
+    if library == "polars":
+        polars = require("polars", "a polars object")
+        if not isinstance(data, polars.Series):
+            raise TypeError(f"{what} must be one series, got a polars {type(data).__name__}")
+        return _polars_values(polars, data, what)
+    if library == "pyarrow":
+        pyarrow = require("pyarrow", "an Arrow object")
+        if not isinstance(data, (pyarrow.Array, pyarrow.ChunkedArray)):
+            raise TypeError(f"{what} must be one series, got a pyarrow {type(data).__name__}")
+        return _arrow_values(pyarrow, data)
+    return read_stream(data)
+
+
+# The Arrow C data and stream interfaces (the ABI every Arrow library shares).
+
+class _Schema(ctypes.Structure):
+    pass
+
+
+_Schema._fields_ = [("format", ctypes.c_char_p), ("name", ctypes.c_char_p), ("metadata", ctypes.c_void_p),
+                    ("flags", ctypes.c_int64), ("n_children", ctypes.c_int64),
+                    ("children", ctypes.POINTER(ctypes.POINTER(_Schema))),
+                    ("dictionary", ctypes.POINTER(_Schema)),
+                    ("release", ctypes.CFUNCTYPE(None, ctypes.POINTER(_Schema))),
+                    ("private_data", ctypes.c_void_p)]
+
+
+class _Array(ctypes.Structure):
+    pass
+
+
+_Array._fields_ = [("length", ctypes.c_int64), ("null_count", ctypes.c_int64), ("offset", ctypes.c_int64),
+                   ("n_buffers", ctypes.c_int64), ("n_children", ctypes.c_int64),
+                   ("buffers", ctypes.POINTER(ctypes.c_void_p)),
+                   ("children", ctypes.POINTER(ctypes.POINTER(_Array))),
+                   ("dictionary", ctypes.POINTER(_Array)),
+                   ("release", ctypes.CFUNCTYPE(None, ctypes.POINTER(_Array))),
+                   ("private_data", ctypes.c_void_p)]
+
+
+class _Stream(ctypes.Structure):
+    pass
+
+
+_Stream._fields_ = [("get_schema", ctypes.CFUNCTYPE(ctypes.c_int, ctypes.POINTER(_Stream), ctypes.POINTER(_Schema))),
+                    ("get_next", ctypes.CFUNCTYPE(ctypes.c_int, ctypes.POINTER(_Stream), ctypes.POINTER(_Array))),
+                    ("get_last_error", ctypes.CFUNCTYPE(ctypes.c_char_p, ctypes.POINTER(_Stream))),
+                    ("release", ctypes.CFUNCTYPE(None, ctypes.POINTER(_Stream))),
+                    ("private_data", ctypes.c_void_p)]
+
+# Arrow's format strings of the numeric types, as numpy dtypes.
+_FORMATS: Dict[bytes, str] = {b"c": "i1", b"C": "u1", b"s": "i2", b"S": "u2", b"i": "i4", b"I": "u4",
+                              b"l": "i8", b"L": "u8", b"f": "f4", b"g": "f8"}
+
+_capsule_pointer = ctypes.pythonapi.PyCapsule_GetPointer
+_capsule_pointer.restype = ctypes.c_void_p
+_capsule_pointer.argtypes = [ctypes.py_object, ctypes.c_char_p]
+
+
+def _chunk(array: _Array, dtype: np.dtype[Any]) -> NDArray[Any]:
+    """One Arrow array's values as float64 (a copy), NaN where null."""
+    count, offset = array.length, array.offset
+    if count == 0:
+        return np.empty(0, np.float64)
+    buffer = (ctypes.c_char * ((offset + count) * dtype.itemsize)).from_address(array.buffers[1])
+    chunk = np.frombuffer(buffer, dtype, count, offset * dtype.itemsize).astype(np.float64)
+    if array.null_count != 0 and array.buffers[0]:
+        bitmap = (ctypes.c_uint8 * ((offset + count + 7) // 8)).from_address(array.buffers[0])
+        valid = np.unpackbits(np.frombuffer(bitmap, np.uint8), bitorder="little")[offset:offset + count]
+        chunk[valid == 0] = np.nan
+    return chunk
+
+
+def read_stream(data: Any) -> NDArray[Any]:
+    """The values of an object exporting ``__arrow_c_stream__`` (one numeric
+    column), through the C stream interface: float64, NaN where null."""
+    export = getattr(data, "__arrow_c_stream__", None)
+    if export is None:
+        raise TypeError(f"cannot filter a {type(data).__name__}")
+    capsule = export()
+    stream = _Stream.from_address(_capsule_pointer(capsule, b"arrow_array_stream"))
+    schema = _Schema()
+    if stream.get_schema(ctypes.byref(stream), ctypes.byref(schema)) != 0:
+        raise ValueError(f"the Arrow stream failed: {stream.get_last_error(ctypes.byref(stream))!r}")
+    try:
+        format = schema.format
+        if format not in _FORMATS:
+            raise TypeError(f"series must hold real numbers, got Arrow format {format!r}")
+        dtype = np.dtype(_FORMATS[format])
+    finally:
+        if schema.release:
+            schema.release(ctypes.byref(schema))
+    chunks: List[NDArray[Any]] = []
+    while True:
+        array = _Array()
+        if stream.get_next(ctypes.byref(stream), ctypes.byref(array)) != 0:
+            raise ValueError(f"the Arrow stream failed: {stream.get_last_error(ctypes.byref(stream))!r}")
+        if not array.release:  # the end of the stream
+            break
+        try:
+            chunks.append(_chunk(array, dtype))
+        finally:
+            array.release(ctypes.byref(array))
+    # The capsule's destructor releases the stream itself.
+    del stream
+    return np.concatenate(chunks) if chunks else np.empty(0, np.float64)
+
+
+# Exporting: the filter's values as an Arrow C stream of one array. Every
+# struct handed out carries in private_data the key of what it needs kept
+# alive (buffers, the format string) in _EXPORTS; its release callback drops
+# that entry and marks the struct released, as the interface asks.
+
+_EXPORTS: Dict[int, Any] = {}
+_EXPORTS_LOCK = threading.Lock()
+_KEYS = itertools.count(1)
+_POINTER_SIZE = ctypes.sizeof(ctypes.c_void_p)
+_NULLABLE = 2  # ARROW_FLAG_NULLABLE
+
+
+def _keep(objects: Any) -> int:
+    with _EXPORTS_LOCK:
+        key = next(_KEYS)
+        _EXPORTS[key] = objects
+    return key
+
+
+def _drop(key: Optional[int]) -> Any:
+    with _EXPORTS_LOCK:
+        return _EXPORTS.pop(key or 0, None)
+
+
+def _mark_released(structure: Any, kind: Any) -> None:
+    ctypes.memset(ctypes.addressof(structure) + kind.release.offset, 0, _POINTER_SIZE)
+
+
+def _release_schema(schema: Any) -> None:
+    _drop(schema.contents.private_data)
+    _mark_released(schema.contents, _Schema)
+
+
+_release_schema_c = ctypes.CFUNCTYPE(None, ctypes.POINTER(_Schema))(_release_schema)
+
+
+def _release_array(array: Any) -> None:
+    _drop(array.contents.private_data)
+    _mark_released(array.contents, _Array)
+
+
+_release_array_c = ctypes.CFUNCTYPE(None, ctypes.POINTER(_Array))(_release_array)
+
+
+def _fill_schema(schema: _Schema, format: bytes) -> None:
+    text = ctypes.create_string_buffer(format)
+    name = ctypes.create_string_buffer(b"")
+    ctypes.memset(ctypes.addressof(schema), 0, ctypes.sizeof(_Schema))
+    schema.format = ctypes.cast(text, ctypes.c_char_p)
+    schema.name = ctypes.cast(name, ctypes.c_char_p)
+    schema.flags = _NULLABLE
+    schema.private_data = _keep((text, name))
+    schema.release = _release_schema_c
+
+
+def _fill_array(array: _Array, values: NDArray[Any]) -> None:
+    valid = values == values
+    nulls = int(values.size - np.count_nonzero(valid))
+    bitmap = np.packbits(valid, bitorder="little") if nulls else None
+    buffers = (ctypes.c_void_p * 2)(None if bitmap is None else bitmap.ctypes.data,
+                                    values.ctypes.data if values.size else None)
+    ctypes.memset(ctypes.addressof(array), 0, ctypes.sizeof(_Array))
+    array.length = values.size
+    array.null_count = nulls
+    array.n_buffers = 2
+    array.buffers = ctypes.cast(buffers, ctypes.POINTER(ctypes.c_void_p))
+    array.private_data = _keep((values, bitmap, buffers))
+    array.release = _release_array_c
+
+
+def _stream_schema(stream: Any, schema: Any) -> int:
+    with _EXPORTS_LOCK:
+        state = _EXPORTS.get(stream.contents.private_data or 0)
+    if state is None:
+        return 22  # EINVAL: a released stream
+    _fill_schema(schema.contents, state[1])
+    return 0
+
+
+_stream_schema_c = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.POINTER(_Stream), ctypes.POINTER(_Schema))(_stream_schema)
+
+
+def _stream_next(stream: Any, array: Any) -> int:
+    with _EXPORTS_LOCK:
+        state = _EXPORTS.get(stream.contents.private_data or 0)
+    if state is None:
+        return 22
+    if state[2]:
+        _fill_array(array.contents, state[0])
+        state[2] = False
+    else:  # the end: a released array
+        ctypes.memset(ctypes.addressof(array.contents), 0, ctypes.sizeof(_Array))
+    return 0
+
+
+_stream_next_c = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.POINTER(_Stream), ctypes.POINTER(_Array))(_stream_next)
+
+
+def _stream_error(stream: Any) -> Optional[bytes]:
+    return None
+
+
+_stream_error_c = ctypes.CFUNCTYPE(ctypes.c_char_p, ctypes.POINTER(_Stream))(_stream_error)
+
+
+def _release_stream(stream: Any) -> None:
+    _drop(stream.contents.private_data)
+    _mark_released(stream.contents, _Stream)
+
+
+_release_stream_c = ctypes.CFUNCTYPE(None, ctypes.POINTER(_Stream))(_release_stream)
+
+
+_STREAM_NAME = ctypes.create_string_buffer(b"arrow_array_stream")
+
+
+def _capsule_gone(capsule: int) -> None:
+    """A capsule's destructor: releases the stream unless a consumer took it
+    (moved it out, leaving it marked released)."""
+    stream = _Stream.from_address(_raw_capsule_pointer(capsule, ctypes.addressof(_STREAM_NAME)))
+    if stream.release:
+        stream.release(ctypes.byref(stream))
+    _drop(_CAPSULE_STREAMS.pop(ctypes.addressof(stream), None))
+
+
+_capsule_gone_c = ctypes.CFUNCTYPE(None, ctypes.c_void_p)(_capsule_gone)
+
+
+_raw_capsule_pointer = ctypes.PYFUNCTYPE(ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p)(
+    ("PyCapsule_GetPointer", ctypes.pythonapi))
+_new_capsule = ctypes.PYFUNCTYPE(ctypes.py_object, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p)(
+    ("PyCapsule_New", ctypes.pythonapi))
+# The stream structs themselves, by address, kept until their capsule goes.
+_CAPSULE_STREAMS: Dict[int, int] = {}
+
+
+class ArrowValues:
+    """A filter's values for an Arrow stream from a library other than
+    polars or pyarrow: float64 or float32, null where the numpy path gives
+    NaN. Exports them through the Arrow PyCapsule interface
+    (``__arrow_c_stream__``: ``pyarrow.chunked_array(values)``,
+    ``polars.Series(values)``, ...) and to numpy (``numpy.asarray(values)``
+    or ``to_numpy()``, NaN for null)."""
+
+    __slots__ = ("_values",)
+
+    def __init__(self, values: NDArray[Any]) -> None:
+        self._values: NDArray[Any] = np.ascontiguousarray(values)
+
+    def __len__(self) -> int:
+        return int(self._values.size)
+
+    def __repr__(self) -> str:
+        return f"vossfilters.ArrowValues({self._values!r})"
+
+    def to_numpy(self) -> NDArray[Any]:
+        return np.array(self._values)
+
+    def __array__(self, dtype: Any = None, copy: Optional[bool] = None) -> NDArray[Any]:
+        return self._values.copy() if dtype is None else self._values.astype(dtype)
+
+    def __arrow_c_stream__(self, requested_schema: Any = None) -> Any:
+        format = b"f" if self._values.dtype == np.float32 else b"g"
+        stream = _Stream()
+        stream.get_schema = _stream_schema_c
+        stream.get_next = _stream_next_c
+        stream.get_last_error = _stream_error_c
+        stream.release = _release_stream_c
+        stream.private_data = _keep([self._values, format, True])
+        _CAPSULE_STREAMS[ctypes.addressof(stream)] = _keep(stream)
+        return _new_capsule(ctypes.addressof(stream), ctypes.addressof(_STREAM_NAME),
+                            ctypes.cast(_capsule_gone_c, ctypes.c_void_p).value)
