@@ -39,13 +39,17 @@ static int Usage(const char *program, FILE *to) {
 }
 
 /* Reads a saved stream from `path`: 1 with *stream restored, 0 if there is no
- * such file, -1 on an error (printed). */
+ * such file yet, -1 on an error (printed). */
 static int RestoreState(const char *path, VossFiltersStream **stream) {
     unsigned char bytes[1 << 16];
     size_t length;
     VossFiltersStreamStatus status;
     FILE *file = fopen(path, "rb");
-    if (!file) return 0;
+    if (!file) {
+        if (errno == ENOENT) return 0;
+        fprintf(stderr, "cannot open %s: %s\n", path, strerror(errno));
+        return -1;
+    }
     length = fread(bytes, 1, sizeof bytes, file);
     fclose(file);
     status = VossFiltersStreamRestore(bytes, length, stream);
@@ -66,12 +70,12 @@ static int SaveState(const char *path, const VossFiltersStream *stream) {
         return 0;
     }
     file = fopen(path, "wb");
-    if (!file || fwrite(bytes, 1, written, file) != written) {
-        fprintf(stderr, "cannot write %s\n", path);
-        if (file) fclose(file);
-        return 0;
+    if (file) {
+        int wrote = fwrite(bytes, 1, written, file) == written;
+        if (fclose(file) == 0 && wrote) return 1;
     }
-    return fclose(file) == 0;
+    fprintf(stderr, "cannot write %s: %s\n", path, strerror(errno));
+    return 0;
 }
 
 int main(int argc, char **argv) {
@@ -141,7 +145,7 @@ int main(int argc, char **argv) {
 
     bars = strcmp(input, "-") ? fopen(input, "r") : stdin;
     if (!bars) {
-        fprintf(stderr, "cannot read %s\n", input);
+        fprintf(stderr, "cannot open %s: %s\n", input, strerror(errno));
         return 1;
     }
     printf("# bars one at a time, period %d, predict %d%s\n# bar price bandpass voss\n", (int)period, (int)predict,
