@@ -4,10 +4,10 @@
 # example host run from the unpacked folder (under the emulator): its output
 # for the bundled prices, and every reference vector through the packaged DLL.
 #
-#   cmake -DBUILD_DIR=... -DWORK_DIR=... -DPACKAGE=vossfilters-1.0.0-win32
-#         -DOBJDUMP=... [-DLIBDIR=lib] -P check_release_package.cmake -- [emulator...]
+#   cmake -DBUILD_DIR=... -DWORK_DIR=... -DPACKAGE=vossfilters-1.1.0-win32
+#         -DVERSION=1.1.0 -DOBJDUMP=... [-DLIBDIR=lib] -P check_release_package.cmake -- [emulator...]
 include(${CMAKE_CURRENT_LIST_DIR}/script_helpers.cmake)
-require(BUILD_DIR WORK_DIR PACKAGE OBJDUMP)
+require(BUILD_DIR WORK_DIR PACKAGE VERSION OBJDUMP)
 arguments_after_dashes(emulator)
 
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -44,11 +44,11 @@ else()
         set(LIBDIR lib)
     endif()
     set(required share/doc/vossfilters/LICENSE share/doc/vossfilters/CHANGELOG.md include/vossfilters.h
-        ${LIBDIR}/libvossfilters.so ${LIBDIR}/libvossfilters.so.1 ${LIBDIR}/libvossfilters.so.1.0.0
+        ${LIBDIR}/libvossfilters.so ${LIBDIR}/libvossfilters.so.1 ${LIBDIR}/libvossfilters.so.${VERSION}
         ${LIBDIR}/cmake/vossfilters/vossfiltersConfig.cmake ${LIBDIR}/pkgconfig/vossfilters.pc
-        include/vossfilters_stream.h include/vossfilters_stream.hpp ${LIBDIR}/libvossfilters_stream.so.1.0.0
+        include/vossfilters_stream.h include/vossfilters_stream.hpp ${LIBDIR}/libvossfilters_stream.so.${VERSION}
         ${LIBDIR}/libvossfilters_stream.a ${LIBDIR}/pkgconfig/vossfilters_stream.pc)
-    set(binaries ${LIBDIR}/libvossfilters.so.1.0.0 ${LIBDIR}/libvossfilters_stream.so.1.0.0)
+    set(binaries ${LIBDIR}/libvossfilters.so.${VERSION} ${LIBDIR}/libvossfilters_stream.so.${VERSION})
 endif()
 foreach(file IN LISTS required)
     if(NOT EXISTS ${root}/${file})
