@@ -2,9 +2,9 @@
 // caller's memory and the library's), every argument that fails and what it
 // leaves, the count and the warm-up, reset and copy, the saved bytes (their
 // layout, and restore refusing every short, altered, foreign or inconsistent
-// blob), the caller's floating-point state, the C++ owner and the sizes
-// the docs give. That streams give the batch
-// calls' bits is test_differential's and test_reference_vectors' part.
+// blob), the caller's floating-point state, the C++ owner and the sizes the
+// docs give. That streams give the batch calls' bits is test_differential's
+// and test_reference_vectors' part.
 #include <gtest/gtest.h>
 
 #include <cstdint>
