@@ -31,8 +31,8 @@ except ImportError:  # building without wheel: no wheel tag to set
     bdist_wheel = None
     # pip asks for the metadata (dist_info), then the wheel; both need it.
     if {"bdist_wheel", "dist_info", "editable_wheel"} & set(sys.argv):
-        sys.exit("setup.py: building a wheel needs the wheel package (Debian: sudo apt-get install "
-                 "python3-wheel; in a venv: python3 -m venv --system-site-packages, or pip install wheel)")
+        sys.exit("setup.py: building a wheel needs the wheel package (Debian, as root or with sudo: "
+                 "apt-get install python3-wheel; in a venv: python3 -m venv --system-site-packages, or pip install wheel)")
 
 ROOT = os.path.dirname(os.path.abspath(__file__))
 
@@ -101,7 +101,7 @@ class BuildLibrary(Command):
             cmake = os.environ.get("CMAKE", "cmake")
             if shutil.which(cmake) is None:
                 sys.exit(f"setup.py: {cmake} not found: building the package compiles the library with "
-                         f"CMake (Debian: sudo apt-get install cmake g++), or install a prebuilt wheel")
+                         f"CMake (Debian, as root or with sudo: apt-get install cmake g++), or install a prebuilt wheel")
             build_dir = os.path.abspath(os.path.join(self.build_temp, "cmake"))
             configure = [cmake, "-S", ROOT, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release",
                          "-DVOSSFILTERS_BUILD_TESTS=OFF", "-DVOSSFILTERS_BUILD_EXAMPLES=OFF",
