@@ -1,7 +1,8 @@
 # Every place outside CMake that names the release's version names the
 # project's: the npm package and its lock file, the Python package when its
-# metadata carries a version of its own, the newest release in CHANGELOG.md
-# and the artifact file names in the README and the docs. (The header's
+# metadata carries a version of its own, the newest release in CHANGELOG.md,
+# the artifact file names in the README and the docs, and the version
+# resource as docs/windows-dll.md shows it. (The header's
 # macros and the DLL's version resource are checked by test_version; the
 # Python package and the libraries' file names take the version from CMake.)
 #   cmake -DSOURCE_DIR=... -DVERSION=1.1.0 -P check_versions.cmake
@@ -74,7 +75,17 @@ foreach(doc IN LISTS docs)
     endforeach()
 endforeach()
 
+# The version resource as docs/windows-dll.md shows it.
+file(READ ${SOURCE_DIR}/docs/windows-dll.md text)
+if(text MATCHES "\n\\| FileVersion, ProductVersion \\| `([^`]*)` \\(fixed part `([^`]*)`\\) \\|")
+    expect_version("docs/windows-dll.md FileVersion" "${CMAKE_MATCH_1}")
+    string(REGEX REPLACE "^([0-9]+),([0-9]+),([0-9]+),0$" "\\1.\\2.\\3" fixed "${CMAKE_MATCH_2}")
+    expect_version("docs/windows-dll.md fixed part" "${fixed}")
+else()
+    set(faults "${faults}\n  docs/windows-dll.md: no row '| FileVersion, ProductVersion | `x.y.z` (fixed part `x,y,z,0`) |'")
+endif()
+
 if(faults)
     message(FATAL_ERROR "not version ${VERSION} (CMakeLists.txt project(VERSION)):${faults}")
 endif()
-message(STATUS "version ${VERSION} in the npm package, the Python metadata, CHANGELOG.md and ${names} file names in the docs")
+message(STATUS "version ${VERSION} in the npm package, the Python metadata, CHANGELOG.md, the version resource's row and ${names} file names in the docs")
