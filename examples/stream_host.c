@@ -82,7 +82,7 @@ int main(int argc, char **argv) {
     int32_t period = 20, predict = 1, kind = 0, savedPeriod = 0, savedPredict = 0;
     char input[4096];
     const char *state = NULL, *slash;
-    int arg, restored = 0;
+    int arg, restored = 0, saved;
     double price;
     int64_t bar = 0;
     FILE *bars;
@@ -123,6 +123,7 @@ int main(int argc, char **argv) {
             if (kind != VOSSFILTERS_STREAM_VOSS || savedPeriod != period || savedPredict != predict) {
                 fprintf(stderr, "%s holds a stream of period %d, predict %d, not %d and %d\n", state,
                         (int)savedPeriod, (int)savedPredict, (int)period, (int)predict);
+                VossFiltersStreamDestroy(voss);
                 return 1;
             }
             VossFiltersStreamCount(voss, &bar);
@@ -140,12 +141,15 @@ int main(int argc, char **argv) {
     status = VossFiltersWideBandPassStreamCreate(period, &bandPass);
     if (status != VOSSFILTERS_STREAM_OK) {
         fprintf(stderr, "cannot open a band-pass stream: %s\n", VossFiltersStreamStatusText(status));
+        VossFiltersStreamDestroy(voss);
         return 1;
     }
 
     bars = strcmp(input, "-") ? fopen(input, "r") : stdin;
     if (!bars) {
         fprintf(stderr, "cannot open %s: %s\n", input, strerror(errno));
+        VossFiltersStreamDestroy(bandPass);
+        VossFiltersStreamDestroy(voss);
         return 1;
     }
     printf("# bars one at a time, period %d, predict %d%s\n# bar price bandpass voss\n", (int)period, (int)predict,
@@ -158,8 +162,8 @@ int main(int argc, char **argv) {
         fflush(stdout); /* each bar is out before the next is read */
     }
     if (bars != stdin) fclose(bars);
-    if (state && !SaveState(state, voss)) return 1;
+    saved = !state || SaveState(state, voss);
     VossFiltersStreamDestroy(bandPass);
     VossFiltersStreamDestroy(voss);
-    return 0;
+    return saved ? 0 : 1;
 }
