@@ -57,23 +57,39 @@ static int ParseInt32(const char *text, int32_t *value) {
     return 1;
 }
 
+/* The prices in `path`, one a line (*count of them); NULL, with the reason
+ * printed, when the file cannot be opened, holds no prices or does not fit
+ * in memory. */
 static float *ReadSeries(const char *path, int32_t *count) {
     FILE *file = fopen(path, "r");
     float *series = NULL, value;
     int32_t capacity = 0;
     *count = 0;
-    if (!file) return NULL;
+    if (!file) {
+        fprintf(stderr, "cannot open %s: %s\n", path, strerror(errno));
+        return NULL;
+    }
     while (fscanf(file, "%f", &value) == 1) {
         if (*count == capacity) {
             float *grown;
             capacity = capacity ? capacity * 2 : 256;
             grown = (float *)realloc(series, (size_t)capacity * sizeof *series);
-            if (!grown) break;
+            if (!grown) {
+                fprintf(stderr, "out of memory reading %s\n", path);
+                fclose(file);
+                free(series);
+                return NULL;
+            }
             series = grown;
         }
         series[(*count)++] = value;
     }
     fclose(file);
+    if (*count == 0) {
+        fprintf(stderr, "no prices in %s\n", path);
+        free(series);
+        return NULL;
+    }
     return series;
 }
 
@@ -128,7 +144,7 @@ static int CheckReferenceVectors(const char *path, VossFiltersWideBandPassFilter
     Series series[32];
     int seriesCount = 0, cases = 0, failures = 0, broken = 0, k;
     char word[64];
-    if (!file) { fprintf(stderr, "cannot read %s\n", path); return -1; }
+    if (!file) { fprintf(stderr, "cannot open %s: %s\n", path, strerror(errno)); return -1; }
     while (!broken && ReadWord(file, word, sizeof word)) {
         if (!strcmp(word, "series")) {
             Series *s = &series[seriesCount];
@@ -305,7 +321,7 @@ int main(int argc, char **argv) {
     }
 
     prices = ReadSeries(input, &count);
-    if (!prices || count == 0) { fprintf(stderr, "no prices read from %s\n", input); return 1; }
+    if (!prices) return 1;
     bandPass = (float *)malloc((size_t)count * sizeof *bandPass);
     voss = (float *)malloc((size_t)count * sizeof *voss);
     if (!bandPass || !voss) { fprintf(stderr, "out of memory\n"); return 1; }

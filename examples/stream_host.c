@@ -39,13 +39,17 @@ static int Usage(const char *program, FILE *to) {
 }
 
 /* Reads a saved stream from `path`: 1 with *stream restored, 0 if there is no
- * such file, -1 on an error (printed). */
+ * such file yet, -1 on an error (printed). */
 static int RestoreState(const char *path, VossFiltersStream **stream) {
     unsigned char bytes[1 << 16];
     size_t length;
     VossFiltersStreamStatus status;
     FILE *file = fopen(path, "rb");
-    if (!file) return 0;
+    if (!file) {
+        if (errno == ENOENT) return 0;
+        fprintf(stderr, "cannot open %s: %s\n", path, strerror(errno));
+        return -1;
+    }
     length = fread(bytes, 1, sizeof bytes, file);
     fclose(file);
     status = VossFiltersStreamRestore(bytes, length, stream);
@@ -66,19 +70,19 @@ static int SaveState(const char *path, const VossFiltersStream *stream) {
         return 0;
     }
     file = fopen(path, "wb");
-    if (!file || fwrite(bytes, 1, written, file) != written) {
-        fprintf(stderr, "cannot write %s\n", path);
-        if (file) fclose(file);
-        return 0;
+    if (file) {
+        int wrote = fwrite(bytes, 1, written, file) == written;
+        if (fclose(file) == 0 && wrote) return 1;
     }
-    return fclose(file) == 0;
+    fprintf(stderr, "cannot write %s: %s\n", path, strerror(errno));
+    return 0;
 }
 
 int main(int argc, char **argv) {
     int32_t period = 20, predict = 1, kind = 0, savedPeriod = 0, savedPredict = 0;
     char input[4096];
     const char *state = NULL, *slash;
-    int arg, restored = 0;
+    int arg, restored = 0, saved;
     double price;
     int64_t bar = 0;
     FILE *bars;
@@ -119,6 +123,7 @@ int main(int argc, char **argv) {
             if (kind != VOSSFILTERS_STREAM_VOSS || savedPeriod != period || savedPredict != predict) {
                 fprintf(stderr, "%s holds a stream of period %d, predict %d, not %d and %d\n", state,
                         (int)savedPeriod, (int)savedPredict, (int)period, (int)predict);
+                VossFiltersStreamDestroy(voss);
                 return 1;
             }
             VossFiltersStreamCount(voss, &bar);
@@ -136,12 +141,15 @@ int main(int argc, char **argv) {
     status = VossFiltersWideBandPassStreamCreate(period, &bandPass);
     if (status != VOSSFILTERS_STREAM_OK) {
         fprintf(stderr, "cannot open a band-pass stream: %s\n", VossFiltersStreamStatusText(status));
+        VossFiltersStreamDestroy(voss);
         return 1;
     }
 
     bars = strcmp(input, "-") ? fopen(input, "r") : stdin;
     if (!bars) {
-        fprintf(stderr, "cannot read %s\n", input);
+        fprintf(stderr, "cannot open %s: %s\n", input, strerror(errno));
+        VossFiltersStreamDestroy(bandPass);
+        VossFiltersStreamDestroy(voss);
         return 1;
     }
     printf("# bars one at a time, period %d, predict %d%s\n# bar price bandpass voss\n", (int)period, (int)predict,
@@ -154,8 +162,8 @@ int main(int argc, char **argv) {
         fflush(stdout); /* each bar is out before the next is read */
     }
     if (bars != stdin) fclose(bars);
-    if (state && !SaveState(state, voss)) return 1;
+    saved = !state || SaveState(state, voss);
     VossFiltersStreamDestroy(bandPass);
     VossFiltersStreamDestroy(voss);
-    return 0;
+    return saved ? 0 : 1;
 }

@@ -49,9 +49,9 @@
  * carries the major number, which changes only when the exported functions
  * or their results change. */
 #define VOSSFILTERS_VERSION_MAJOR 1
-#define VOSSFILTERS_VERSION_MINOR 0
+#define VOSSFILTERS_VERSION_MINOR 1
 #define VOSSFILTERS_VERSION_PATCH 0
-#define VOSSFILTERS_VERSION_STRING "1.0.0"
+#define VOSSFILTERS_VERSION_STRING "1.1.0"
 
 /* VOSSFILTERS_LIBRARY_NAME: the file a host loads at run time (LoadLibrary,
  * dlopen). On Linux it is the SONAME, present where only the run-time is

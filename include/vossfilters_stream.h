@@ -38,8 +38,9 @@
  *   that refuses it, VOSSFILTERS_STREAM_ERROR_NO_MEMORY.
  * - A Voss stream of order 3 * predict holds its order weights and a window
  *   of the predictor values: 2 * order + 128 doubles up to predict 21, 4 *
- *   order above, beside a header of 120 bytes on x86-64 (1.2 KiB at
- *   predict 1, 2.9 KiB at predict 30); a band-pass stream the header alone.
+ *   order above, beside a header of 112 bytes (104 on 32-bit Windows): 1.2
+ *   KiB at predict 1 and 2.9 KiB at predict 30 on 64 bits. A band-pass
+ *   stream is the header alone.
  *
  * Saving
  * - VossFiltersStreamSave writes the stream as bytes that are the same on

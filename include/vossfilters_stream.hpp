@@ -1,8 +1,8 @@
-// vossfilters_stream.hpp: a header-only C++17 owner of a VossFiltersStream
-// (vossfilters_stream.h states the contract). Move-only: a copy is made with
-// copy(), explicitly. Every operation that can fail returns the library's
-// status, or sets it through an optional pointer; a stream that failed to open
-// is empty (false), and an empty stream's operations give
+// vossfilters_stream.hpp: a header-only owner of a VossFiltersStream, for
+// C++11 and later (vossfilters_stream.h states the contract). Move-only: a
+// copy is made with copy(), explicitly. Every operation that can fail returns
+// the library's status, or sets it through an optional pointer; a stream that
+// failed to open is empty (false), and an empty stream's operations give
 // VOSSFILTERS_STREAM_ERROR_NULL. Nothing throws but save(), whose vector
 // allocates as any std::vector does.
 //
@@ -28,11 +28,12 @@ public:
 
     Stream() noexcept = default;
     ~Stream() { reset_handle(); }
-    Stream(Stream&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+    Stream(Stream&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
     Stream& operator=(Stream&& other) noexcept {
         if (this != &other) {
             reset_handle();
-            handle_ = std::exchange(other.handle_, nullptr);
+            handle_ = other.handle_;
+            other.handle_ = nullptr;
         }
         return *this;
     }

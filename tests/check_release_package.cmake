@@ -3,11 +3,14 @@
 # the files it must hold, binaries without debug sections, and on Windows the
 # example host run from the unpacked folder (under the emulator): its output
 # for the bundled prices, and every reference vector through the packaged DLL.
+# Given DOC (docs/windows-dll.md), also what it says of the zip: the files it
+# holds and their sizes.
 #
-#   cmake -DBUILD_DIR=... -DWORK_DIR=... -DPACKAGE=vossfilters-1.0.0-win32
-#         -DOBJDUMP=... [-DLIBDIR=lib] -P check_release_package.cmake -- [emulator...]
+#   cmake -DBUILD_DIR=... -DWORK_DIR=... -DPACKAGE=vossfilters-1.1.0-win32
+#         -DVERSION=1.1.0 -DOBJDUMP=... [-DLIBDIR=lib] [-DDOC=docs/windows-dll.md]
+#         -P check_release_package.cmake -- [emulator...]
 include(${CMAKE_CURRENT_LIST_DIR}/script_helpers.cmake)
-require(BUILD_DIR WORK_DIR PACKAGE OBJDUMP)
+require(BUILD_DIR WORK_DIR PACKAGE VERSION OBJDUMP)
 arguments_after_dashes(emulator)
 
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -44,11 +47,11 @@ else()
         set(LIBDIR lib)
     endif()
     set(required share/doc/vossfilters/LICENSE share/doc/vossfilters/CHANGELOG.md include/vossfilters.h
-        ${LIBDIR}/libvossfilters.so ${LIBDIR}/libvossfilters.so.1 ${LIBDIR}/libvossfilters.so.1.0.0
+        ${LIBDIR}/libvossfilters.so ${LIBDIR}/libvossfilters.so.1 ${LIBDIR}/libvossfilters.so.${VERSION}
         ${LIBDIR}/cmake/vossfilters/vossfiltersConfig.cmake ${LIBDIR}/pkgconfig/vossfilters.pc
-        include/vossfilters_stream.h include/vossfilters_stream.hpp ${LIBDIR}/libvossfilters_stream.so.1.0.0
+        include/vossfilters_stream.h include/vossfilters_stream.hpp ${LIBDIR}/libvossfilters_stream.so.${VERSION}
         ${LIBDIR}/libvossfilters_stream.a ${LIBDIR}/pkgconfig/vossfilters_stream.pc)
-    set(binaries ${LIBDIR}/libvossfilters.so.1.0.0 ${LIBDIR}/libvossfilters_stream.so.1.0.0)
+    set(binaries ${LIBDIR}/libvossfilters.so.${VERSION} ${LIBDIR}/libvossfilters_stream.so.${VERSION})
 endif()
 foreach(file IN LISTS required)
     if(NOT EXISTS ${root}/${file})
@@ -96,3 +99,95 @@ if(PACKAGE MATCHES "-win(32|64)$")
     message(STATUS "${check_output}")
 endif()
 message(STATUS "${archive}: ${archive_size} bytes")
+
+if(DEFINED DOC)
+    # What docs/windows-dll.md says of this zip. Its table of the package's
+    # files: every file of the zip in a row (by name, or under a folder
+    # named with a trailing /), every name of the table in the zip.
+    file(READ ${DOC} doc)
+    string(FIND "${doc}" "\n## The package\n" start)
+    if(start LESS 0)
+        message(FATAL_ERROR "${DOC} has no section 'The package'")
+    endif()
+    string(SUBSTRING "${doc}" ${start} -1 section)
+    string(REGEX REPLACE "^(\n## The package\n([^\n]|\n[^#]|\n#[^#])*).*" "\\1" section "${section}")
+    string(REGEX MATCHALL "\n\\| [^|\n]+ \\|" cells "${section}")
+    set(listed)
+    foreach(cell IN LISTS cells)
+        string(REGEX MATCHALL "`[^`]+`" names "${cell}")
+        foreach(name IN LISTS names)
+            string(REPLACE "`" "" name "${name}")
+            if(name MATCHES "^[A-Za-z_.-]+(/[A-Za-z0-9_.-]+)*/?$" AND NOT name STREQUAL "File")
+                list(APPEND listed ${name})
+            endif()
+        endforeach()
+    endforeach()
+    set(unlisted)
+    set(covered)
+    foreach(file IN LISTS files)
+        set(found OFF)
+        foreach(name IN LISTS listed)
+            string(LENGTH "${name}" length)
+            if(name MATCHES "/$")
+                string(SUBSTRING "${file}" 0 ${length} head)
+            else()
+                set(head "${file}")
+            endif()
+            if(head STREQUAL name)
+                set(found ON)
+                list(APPEND covered ${name})
+            endif()
+        endforeach()
+        if(NOT found)
+            list(APPEND unlisted ${file})
+        endif()
+    endforeach()
+    set(missing ${listed})
+    if(covered)
+        list(REMOVE_ITEM missing ${covered})
+    endif()
+    if(unlisted OR missing)
+        message(FATAL_ERROR "${DOC}, 'The package', and the zip differ:\n"
+                "  in the zip, not in the table: ${unlisted}\n  in the table, not in the zip: ${missing}")
+    endif()
+    file(STRINGS ${root}/reference_vectors.txt cases REGEX "^case ")
+    list(LENGTH cases case_count)
+    if(NOT section MATCHES "the exact outputs of ${case_count} calls")
+        message(FATAL_ERROR "${DOC}, 'The package': the vectors file holds ${case_count} calls, not the number given")
+    endif()
+
+    # Its sizes table: each figure of this bitness within 10% of the file's.
+    if(PACKAGE MATCHES "-win32$")
+        set(column 1)
+    else()
+        set(column 2)
+    endif()
+    set(sizes
+        "`vossfilters.dll` in the build tree|${BUILD_DIR}/bin/vossfilters.dll"
+        "`vossfilters.dll` in the zip, stripped|${root}/bin/vossfilters.dll"
+        "`vossfilters_stream.dll` in the build tree|${BUILD_DIR}/bin/vossfilters_stream.dll"
+        "`vossfilters_stream.dll` in the zip, stripped|${root}/bin/vossfilters_stream.dll"
+        "the zip|${archive}")
+    set(faults)
+    foreach(row IN LISTS sizes)
+        string(REPLACE "|" ";" row "${row}")
+        list(GET row 0 label)
+        list(GET row 1 path)
+        file(SIZE ${path} size)
+        string(REPLACE "." "\\." pattern "${label}")
+        if(NOT doc MATCHES "\n\\| ${pattern} \\| ([0-9,]+) \\| ([0-9,]+) \\|\n")
+            message(FATAL_ERROR "${DOC} has no row '| ${label} | 32-bit | 64-bit |'")
+        endif()
+        string(REPLACE "," "" documented "${CMAKE_MATCH_${column}}")
+        math(EXPR low "${documented} - ${documented} / 10")
+        math(EXPR high "${documented} + ${documented} / 10")
+        message(STATUS "${label}: ${size} bytes (the docs: ${documented})")
+        if(size LESS low OR size GREATER high)
+            string(APPEND faults "\n  ${label}: ${size} bytes, the docs give ${documented}")
+        endif()
+    endforeach()
+    if(faults)
+        message(FATAL_ERROR "sizes more than 10% away from ${DOC}:${faults}\n"
+                "Measure them again on both builds (this test prints them) and write them there.")
+    endif()
+endif()

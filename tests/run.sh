@@ -4,6 +4,24 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Every apt-get waits up to 10 minutes for another apt run to finish
+# (DPkg::Lock::Timeout). That option does not cover the package lists' lock
+# that "apt-get update" takes, so update is retried while that lock is held.
+apt_update() {
+    local try output
+    for try in {1..60}; do
+        if output=$(apt-get -o DPkg::Lock::Timeout=600 update "$@" 2>&1); then
+            [[ -z ${output} ]] || echo "${output}"
+            return 0
+        fi
+        grep -q "Could not get lock" <<<"${output}" || break
+        ((try > 1)) || echo "waiting for another apt run to release the package lists"
+        sleep 10
+    done
+    echo "${output}" >&2
+    return 1
+}
+
 # Beyond the compiler, CMake and GoogleTest the suite needs Debian's Python
 # with numpy, pandas, dask.distributed, setuptools, wheel and venv (the Python
 # package, its wheel and the cluster example) and pkg-config (the installed
@@ -22,8 +40,8 @@ if ((${#missing[@]})); then
     if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null 2>&1; then
         echo "Installing ${missing[*]}"
         export DEBIAN_FRONTEND=noninteractive
-        apt-get update -qq
-        apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+        apt_update -qq
+        apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
     else
         echo "warning: ${missing[*]} missing and not root; the tests needing them will fail" >&2
     fi

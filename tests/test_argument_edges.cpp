@@ -10,6 +10,7 @@
 #include <string>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <vector>
 
 #include "entry_points.hpp"
@@ -34,6 +35,9 @@ struct EdgeCase {
     std::int32_t count;
     bool nanAfterLeadingZeros;  // period 0
 };
+
+// GoogleTest prints a failing case's parameter: its name, not its bytes.
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
 
 const EdgeCase kCases[] = {
     // count

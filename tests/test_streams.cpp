@@ -2,13 +2,18 @@
 // caller's memory and the library's), every argument that fails and what it
 // leaves, the count and the warm-up, reset and copy, the saved bytes (their
 // layout, and restore refusing every short, altered, foreign or inconsistent
-// blob), the caller's floating-point state and the C++ owner. That streams give the batch
-// calls' bits is test_differential's and test_reference_vectors' part.
+// blob), the caller's floating-point state, the C++ owner and the sizes the
+// docs give. That streams give the batch calls' bits is test_differential's
+// and test_reference_vectors' part.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <limits>
+#include <regex>
+#include <sstream>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -172,6 +177,49 @@ TEST(Streams, AStateTooLargeFailsTheOpen) {
               sizeof(void*) == 4 ? VOSSFILTERS_STREAM_ERROR_TOO_LARGE : VOSSFILTERS_STREAM_ERROR_SMALL_BUFFER);
     EXPECT_EQ(s, kUntouched);
     for (unsigned char b : small) ASSERT_EQ(b, 0xAB);
+}
+
+// The sizes docs/streams.md and the header's comment give, read from them:
+// the Voss state's doubles below and above the switch, the header's bytes on
+// this build's bitness, and the KiB at predict 1 and 30 on 64 bits.
+TEST(Streams, SizesAreTheDocumentedOnes) {
+    const std::regex sentence(
+        R"((\d+) \* order \+ (\d+) doubles up to predict (\d+), (\d+) \* order above, beside a header of (\d+))"
+        R"( bytes \((\d+) on 32-bit Windows\): ([0-9.]+) KiB at predict 1 and ([0-9.]+) KiB at predict 30 on 64 bits)");
+    std::size_t bandPass = 0;
+    ASSERT_EQ(VossFiltersWideBandPassStreamSize(20, &bandPass), VOSSFILTERS_STREAM_OK);
+    for (const char* file : {"docs/streams.md", "include/vossfilters_stream.h"}) {
+        SCOPED_TRACE(file);
+        std::ifstream in(std::string(VOSSFILTERS_SOURCE_DIR) + "/" + file);
+        ASSERT_TRUE(in) << "cannot read it";
+        std::stringstream read;
+        read << in.rdbuf();
+        // One line of plain words: no line breaks or comment stars, no
+        // backticks, x for the multiplication sign.
+        std::string text = std::regex_replace(read.str(), std::regex(R"(\n[ \t]*(\* )?[ \t]*)"), " ");
+        text = std::regex_replace(text, std::regex("`"), "");
+        text = std::regex_replace(text, std::regex("\xC3\x97"), "*");
+        text = std::regex_replace(text, std::regex(" +"), " ");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(text, m, sentence))
+            << "no sentence on the sizes (\"... doubles up to predict ..., beside a header of ...\")";
+        const auto number = [&m](int i) { return std::stoull(m[i].str()); };
+        const std::uint64_t header = number(sizeof(void*) == 8 ? 5 : 6);
+        EXPECT_EQ(bandPass, header) << "update the header's bytes from VossFiltersWideBandPassStreamSize";
+        for (std::int32_t predict = 1; predict <= 40; ++predict) {
+            const std::uint64_t order = 3 * static_cast<std::uint64_t>(predict);
+            const std::uint64_t doubles = predict <= static_cast<std::int32_t>(number(3)) ? number(1) * order + number(2)
+                                                                                            : number(4) * order;
+            std::size_t size = 0;
+            ASSERT_EQ(VossFiltersVossStreamSize(20, predict, &size), VOSSFILTERS_STREAM_OK);
+            ASSERT_EQ(size, header + 8 * doubles) << "predict " << predict;
+            if (sizeof(void*) == 8 && (predict == 1 || predict == 30)) {
+                char kib[32];
+                std::snprintf(kib, sizeof kib, "%.1f", static_cast<double>(size) / 1024.0);
+                EXPECT_EQ(m[predict == 1 ? 7 : 8].str(), kib) << "KiB at predict " << predict;
+            }
+        }
+    }
 }
 
 TEST(Streams, InTheCallersMemory) {

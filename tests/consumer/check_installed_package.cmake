@@ -4,9 +4,9 @@
 # Nothing outside the prefix is searched, so a stray system copy cannot pass.
 #
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONSUMER_DIR=... -DLIBDIR=lib
-#         -DC_COMPILER=... -DGENERATOR=... -DPKG_CONFIG=... -P check_installed_package.cmake
+#         -DC_COMPILER=... -DCXX_COMPILER=... -DGENERATOR=... -DPKG_CONFIG=... -P check_installed_package.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../script_helpers.cmake)
-require(BUILD_DIR WORK_DIR CONSUMER_DIR LIBDIR C_COMPILER GENERATOR PKG_CONFIG)
+require(BUILD_DIR WORK_DIR CONSUMER_DIR LIBDIR C_COMPILER CXX_COMPILER GENERATOR PKG_CONFIG)
 if(NOT PKG_CONFIG)
     message(FATAL_ERROR "pkg-config not found (Debian: apt-get install pkg-config)")
 endif()
@@ -35,7 +35,7 @@ endif()
 
 # 1. CMake package.
 run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/with-cmake -G ${GENERATOR}
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=${C_COMPILER}
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
     -DCMAKE_PREFIX_PATH=${prefix}
     -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/with-cmake)
@@ -43,6 +43,8 @@ run(${WORK_DIR}/with-cmake/consumer)
 message(STATUS "find_package: ${run_output}")
 run(${WORK_DIR}/with-cmake/consumer_static)
 message(STATUS "find_package, static: ${run_output}")
+run(${WORK_DIR}/with-cmake/consumer_cpp11)
+message(STATUS "find_package, C++11: ${run_output}")
 # The consumer installed in a prefix of its own, run from there.
 run(${CMAKE_COMMAND} --install ${WORK_DIR}/with-cmake --prefix ${WORK_DIR}/consumer-prefix)
 run(${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${WORK_DIR}/consumer-prefix/bin/consumer)
