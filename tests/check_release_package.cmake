@@ -2,10 +2,13 @@
 # empty folder and checks it as a user who downloaded only that file would:
 # the files it must hold, binaries without debug sections, and on Windows the
 # example host run from the unpacked folder (under the emulator): its output
-# for the bundled prices, and every reference vector through the packaged DLL.
+# for the bundled prices, and every reference vector through the packaged DLL;
+# on Linux the Pascal and C# bindings' test programs against the packaged
+# libraries.
 #
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... -DPACKAGE=vossfilters-1.0.0-win32
-#         -DOBJDUMP=... [-DLIBDIR=lib] -P check_release_package.cmake -- [emulator...]
+#         -DOBJDUMP=... [-DLIBDIR=lib] [-DTESTS_DIR=<project>/tests -DFPC=... -DMCS=... -DMONO=...]
+#         -P check_release_package.cmake -- [emulator...]
 include(${CMAKE_CURRENT_LIST_DIR}/script_helpers.cmake)
 require(BUILD_DIR WORK_DIR PACKAGE OBJDUMP)
 arguments_after_dashes(emulator)
@@ -36,7 +39,7 @@ if(PACKAGE MATCHES "-win(32|64)$")
         include/vossfilters.h lib/libvossfilters.dll.a lib/vossfilters.def examples/host.c
         bin/vossfilters_stream.dll include/vossfilters_stream.h include/vossfilters_stream.hpp
         lib/libvossfilters_stream.dll.a lib/libvossfilters_stream.a lib/vossfilters_stream.def
-        bin/vossfilters_stream_example.exe examples/stream_host.c)
+        bin/vossfilters_stream_example.exe examples/stream_host.c include/VossFilters.pas include/VossFilters.cs)
     set(binaries bin/vossfilters.dll bin/vossfilters_stream.dll bin/vossfilters_example.exe
         bin/vossfilters_stream_example.exe)
 else()
@@ -47,7 +50,8 @@ else()
         ${LIBDIR}/libvossfilters.so ${LIBDIR}/libvossfilters.so.1 ${LIBDIR}/libvossfilters.so.1.0.0
         ${LIBDIR}/cmake/vossfilters/vossfiltersConfig.cmake ${LIBDIR}/pkgconfig/vossfilters.pc
         include/vossfilters_stream.h include/vossfilters_stream.hpp ${LIBDIR}/libvossfilters_stream.so.1.0.0
-        ${LIBDIR}/libvossfilters_stream.a ${LIBDIR}/pkgconfig/vossfilters_stream.pc)
+        ${LIBDIR}/libvossfilters_stream.a ${LIBDIR}/pkgconfig/vossfilters_stream.pc
+        ${LIBDIR}/libvossfilters_stream.so include/VossFilters.pas include/VossFilters.cs)
     set(binaries ${LIBDIR}/libvossfilters.so.1.0.0 ${LIBDIR}/libvossfilters_stream.so.1.0.0)
 endif()
 foreach(file IN LISTS required)
@@ -94,5 +98,32 @@ if(PACKAGE MATCHES "-win(32|64)$")
     endif()
     string(STRIP "${run_output}" check_output)
     message(STATUS "${check_output}")
+endif()
+# The bindings as a user takes them from the tarball: the test programs of
+# tests/bindings/ built from the packaged unit and C# file, run against the
+# packaged libraries. (TESTS_DIR and the tools are given on Linux.)
+if(DEFINED TESTS_DIR AND NOT PACKAGE MATCHES "-win(32|64)$")
+    set(vectors ${TESTS_DIR}/data/reference_vectors.txt)
+    set(expect_bindings "\nall [0-9]+ cases bit for bit: [^\n]+\n$")
+    if(DEFINED FPC)
+        file(MAKE_DIRECTORY ${WORK_DIR}/pascal)
+        run(DIR ${WORK_DIR}/pascal ${FPC} -v0 -l- -Sew -O2 -Mobjfpc -Fu${root}/include -FU${WORK_DIR}/pascal
+            -Fl${root}/${LIBDIR} -o${WORK_DIR}/pascal/pascal_bindings ${TESTS_DIR}/bindings/pascal_bindings.pas)
+        run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${root}/${LIBDIR} ${WORK_DIR}/pascal/pascal_bindings ${vectors})
+        if(NOT run_output MATCHES "${expect_bindings}")
+            message(FATAL_ERROR "the packaged Pascal unit's test program printed:\n${run_output}")
+        endif()
+        message(STATUS "include/VossFilters.pas against ${LIBDIR}/: all cases match")
+    endif()
+    if(DEFINED MCS AND DEFINED MONO)
+        file(MAKE_DIRECTORY ${WORK_DIR}/dotnet)
+        run(${MCS} -nologo -warnaserror+ -out:${WORK_DIR}/dotnet/BindingsTest.exe ${root}/include/VossFilters.cs
+            ${TESTS_DIR}/bindings/BindingsTest.cs)
+        run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${root}/${LIBDIR} ${MONO} ${WORK_DIR}/dotnet/BindingsTest.exe ${vectors})
+        if(NOT run_output MATCHES "${expect_bindings}")
+            message(FATAL_ERROR "the packaged C# file's test program printed:\n${run_output}")
+        endif()
+        message(STATUS "include/VossFilters.cs against ${LIBDIR}/: all cases match")
+    endif()
 endif()
 message(STATUS "${archive}: ${archive_size} bytes")
