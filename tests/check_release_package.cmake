@@ -117,7 +117,7 @@ if(DEFINED TESTS_DIR AND NOT PACKAGE MATCHES "-win(32|64)$")
     endif()
     if(DEFINED MCS AND DEFINED MONO)
         file(MAKE_DIRECTORY ${WORK_DIR}/dotnet)
-        run(${MCS} -nologo -warnaserror+ -out:${WORK_DIR}/dotnet/BindingsTest.exe ${root}/include/VossFilters.cs
+        run(${MCS} -nologo -noconfig -r:System.dll -warnaserror+ -out:${WORK_DIR}/dotnet/BindingsTest.exe ${root}/include/VossFilters.cs
             ${TESTS_DIR}/bindings/BindingsTest.cs)
         run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${root}/${LIBDIR} ${MONO} ${WORK_DIR}/dotnet/BindingsTest.exe ${vectors})
         if(NOT run_output MATCHES "${expect_bindings}")

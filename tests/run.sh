@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 # Beyond the compiler, CMake and GoogleTest the suite needs Debian's Python
 # with numpy, pandas, dask.distributed, setuptools, wheel and venv (the Python
 # package, its wheel and the cluster example) and pkg-config (the installed
-# package), and Free Pascal (a Pascal host). As root they are installed when
+# package), Free Pascal (a Pascal host and the Pascal unit) and Mono's C#
+# compiler and run-time (the C# binding). As root they are installed when
 # missing; when present nothing goes online.
 missing=()
 python_needs=(numpy:python3-numpy pandas:python3-pandas dask.dataframe:python3-dask
@@ -18,12 +19,14 @@ for need in "${python_needs[@]}"; do
 done
 command -v pkg-config >/dev/null 2>&1 || missing+=(pkg-config)
 command -v fpc >/dev/null 2>&1 || missing+=(fp-compiler)
+command -v mcs >/dev/null 2>&1 || missing+=(mono-mcs)
+command -v mono >/dev/null 2>&1 || missing+=(mono-runtime)
 if ((${#missing[@]})); then
     if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null 2>&1; then
         echo "Installing ${missing[*]}"
         export DEBIAN_FRONTEND=noninteractive
-        apt-get update -qq
-        apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+        apt-get -o DPkg::Lock::Timeout=600 update -qq
+        apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
     else
         echo "warning: ${missing[*]} missing and not root; the tests needing them will fail" >&2
     fi
