@@ -309,6 +309,7 @@ namespace Vossfilters
             Native.CheckRange(input, inputOffset, count, "input");
             Native.CheckRange(output, outputOffset, count, "output");
             var handle = Open();
+            if (count == 0) return; // an empty array has no address to give
             using (var pins = new Pins())
                 Native.Check(VossFiltersNative.VossFiltersStreamUpdateMany(handle, pins.At(input, inputOffset), count,
                     pins.At(output, outputOffset)), "VossFiltersStreamUpdateMany");

@@ -7,8 +7,9 @@
 //     [time, series] table, a batch of calls holding every case), a stream
 //     fed value by value (Peek before each Update) and in blocks, one stream
 //     per case fed together (UpdateEach), saved half way and restored,
-//     cloned half way. Then disposal twice, bytes altered or of the other
-//     kind, bad arguments, and the batch call's record laid out as in C.
+//     cloned half way. Then empty arrays, disposal twice, bytes altered or
+//     of the other kind, bad arguments, and the batch call's record laid out
+//     as in C.
 //   BindingsTest.exe --load-error
 //     The library cannot be loaded (missing, or of another bitness beside
 //     the program): the exception must name the file and this process's
@@ -271,6 +272,22 @@ static class BindingsTest
         }
     }
 
+    // Empty arrays through every wrapper: empty results, no exception.
+    static void CheckEmpty()
+    {
+        int total = VossFilters.Voss(new float[0], 20, 1).Length + VossFilters.WideBandPassFilter(new float[0], 20).Length
+            + VossFilters.Voss(new[] { new float[0] }, 20, 1)[0].Length
+            + VossFilters.Filter(VossFiltersKind.Voss, new float[0, 3], 20, 1).Length
+            + FilterStream.UpdateEach(new FilterStream[0], new float[0]).Length;
+        using (var stream = new VossStream(20, 1))
+        {
+            total += stream.UpdateMany(new float[0]).Length;
+            stream.UpdateMany(new float[3], 3, new float[3], 3, 0);
+            if (stream.Count != 0) Fail("an empty block fed " + stream.Count + " values");
+        }
+        if (total != 0) Fail("empty arrays gave " + total + " values");
+    }
+
     static void CheckErrors()
     {
         var stream = new VossStream(20, 1);
@@ -356,6 +373,7 @@ static class BindingsTest
         }
         CheckRunCalls(cases);
         CheckUpdateEach(cases);
+        CheckEmpty();
         CheckErrors();
         if (failures > 0)
         {

@@ -10,7 +10,7 @@
     in blocks of uneven sizes, and one stream per case fed together one value
     at a time (UpdateEach);
   - a stream saved half way and restored, and a clone, each fed the rest.
-  Then the errors: a bad argument, altered bytes, bytes of the other kind,
+  Then empty arrays, and the errors: a bad argument, altered bytes, bytes of the other kind,
   an output too short, each an EVossFiltersError with the library's status
   and text; and the record of a batch call laid out as in C. }
 program pascal_bindings;
@@ -538,6 +538,31 @@ begin
   end;
 end;
 
+{ Empty arrays through every wrapper: nothing fed, no exception. }
+procedure CheckEmpty;
+var
+  Empty, Output: TSingleDynArray;
+  Outputs: array of TSingleDynArray;
+  S: TVossFiltersStream;
+begin
+  Empty := nil;
+  Output := nil;
+  Voss(Empty, 20, 1, Output);
+  WideBandPassFilter(Empty, 20, Output);
+  SetLength(Outputs, 1);
+  Voss([Empty], 20, 1, Outputs);
+  FilterTable(VOSSFILTERS_STREAM_VOSS, 20, 1, Empty, 0, 3, Output);
+  TVossFiltersStream.UpdateEach([], Empty, Output);
+  S := TVossStream.Create(20, 1);
+  try
+    S.UpdateMany(Empty, Output);
+    if (S.Count <> 0) or (Length(Outputs[0]) <> 0) then
+      Fail('empty arrays fed values');
+  finally
+    S.Free;
+  end;
+end;
+
 procedure CheckLayout;
 var
   Call: TVossFiltersCall;
@@ -582,6 +607,7 @@ begin
   end;
   CheckRunCalls;
   CheckUpdateEach;
+  CheckEmpty;
   CheckErrors;
   if GetExceptionMask <> MaskBefore then
     Fail('the exception mask changed');
