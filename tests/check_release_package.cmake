@@ -3,11 +3,12 @@
 # the files it must hold, binaries without debug sections, and on Windows the
 # example host run from the unpacked folder (under the emulator): its output
 # for the bundled prices, and every reference vector through the packaged DLL;
-# on Linux the Pascal and C# bindings' test programs against the packaged
-# libraries.
+# and the Pascal and C# bindings' test programs, built from the packaged files,
+# against the packaged libraries.
 #
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... -DPACKAGE=vossfilters-1.0.0-win32
-#         -DOBJDUMP=... [-DLIBDIR=lib] [-DTESTS_DIR=<project>/tests -DFPC=... -DMCS=... -DMONO=...]
+#         -DOBJDUMP=... [-DLIBDIR=lib] [-DTESTS_DIR=<project>/tests -DBINDINGS_BUILD_DIR=<build>/tests/bindings
+#         -DFPC=... -DMCS=... -DMONO=...]
 #         -P check_release_package.cmake -- [emulator...]
 include(${CMAKE_CURRENT_LIST_DIR}/script_helpers.cmake)
 require(BUILD_DIR WORK_DIR PACKAGE OBJDUMP)
@@ -99,12 +100,46 @@ if(PACKAGE MATCHES "-win(32|64)$")
     string(STRIP "${run_output}" check_output)
     message(STATUS "${check_output}")
 endif()
+
+set(expect_bindings "\nall [0-9]+ cases bit for bit: [^\n]+\n$")
+if(PACKAGE MATCHES "-win(32|64)$" AND DEFINED BINDINGS_BUILD_DIR)
+    # The bindings' test programs built from the zip's include/ with the
+    # Windows tools of tests/bindings/ (where that build made them), put
+    # beside the DLLs in bin/ as a host program is, run from the package root.
+    if(PACKAGE MATCHES "-win32$")
+        set(fpc_target -Twin32 -Pi386)
+    else()
+        set(fpc_target -Twin64 -Px86_64)
+    endif()
+    set(fpc_dir ${BINDINGS_BUILD_DIR}/pascal/fpc)
+    if(EXISTS ${fpc_dir}/compiler.txt)
+        file(READ ${fpc_dir}/compiler.txt compiler)
+        file(MAKE_DIRECTORY ${WORK_DIR}/pascal)
+        run(${compiler} -n ${fpc_target} -Fu${fpc_dir}/units -v0 -l- -Sew -O2 -Mobjfpc -Fu${root}/include
+            -FU${WORK_DIR}/pascal -o${root}/bin/pascal_bindings.exe ${TESTS_DIR}/bindings/pascal_bindings.pas)
+        run(DIR ${root} ${emulator} ${root}/bin/pascal_bindings.exe reference_vectors.txt)
+        if(NOT run_output MATCHES "${expect_bindings}")
+            message(FATAL_ERROR "the packaged Pascal unit's test program printed:\n${run_output}")
+        endif()
+        message(STATUS "include/VossFilters.pas against bin/: all cases match")
+    endif()
+    set(dotnet ${BINDINGS_BUILD_DIR}/dotnet/runtime/package/dotnet.exe)
+    if(PACKAGE MATCHES "-win32$" AND EXISTS ${dotnet} AND DEFINED MCS)
+        run(${MCS} -nologo -noconfig -r:System.dll -warnaserror+ -out:${root}/bin/BindingsTest.exe
+            ${root}/include/VossFilters.cs ${TESTS_DIR}/bindings/BindingsTest.cs)
+        configure_file(${TESTS_DIR}/bindings/BindingsTest.runtimeconfig.json ${root}/bin/ COPYONLY)
+        run(DIR ${root} ${emulator} ${dotnet} bin/BindingsTest.exe reference_vectors.txt)
+        if(NOT run_output MATCHES "${expect_bindings}")
+            message(FATAL_ERROR "the packaged C# file's test program printed:\n${run_output}")
+        endif()
+        message(STATUS "include/VossFilters.cs against bin/ on .NET: all cases match")
+    endif()
+endif()
 # The bindings as a user takes them from the tarball: the test programs of
 # tests/bindings/ built from the packaged unit and C# file, run against the
-# packaged libraries. (TESTS_DIR and the tools are given on Linux.)
+# packaged libraries.
 if(DEFINED TESTS_DIR AND NOT PACKAGE MATCHES "-win(32|64)$")
     set(vectors ${TESTS_DIR}/data/reference_vectors.txt)
-    set(expect_bindings "\nall [0-9]+ cases bit for bit: [^\n]+\n$")
     if(DEFINED FPC)
         file(MAKE_DIRECTORY ${WORK_DIR}/pascal)
         run(DIR ${WORK_DIR}/pascal ${FPC} -v0 -l- -Sew -O2 -Mobjfpc -Fu${root}/include -FU${WORK_DIR}/pascal
