@@ -28,6 +28,10 @@ set(CPACK_SOURCE_GENERATOR "")
 # The library, its development files and the example host; not the Python
 # component, which pip installs (on Windows its Lib/ would also clash with
 # lib/ in a case-insensitive folder).
+# The bindings for host languages go beside the headers, in every package
+# and installed tree: a Pascal unit (Delphi, Free Pascal) and a C# file.
+install(FILES ${PROJECT_SOURCE_DIR}/bindings/pascal/VossFilters.pas ${PROJECT_SOURCE_DIR}/bindings/dotnet/VossFilters.cs
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
 set(CPACK_INSTALL_CMAKE_PROJECTS "")
 foreach(_vf_component Runtime Development Example)
     list(APPEND CPACK_INSTALL_CMAKE_PROJECTS ${PROJECT_BINARY_DIR} ${PROJECT_NAME} ${_vf_component} /)

@@ -2,12 +2,15 @@
 # empty folder and checks it as a user who downloaded only that file would:
 # the files it must hold, binaries without debug sections, and on Windows the
 # example host run from the unpacked folder (under the emulator): its output
-# for the bundled prices, and every reference vector through the packaged DLL.
-# Given DOC (docs/windows-dll.md), also what it says of the zip: the files it
-# holds and their sizes.
+# for the bundled prices, and every reference vector through the packaged DLL;
+# and the Pascal and C# bindings' test programs, built from the packaged files,
+# against the packaged libraries. Given DOC (docs/windows-dll.md), also what
+# it says of the zip: the files it holds and their sizes.
 #
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... -DPACKAGE=vossfilters-1.1.0-win32
 #         -DVERSION=1.1.0 -DOBJDUMP=... [-DLIBDIR=lib] [-DDOC=docs/windows-dll.md]
+#         [-DTESTS_DIR=<project>/tests -DBINDINGS_BUILD_DIR=<build>/tests/bindings
+#         -DFPC=... -DMCS=... -DMONO=...]
 #         -P check_release_package.cmake -- [emulator...]
 include(${CMAKE_CURRENT_LIST_DIR}/script_helpers.cmake)
 require(BUILD_DIR WORK_DIR PACKAGE VERSION OBJDUMP)
@@ -39,7 +42,7 @@ if(PACKAGE MATCHES "-win(32|64)$")
         include/vossfilters.h lib/libvossfilters.dll.a lib/vossfilters.def examples/host.c
         bin/vossfilters_stream.dll include/vossfilters_stream.h include/vossfilters_stream.hpp
         lib/libvossfilters_stream.dll.a lib/libvossfilters_stream.a lib/vossfilters_stream.def
-        bin/vossfilters_stream_example.exe examples/stream_host.c)
+        bin/vossfilters_stream_example.exe examples/stream_host.c include/VossFilters.pas include/VossFilters.cs)
     set(binaries bin/vossfilters.dll bin/vossfilters_stream.dll bin/vossfilters_example.exe
         bin/vossfilters_stream_example.exe)
 else()
@@ -50,7 +53,8 @@ else()
         ${LIBDIR}/libvossfilters.so ${LIBDIR}/libvossfilters.so.1 ${LIBDIR}/libvossfilters.so.${VERSION}
         ${LIBDIR}/cmake/vossfilters/vossfiltersConfig.cmake ${LIBDIR}/pkgconfig/vossfilters.pc
         include/vossfilters_stream.h include/vossfilters_stream.hpp ${LIBDIR}/libvossfilters_stream.so.${VERSION}
-        ${LIBDIR}/libvossfilters_stream.a ${LIBDIR}/pkgconfig/vossfilters_stream.pc)
+        ${LIBDIR}/libvossfilters_stream.a ${LIBDIR}/pkgconfig/vossfilters_stream.pc
+        ${LIBDIR}/libvossfilters_stream.so include/VossFilters.pas include/VossFilters.cs)
     set(binaries ${LIBDIR}/libvossfilters.so.${VERSION} ${LIBDIR}/libvossfilters_stream.so.${VERSION})
 endif()
 foreach(file IN LISTS required)
@@ -97,6 +101,67 @@ if(PACKAGE MATCHES "-win(32|64)$")
     endif()
     string(STRIP "${run_output}" check_output)
     message(STATUS "${check_output}")
+endif()
+
+set(expect_bindings "\nall [0-9]+ cases bit for bit: [^\n]+\n$")
+if(PACKAGE MATCHES "-win(32|64)$" AND DEFINED BINDINGS_BUILD_DIR)
+    # The bindings' test programs built from the zip's include/ with the
+    # Windows tools of tests/bindings/ (where that build made them), put
+    # beside the DLLs in bin/ as a host program is, run from the package root.
+    if(PACKAGE MATCHES "-win32$")
+        set(fpc_target -Twin32 -Pi386)
+    else()
+        set(fpc_target -Twin64 -Px86_64)
+    endif()
+    set(fpc_dir ${BINDINGS_BUILD_DIR}/pascal/fpc)
+    if(EXISTS ${fpc_dir}/compiler.txt)
+        file(READ ${fpc_dir}/compiler.txt compiler)
+        file(MAKE_DIRECTORY ${WORK_DIR}/pascal)
+        run(${compiler} -n ${fpc_target} -Fu${fpc_dir}/units -v0 -l- -Sew -O2 -Mobjfpc -Fu${root}/include
+            -FU${WORK_DIR}/pascal -o${root}/bin/pascal_bindings.exe ${TESTS_DIR}/bindings/pascal_bindings.pas)
+        run(DIR ${root} ${emulator} ${root}/bin/pascal_bindings.exe reference_vectors.txt)
+        if(NOT run_output MATCHES "${expect_bindings}")
+            message(FATAL_ERROR "the packaged Pascal unit's test program printed:\n${run_output}")
+        endif()
+        message(STATUS "include/VossFilters.pas against bin/: all cases match")
+    endif()
+    set(dotnet ${BINDINGS_BUILD_DIR}/dotnet/runtime/package/dotnet.exe)
+    if(PACKAGE MATCHES "-win32$" AND EXISTS ${dotnet} AND DEFINED MCS)
+        run(${MCS} -nologo -noconfig -r:System.dll -warnaserror+ -out:${root}/bin/BindingsTest.exe
+            ${root}/include/VossFilters.cs ${TESTS_DIR}/bindings/BindingsTest.cs)
+        configure_file(${TESTS_DIR}/bindings/BindingsTest.runtimeconfig.json ${root}/bin/ COPYONLY)
+        run(DIR ${root} ${emulator} ${dotnet} bin/BindingsTest.exe reference_vectors.txt)
+        if(NOT run_output MATCHES "${expect_bindings}")
+            message(FATAL_ERROR "the packaged C# file's test program printed:\n${run_output}")
+        endif()
+        message(STATUS "include/VossFilters.cs against bin/ on .NET: all cases match")
+    endif()
+endif()
+# The bindings as a user takes them from the tarball: the test programs of
+# tests/bindings/ built from the packaged unit and C# file, run against the
+# packaged libraries.
+if(DEFINED TESTS_DIR AND NOT PACKAGE MATCHES "-win(32|64)$")
+    set(vectors ${TESTS_DIR}/data/reference_vectors.txt)
+    if(DEFINED FPC)
+        file(MAKE_DIRECTORY ${WORK_DIR}/pascal)
+        run(DIR ${WORK_DIR}/pascal ${FPC} -v0 -l- -Sew -O2 -Mobjfpc -Fu${root}/include -FU${WORK_DIR}/pascal
+            -Fl${root}/${LIBDIR} -o${WORK_DIR}/pascal/pascal_bindings ${TESTS_DIR}/bindings/pascal_bindings.pas)
+        run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${root}/${LIBDIR} ${WORK_DIR}/pascal/pascal_bindings ${vectors})
+        if(NOT run_output MATCHES "${expect_bindings}")
+            message(FATAL_ERROR "the packaged Pascal unit's test program printed:\n${run_output}")
+        endif()
+        message(STATUS "include/VossFilters.pas against ${LIBDIR}/: all cases match")
+    endif()
+    if(DEFINED MCS AND DEFINED MONO)
+        file(MAKE_DIRECTORY ${WORK_DIR}/dotnet)
+        run(${MCS} -nologo -noconfig -r:System.dll -warnaserror+ -out:${WORK_DIR}/dotnet/BindingsTest.exe ${root}/include/VossFilters.cs
+            ${TESTS_DIR}/bindings/BindingsTest.cs)
+        run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${root}/${LIBDIR} ${MONO} ${WORK_DIR}/dotnet/BindingsTest.exe ${vectors})
+        if(NOT run_output MATCHES "${expect_bindings}")
+            message(FATAL_ERROR "the packaged C# file's test program printed:\n${run_output}")
+        endif()
+        message(STATUS "include/VossFilters.cs against ${LIBDIR}/: all cases match")
+    endif()
 endif()
 message(STATUS "${archive}: ${archive_size} bytes")
 

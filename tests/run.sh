@@ -25,7 +25,9 @@ apt_update() {
 # Beyond the compiler, CMake and GoogleTest the suite needs Debian's Python
 # with numpy, pandas, dask.distributed, setuptools, wheel and venv (the Python
 # package, its wheel and the cluster example) and pkg-config (the installed
-# package), and Free Pascal (a Pascal host). As root they are installed when
+# package), Free Pascal (a Pascal host and the Pascal unit) with its sources
+# (the Windows builds make its win32 and win64 run-time units from them) and
+# Mono's C# compiler and run-time (the C# binding). As root they are installed when
 # missing; when present nothing goes online.
 missing=()
 python_needs=(numpy:python3-numpy pandas:python3-pandas dask.dataframe:python3-dask
@@ -36,6 +38,9 @@ for need in "${python_needs[@]}"; do
 done
 command -v pkg-config >/dev/null 2>&1 || missing+=(pkg-config)
 command -v fpc >/dev/null 2>&1 || missing+=(fp-compiler)
+compgen -G "/usr/share/fpcsrc/*/rtl/win32/buildrtl.pp" >/dev/null || missing+=(fpc-source)
+command -v mcs >/dev/null 2>&1 || missing+=(mono-mcs)
+command -v mono >/dev/null 2>&1 || missing+=(mono-runtime)
 if ((${#missing[@]})); then
     if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null 2>&1; then
         echo "Installing ${missing[*]}"
