@@ -28,3 +28,7 @@ if(NOT EXISTS ${OUT}/package/dotnet.exe)
 endif()
 file(GLOB frameworks ${OUT}/package/shared/Microsoft.NETCore.App/*)
 message(STATUS "${name}@${version}: ${frameworks}")
+# The archive keeps its files' old times: dotnet.exe, the build's mark that
+# the runtime is here, gets the time of this fetch, or every build would find
+# it older than this script and fetch it again (under a test that uses it).
+file(TOUCH ${OUT}/package/dotnet.exe)
