@@ -1,0 +1,434 @@
+// Many series at once, one series per vector lane. A group of series of one
+// kind and order (band-pass; Voss predict 0; Voss of one order, whatever the
+// periods) runs in Pack lanes (lanes.hpp) through the kernels of one series,
+// instantiated with the Pack as their lane type: BasicBandPassStep and
+// StepRange for the band-pass and predict 0, AdvanceIndex for the predictor.
+// So every lane does the double operations of its series' batch call, in the
+// same order, and gives the same bits.
+//
+// What differs per lane is held per lane: the band-pass coefficients, both
+// band-pass values, the two inputs the next steps read, voss[i - 1] and the
+// window of earlier predictor values (a lane's column of every slot). What
+// the group shares is shared: the order, the gain and the weights.
+//
+// The driver, RunGroup, keeps every lane busy: a lane whose series ends takes
+// the next one (longest first). A series enters its lane at its first
+// stepped index, `first` (5, or order + 5): below it the batch call writes
+// +0.0 and every value it keeps is +0.0, so the driver writes those zeros and
+// starts the lane from a zero state. The series move on in chunks of up to
+// kChunk indices: each chunk's inputs are gathered into a block of floats
+// laid out index by index, lane by lane, the kernel runs the chunk, and its
+// floats are scattered to the outputs. A chunk reads its inputs before any of
+// its outputs is written, and the kernel keeps the two inputs the next steps
+// read in registers, as the values the array holds at that time: in place,
+// the outputs that replaced them (rounded and widened), so step i reads
+// input[i - 2] after output[i - 2] was written, as the batch call does.
+#ifndef VOSSFILTERS_FILTERS_LANE_ENGINE_HPP
+#define VOSSFILTERS_FILTERS_LANE_ENGINE_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "band_pass.hpp"
+#include "lanes.hpp"
+#include "voss_series.hpp"
+
+#if VOSSFILTERS_LANES
+
+
+// x86 paths beyond the baseline's, each compiled for its own instruction set
+// and taken when the processor and the system run it.
+#if VOSSFILTERS_AVX
+#define VOSSFILTERS_LANES_AVX512 1
+#else
+#define VOSSFILTERS_LANES_AVX512 0
+#endif
+
+namespace vossfilters {
+namespace lanes {
+
+// Which vectors a group runs in: kBest asks the processor at each call; the
+// others let the tests run one path on purpose (each only where the
+// processor has it: PathUsable).
+enum class LanePath { kBest, kSse2, kAvx, kAvx512 };
+
+// The kinds of groups: the band-pass, Voss predict 0, and Voss of an order
+// >= 1, with kernels of their own for the orders of predict 1 to 3.
+inline constexpr int kBandPassKind = -1;
+inline constexpr int kPredict0Kind = -2;
+inline constexpr int kAnyOrderKind = 0;
+
+// Indices per chunk, and the most lanes of a group (AVX-512, four vectors).
+inline constexpr std::ptrdiff_t kChunk = 64;
+inline constexpr int kMaxLanes = 32;
+// The longest order run in lanes: a lane's window takes (2 order + kChunk)
+// doubles, and longer orders gain little from lanes over the blocks of one
+// series, which share their terms between indices.
+inline constexpr std::int64_t kMaxLaneOrder = 3 * 128;
+
+// Vectors per group: several, so that one vector's wait on its recursion is
+// another's work, and fewer where a group is small. The 8 vector registers
+// of 32-bit x86 hold two vectors' state.
+#if defined(__i386__)
+inline constexpr int kMaxVectors = 2;
+#else
+inline constexpr int kMaxVectors = 4;
+#endif
+
+// One series of a group. input[i * inputStride] is value i (strides in
+// floats); its output likewise. bandPassOut and valueOut, when the group
+// records (the tests), get the doubles the batch call's sink would.
+struct LaneJob {
+    const float* input;
+    std::ptrdiff_t inputStride;
+    float* output;
+    std::ptrdiff_t outputStride;
+    double* bandPassOut;
+    double* valueOut;
+    std::int32_t period;
+    std::ptrdiff_t count;  // > first index stepped
+};
+
+// A group's working memory: kLanes doubles a field, the window's slots of
+// kLanes doubles, and the chunk's floats, index by index.
+struct GroupMemory {
+    double* inputGain;
+    double* feedback1;
+    double* feedback2;
+    double* bandPass1;
+    double* bandPass2;
+    double* read1;  // what the next step reads as input[i - 1]
+    double* read2;  // and as input[i - 2]
+    double* voss1;  // voss[i - 1]
+    std::int64_t* inPlace;  // all bits set where the lane's input is its output
+    double* weights;
+    double* window;
+    std::ptrdiff_t capacity;  // slots
+    std::ptrdiff_t p;         // the slot of the chunk's first index
+    std::ptrdiff_t order;
+    double gain;
+    float* x;    // kChunk x kLanes inputs
+    float* out;  // kChunk x kLanes outputs
+    double* bandPassOut;  // recording: kChunk x kLanes each
+    double* valueOut;
+};
+
+// The kernels' input and sink: step t of a chunk reads x[t] and the value
+// kept as input[t - 2]; the sink rounds the value to out[t] (and records),
+// then keeps what the array now holds at index t for the step after next.
+template <typename P, bool InPlace, bool Record>
+struct LaneIo {
+    const float* x;
+    float* out;
+    double* bandPassOut;
+    double* valueOut;
+    P current;  // x[t], widened
+    P read1, read2;
+    LaneMask<P> inPlace;
+};
+
+template <typename P, bool InPlace, bool Record>
+inline P InputDifference(LaneIo<P, InPlace, Record>* const& io, std::ptrdiff_t t) noexcept {
+    io->current = LoadFloats<P>(io->x + t * P::kLanes);
+    return io->current - io->read2;
+}
+
+template <typename P, bool InPlace, bool Record>
+struct LaneSink {
+    LaneIo<P, InPlace, Record>* io;
+    void operator()(std::ptrdiff_t t, const P& bandPass, const P& value) const noexcept {
+        if constexpr (Record) {
+            StorePack(io->bandPassOut + t * P::kLanes, bandPass);
+            StorePack(io->valueOut + t * P::kLanes, value);
+        }
+        io->read2 = io->read1;
+        if constexpr (InPlace) {
+            P back;
+            StoreFloats(io->out + t * P::kLanes, value, back);
+            io->read1 = Select(io->inPlace, back, io->current);
+        } else {
+            StoreFloats(io->out + t * P::kLanes, value);
+            io->read1 = io->current;
+        }
+    }
+};
+
+// Indices 0 .. n - 1 of a chunk for every lane of the group: Kind is the
+// group's kind, or its order when the kernel has it at compile time.
+template <typename P, int Kind, bool InPlace, bool Record>
+inline void RunChunk(GroupMemory& g, std::ptrdiff_t n) noexcept {
+    using Io = LaneIo<P, InPlace, Record>;
+    BasicBandPassStep<P> step(LoadPack<P>(g.inputGain), LoadPack<P>(g.feedback1), LoadPack<P>(g.feedback2),
+                              LoadPack<P>(g.bandPass1), LoadPack<P>(g.bandPass2));
+    Io io{g.x, g.out, g.bandPassOut, g.valueOut, P(0.0), LoadPack<P>(g.read1), LoadPack<P>(g.read2),
+          LoadMask<P>(g.inPlace)};
+    Io* const input = &io;
+    const LaneSink<P, InPlace, Record> sink{&io};
+    if constexpr (Kind == kBandPassKind) {
+        StepRange(step, input, 0, n, [&sink](std::ptrdiff_t t, const P& bandPass) { sink(t, bandPass, bandPass); });
+    } else if constexpr (Kind == kPredict0Kind) {
+        // No terms: the weighted sum stays +0.0.
+        const double gain = g.gain;
+        StepRange(step, input, 0, n, [&sink, gain](std::ptrdiff_t t, const P& bandPass) {
+            sink(t, bandPass, gain * bandPass - P(0.0));
+        });
+    } else {
+        const voss_detail::BasicFrame<Io*> f{input, Kind != kAnyOrderKind ? Kind : g.order, g.gain, g.weights};
+        P* const values = reinterpret_cast<P*>(g.window);
+        P voss1 = LoadPack<P>(g.voss1);
+        for (std::ptrdiff_t t = 0; t < n; ++t) {
+            voss_detail::AdvanceIndex(f, sink, values + (g.p + t - f.order), t, step, voss1);
+        }
+        StorePack(g.voss1, voss1);
+    }
+    StorePack(g.bandPass1, step.bandPass1());
+    StorePack(g.bandPass2, step.bandPass2());
+    StorePack(g.read1, io.read1);
+    StorePack(g.read2, io.read2);
+}
+
+using ChunkFn = void (*)(GroupMemory&, std::ptrdiff_t) noexcept;
+
+// Each path's kernels, compiled for its instruction set with everything they
+// call inlined (flatten), so no vector crosses a call.
+#define VOSSFILTERS_FLATTEN __attribute__((flatten))
+template <int M, int Kind, bool InPlace, bool Record>
+VOSSFILTERS_NOINLINE VOSSFILTERS_FLATTEN void ChunkSse2(GroupMemory& g, std::ptrdiff_t n) noexcept {
+    RunChunk<Pack<2, M>, Kind, InPlace, Record>(g, n);
+}
+#if VOSSFILTERS_AVX
+template <int M, int Kind, bool InPlace, bool Record>
+__attribute__((target("avx"))) VOSSFILTERS_NOINLINE VOSSFILTERS_FLATTEN void ChunkAvx(GroupMemory& g,
+                                                                                     std::ptrdiff_t n) noexcept {
+    RunChunk<Pack<4, M>, Kind, InPlace, Record>(g, n);
+}
+#endif
+#if VOSSFILTERS_LANES_AVX512
+template <int M, int Kind, bool InPlace, bool Record>
+__attribute__((target("avx512f"))) VOSSFILTERS_NOINLINE VOSSFILTERS_FLATTEN void ChunkAvx512(
+    GroupMemory& g, std::ptrdiff_t n) noexcept {
+    RunChunk<Pack<8, M>, Kind, InPlace, Record>(g, n);
+}
+#endif
+#undef VOSSFILTERS_FLATTEN
+
+// Doubles a lane of each path holds.
+inline int PathWidth(LanePath path) noexcept {
+    switch (path) {
+        case LanePath::kAvx: return 4;
+        case LanePath::kAvx512: return 8;
+        default: return 2;
+    }
+}
+
+// Whether this processor and system run a path (the compiler run-time's
+// reading of the processor's features, as for the AVX blocks).
+inline bool PathUsable(LanePath path) noexcept {
+    switch (path) {
+#if VOSSFILTERS_AVX
+        case LanePath::kAvx: return __builtin_cpu_supports("avx") != 0;
+#endif
+#if VOSSFILTERS_LANES_AVX512
+        case LanePath::kAvx512: return __builtin_cpu_supports("avx512f") != 0;
+#endif
+        case LanePath::kBest:
+        case LanePath::kSse2: return true;
+        default: return false;
+    }
+}
+
+inline LanePath BestPath() noexcept {
+    if (PathUsable(LanePath::kAvx512)) return LanePath::kAvx512;
+    if (PathUsable(LanePath::kAvx)) return LanePath::kAvx;
+    return LanePath::kSse2;
+}
+
+template <int Kind, bool Record>
+ChunkFn ChunkOfKind(LanePath path, int vectors, bool inPlace) noexcept {
+    constexpr int V = kMaxVectors;
+    switch (path) {
+#if VOSSFILTERS_AVX
+        case LanePath::kAvx:
+            if (vectors == 1) return inPlace ? &ChunkAvx<1, Kind, true, Record> : &ChunkAvx<1, Kind, false, Record>;
+            return inPlace ? &ChunkAvx<V, Kind, true, Record> : &ChunkAvx<V, Kind, false, Record>;
+#endif
+#if VOSSFILTERS_LANES_AVX512
+        case LanePath::kAvx512:
+            if (vectors == 1) {
+                return inPlace ? &ChunkAvx512<1, Kind, true, Record> : &ChunkAvx512<1, Kind, false, Record>;
+            }
+            return inPlace ? &ChunkAvx512<V, Kind, true, Record> : &ChunkAvx512<V, Kind, false, Record>;
+#endif
+        default:
+            if (vectors == 1) return inPlace ? &ChunkSse2<1, Kind, true, Record> : &ChunkSse2<1, Kind, false, Record>;
+            return inPlace ? &ChunkSse2<V, Kind, true, Record> : &ChunkSse2<V, Kind, false, Record>;
+    }
+}
+
+template <bool Record>
+ChunkFn ChunkFor(LanePath path, int vectors, int kind, bool inPlace) noexcept {
+    switch (kind) {
+        case kBandPassKind: return ChunkOfKind<kBandPassKind, Record>(path, vectors, inPlace);
+        case kPredict0Kind: return ChunkOfKind<kPredict0Kind, Record>(path, vectors, inPlace);
+        case 3: return ChunkOfKind<3, Record>(path, vectors, inPlace);
+        case 6: return ChunkOfKind<6, Record>(path, vectors, inPlace);
+        case 9: return ChunkOfKind<9, Record>(path, vectors, inPlace);
+        default: return ChunkOfKind<kAnyOrderKind, Record>(path, vectors, inPlace);
+    }
+}
+
+// The kind of a Voss group of order 3 * predict >= 0.
+inline int VossKind(std::int64_t order) noexcept {
+    return order == 0 ? kPredict0Kind : static_cast<int>(order);
+}
+
+// The first index a series of the kind steps; every value below it is +0.0.
+inline std::ptrdiff_t FirstStepped(int kind) noexcept {
+    return kind < 0 ? warmUpLength : static_cast<std::ptrdiff_t>(kind) + warmUpLength;
+}
+
+// Runs jobs[0 .. jobCount) of one kind (kBandPassKind, or VossKind(order)),
+// each with count > FirstStepped(kind), in lanes of `path` (one that
+// PathUsable; kBest picks the widest). Returns false, having written
+// nothing, when the working memory cannot be had. jobs are taken in the
+// order given (longest first keeps the lanes busiest).
+template <bool Record>
+bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCount) noexcept {
+    if (path == LanePath::kBest) path = BestPath();
+    if (!PathUsable(path)) path = LanePath::kSse2;
+    const int width = PathWidth(path);
+    const int vectors = jobCount > width * kMaxVectors / 2 ? kMaxVectors : 1;
+    const std::ptrdiff_t lanes = width * vectors;
+    const std::ptrdiff_t order = kind > 0 ? kind : 0;
+    const std::ptrdiff_t first = FirstStepped(kind);
+    const std::ptrdiff_t span = order > kChunk ? order : kChunk;
+    const std::ptrdiff_t capacity = order > 0 ? order + span : 0;
+
+    // One block, 64-byte aligned: the fields, the weights, the window, the
+    // chunk's floats and, recording, its doubles.
+    constexpr std::ptrdiff_t kFields = 9;
+    const std::ptrdiff_t weightDoubles = (order + 7) / 8 * 8;
+    const std::ptrdiff_t doubles = kFields * lanes + weightDoubles + capacity * lanes +
+                                   kChunk * lanes /* the floats, two to a double */ +
+                                   (Record ? 2 * kChunk * lanes : 0);
+    void* const block = std::malloc(static_cast<std::size_t>(doubles) * sizeof(double) + 64);
+    if (block == nullptr) return false;
+    double* base = reinterpret_cast<double*>((reinterpret_cast<std::uintptr_t>(block) + 63) & ~std::uintptr_t{63});
+    std::memset(base, 0, static_cast<std::size_t>(doubles) * sizeof(double));
+    GroupMemory g;
+    double** const fields[] = {&g.inputGain, &g.feedback1, &g.feedback2, &g.bandPass1, &g.bandPass2,
+                               &g.read1,     &g.read2,     &g.voss1};
+    for (double** field : fields) {
+        *field = base;
+        base += lanes;
+    }
+    g.inPlace = reinterpret_cast<std::int64_t*>(base);
+    base += lanes;
+    g.weights = base;
+    base += weightDoubles;
+    g.window = base;
+    base += capacity * lanes;
+    g.capacity = capacity;
+    g.p = order;
+    g.order = order;
+    g.gain = (static_cast<double>(order) + 3.0) / 2.0;
+    g.x = reinterpret_cast<float*>(base);
+    g.out = g.x + kChunk * lanes;
+    base += kChunk * lanes;
+    g.bandPassOut = Record ? base : nullptr;
+    g.valueOut = Record ? base + kChunk * lanes : nullptr;
+    for (std::ptrdiff_t j = 0; j < order; ++j) {
+        g.weights[j] = (static_cast<double>(j) + 1.0) / static_cast<double>(order);
+    }
+    const ChunkFn plain = ChunkFor<Record>(path, vectors, kind, false);
+    const ChunkFn inPlace = ChunkFor<Record>(path, vectors, kind, true);
+
+    std::ptrdiff_t job[kMaxLanes];  // the lane's job, or -1
+    std::ptrdiff_t at[kMaxLanes];   // its next index
+    for (std::ptrdiff_t k = 0; k < lanes; ++k) job[k] = -1;
+    std::ptrdiff_t next = 0;
+    for (;;) {
+        // Empty lanes take the next series, at its first stepped index.
+        std::ptrdiff_t active = 0;
+        for (std::ptrdiff_t k = 0; k < lanes; ++k) {
+            if (job[k] < 0 && next < jobCount) {
+                const LaneJob& s = jobs[next];
+                job[k] = next++;
+                at[k] = first;
+                for (std::ptrdiff_t i = 0; i < first; ++i) s.output[i * s.outputStride] = 0.0f;
+                if constexpr (Record) {
+                    for (std::ptrdiff_t i = 0; i < first; ++i) s.bandPassOut[i] = s.valueOut[i] = 0.0;
+                }
+                const BandPassStep step(ComputeBandPassCoefficients(s.period));
+                g.inputGain[k] = step.inputGain();
+                g.feedback1[k] = step.feedback1();
+                g.feedback2[k] = step.feedback2();
+                g.bandPass1[k] = g.bandPass2[k] = g.voss1[k] = 0.0;
+                // Read after the zeros are written: in place, those zeros.
+                g.read2[k] = static_cast<double>(s.input[(first - 2) * s.inputStride]);
+                g.read1[k] = static_cast<double>(s.input[(first - 1) * s.inputStride]);
+                g.inPlace[k] = s.input == s.output && s.inputStride == s.outputStride ? -1 : 0;
+                for (std::ptrdiff_t slot = g.p - order; slot < g.p; ++slot) g.window[slot * lanes + k] = 0.0;
+            }
+            if (job[k] >= 0) ++active;
+        }
+        if (active == 0) break;
+
+        std::ptrdiff_t n = kChunk;
+        bool anyInPlace = false;
+        for (std::ptrdiff_t k = 0; k < lanes; ++k) {
+            if (job[k] < 0) continue;
+            const std::ptrdiff_t left = jobs[job[k]].count - at[k];
+            if (left < n) n = left;
+            anyInPlace = anyInPlace || g.inPlace[k] != 0;
+        }
+        for (std::ptrdiff_t k = 0; k < lanes; ++k) {
+            if (job[k] < 0) continue;
+            const LaneJob& s = jobs[job[k]];
+            const float* const in = s.input + at[k] * s.inputStride;
+            for (std::ptrdiff_t t = 0; t < n; ++t) g.x[t * lanes + k] = in[t * s.inputStride];
+        }
+        if (order > 0 && g.p + n > capacity) {
+            // The window's last order slots to its start.
+            std::memmove(g.window, g.window + (g.p - order) * lanes,
+                         static_cast<std::size_t>(order * lanes) * sizeof(double));
+            g.p = order;
+        }
+        (anyInPlace ? inPlace : plain)(g, n);
+        g.p += order > 0 ? n : 0;
+        for (std::ptrdiff_t k = 0; k < lanes; ++k) {
+            if (job[k] < 0) continue;
+            const LaneJob& s = jobs[job[k]];
+            float* const out = s.output + at[k] * s.outputStride;
+            for (std::ptrdiff_t t = 0; t < n; ++t) out[t * s.outputStride] = g.out[t * lanes + k];
+            if constexpr (Record) {
+                for (std::ptrdiff_t t = 0; t < n; ++t) {
+                    s.bandPassOut[at[k] + t] = g.bandPassOut[t * lanes + k];
+                    s.valueOut[at[k] + t] = g.valueOut[t * lanes + k];
+                }
+            }
+            at[k] += n;
+            if (at[k] == s.count) {
+                // Done: the lane runs zeros until it takes another series.
+                job[k] = -1;
+                g.inputGain[k] = g.feedback1[k] = g.feedback2[k] = 0.0;
+                g.bandPass1[k] = g.bandPass2[k] = g.read1[k] = g.read2[k] = g.voss1[k] = 0.0;
+                g.inPlace[k] = 0;
+                for (std::ptrdiff_t t = 0; t < kChunk; ++t) g.x[t * lanes + k] = 0.0f;
+                for (std::ptrdiff_t slot = 0; slot < capacity; ++slot) g.window[slot * lanes + k] = 0.0;
+            }
+        }
+    }
+    std::free(block);
+    return true;
+}
+
+}  // namespace lanes
+}  // namespace vossfilters
+
+
+#endif  // VOSSFILTERS_LANES
+
+#endif
