@@ -37,6 +37,10 @@
 
 #if VOSSFILTERS_LANES
 
+#if defined(__SSE__) || defined(__SSE2__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
+
 
 // x86 paths beyond the baseline's, each compiled for its own instruction set
 // and taken when the processor and the system run it.
@@ -60,9 +64,9 @@ inline constexpr int kBandPassKind = -1;
 inline constexpr int kPredict0Kind = -2;
 inline constexpr int kAnyOrderKind = 0;
 
-// Indices per chunk, and the most lanes of a group (AVX-512, four vectors).
+// Indices per chunk, and the most lanes of a group (AVX-512, eight vectors).
 inline constexpr std::ptrdiff_t kChunk = 64;
-inline constexpr int kMaxLanes = 32;
+inline constexpr int kMaxLanes = 64;
 // The longest order run in lanes: a lane's window takes (2 order + kChunk)
 // doubles, and longer orders gain little from lanes over the blocks of one
 // series, which share their terms between indices.
@@ -71,11 +75,16 @@ inline constexpr std::int64_t kMaxLaneOrder = 3 * 128;
 // Vectors per group: several, so that one vector's wait on its recursion is
 // another's work, and fewer where a group is small. The 8 vector registers
 // of 32-bit x86 hold two vectors' state.
+// Long orders, whose index waits on its own sum's adds (one chain of order
+// - 1 adds a lane), take twice as many where the registers hold them.
 #if defined(__i386__)
 inline constexpr int kMaxVectors = 2;
+inline constexpr int kLongVectors = 2;
 #else
 inline constexpr int kMaxVectors = 4;
+inline constexpr int kLongVectors = 8;
 #endif
+inline constexpr std::ptrdiff_t kLongOrder = 24;
 
 // One series of a group. input[i * inputStride] is value i (strides in
 // floats); its output likewise. bandPassOut and valueOut, when the group
@@ -247,6 +256,22 @@ inline LanePath BestPath() noexcept {
 
 template <int Kind, bool Record>
 ChunkFn ChunkOfKind(LanePath path, int vectors, bool inPlace) noexcept {
+    if constexpr (Kind == kAnyOrderKind && kLongVectors != kMaxVectors) {
+        if (vectors == kLongVectors) {
+            constexpr int V = kLongVectors;
+            switch (path) {
+#if VOSSFILTERS_AVX
+                case LanePath::kAvx:
+                    return inPlace ? &ChunkAvx<V, Kind, true, Record> : &ChunkAvx<V, Kind, false, Record>;
+#endif
+#if VOSSFILTERS_LANES_AVX512
+                case LanePath::kAvx512:
+                    return inPlace ? &ChunkAvx512<V, Kind, true, Record> : &ChunkAvx512<V, Kind, false, Record>;
+#endif
+                default: return inPlace ? &ChunkSse2<V, Kind, true, Record> : &ChunkSse2<V, Kind, false, Record>;
+            }
+        }
+    }
     constexpr int V = kMaxVectors;
     switch (path) {
 #if VOSSFILTERS_AVX
@@ -279,6 +304,71 @@ ChunkFn ChunkFor(LanePath path, int vectors, int kind, bool inPlace) noexcept {
     }
 }
 
+// Four series' values to and from the chunk's rows: x[t * lanes + r] is
+// value t of series r. Four series of contiguous values move four by four
+// through a 4 x 4 transpose; four adjacent series of a (time, series) array
+// are a row already; any others move one value at a time.
+#if defined(__SSE__) || defined(__SSE2__) || defined(_M_X64)
+#define VOSSFILTERS_LANES_TRANSPOSE 1
+#else
+#define VOSSFILTERS_LANES_TRANSPOSE 0
+#endif
+
+inline void GatherFour(const float* const (&from)[4], std::ptrdiff_t stride, float* x, std::ptrdiff_t lanes,
+                       std::ptrdiff_t n) noexcept {
+    std::ptrdiff_t t = 0;
+    if (stride == 1) {
+#if VOSSFILTERS_LANES_TRANSPOSE
+        for (; t + 4 <= n; t += 4) {
+            __m128 r0 = _mm_loadu_ps(from[0] + t), r1 = _mm_loadu_ps(from[1] + t);
+            __m128 r2 = _mm_loadu_ps(from[2] + t), r3 = _mm_loadu_ps(from[3] + t);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            _mm_storeu_ps(x + t * lanes, r0);
+            _mm_storeu_ps(x + (t + 1) * lanes, r1);
+            _mm_storeu_ps(x + (t + 2) * lanes, r2);
+            _mm_storeu_ps(x + (t + 3) * lanes, r3);
+        }
+#endif
+    } else if (from[1] == from[0] + 1 && from[2] == from[0] + 2 && from[3] == from[0] + 3) {
+        for (; t < n; ++t) std::memcpy(x + t * lanes, from[0] + t * stride, 4 * sizeof(float));
+    }
+    for (; t < n; ++t) {
+        for (int r = 0; r < 4; ++r) x[t * lanes + r] = from[r][t * stride];
+    }
+}
+
+inline void ScatterFour(const float* x, std::ptrdiff_t lanes, float* const (&to)[4], std::ptrdiff_t stride,
+                        std::ptrdiff_t n) noexcept {
+    std::ptrdiff_t t = 0;
+    if (stride == 1) {
+#if VOSSFILTERS_LANES_TRANSPOSE
+        for (; t + 4 <= n; t += 4) {
+            __m128 r0 = _mm_loadu_ps(x + t * lanes), r1 = _mm_loadu_ps(x + (t + 1) * lanes);
+            __m128 r2 = _mm_loadu_ps(x + (t + 2) * lanes), r3 = _mm_loadu_ps(x + (t + 3) * lanes);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            _mm_storeu_ps(to[0] + t, r0);
+            _mm_storeu_ps(to[1] + t, r1);
+            _mm_storeu_ps(to[2] + t, r2);
+            _mm_storeu_ps(to[3] + t, r3);
+        }
+#endif
+    } else if (to[1] == to[0] + 1 && to[2] == to[0] + 2 && to[3] == to[0] + 3) {
+        for (; t < n; ++t) std::memcpy(to[0] + t * stride, x + t * lanes, 4 * sizeof(float));
+    }
+    for (; t < n; ++t) {
+        for (int r = 0; r < 4; ++r) to[r][t * stride] = x[t * lanes + r];
+    }
+}
+
+// Whether a Voss order gains from lanes on the best path here: with SSE2's
+// two lanes alone, the blocks of one series, which share each term's weight
+// and window values between indices, are as fast from predict 6 on (64
+// series of 10,000 values, predict 10: 0.89 times the single series' rate in
+// lanes).
+inline bool LanesGain(std::int64_t order) noexcept {
+    return order < 18 || BestPath() != LanePath::kSse2;
+}
+
 // The kind of a Voss group of order 3 * predict >= 0.
 inline int VossKind(std::int64_t order) noexcept {
     return order == 0 ? kPredict0Kind : static_cast<int>(order);
@@ -299,9 +389,14 @@ bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCo
     if (path == LanePath::kBest) path = BestPath();
     if (!PathUsable(path)) path = LanePath::kSse2;
     const int width = PathWidth(path);
-    const int vectors = jobCount > width * kMaxVectors / 2 ? kMaxVectors : 1;
-    const std::ptrdiff_t lanes = width * vectors;
     const std::ptrdiff_t order = kind > 0 ? kind : 0;
+    int vectors = 1;
+    if (order >= kLongOrder && jobCount > width * kLongVectors / 2) {
+        vectors = kLongVectors;
+    } else if (jobCount > width * kMaxVectors / 2) {
+        vectors = kMaxVectors;
+    }
+    const std::ptrdiff_t lanes = width * vectors;
     const std::ptrdiff_t first = FirstStepped(kind);
     const std::ptrdiff_t span = order > kChunk ? order : kChunk;
     const std::ptrdiff_t capacity = order > 0 ? order + span : 0;
@@ -349,6 +444,17 @@ bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCo
     std::ptrdiff_t at[kMaxLanes];   // its next index
     for (std::ptrdiff_t k = 0; k < lanes; ++k) job[k] = -1;
     std::ptrdiff_t next = 0;
+    // Lanes k .. k + 3 all busy, with one input stride and one output stride.
+    auto Full = [&](std::ptrdiff_t k) {
+        if (k + 4 > lanes) return false;
+        for (std::ptrdiff_t r = k; r < k + 4; ++r) {
+            if (job[r] < 0 || jobs[job[r]].inputStride != jobs[job[k]].inputStride ||
+                jobs[job[r]].outputStride != jobs[job[k]].outputStride) {
+                return false;
+            }
+        }
+        return true;
+    };
     for (;;) {
         // Empty lanes take the next series, at its first stepped index.
         std::ptrdiff_t active = 0;
@@ -387,6 +493,15 @@ bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCo
         for (std::ptrdiff_t k = 0; k < lanes; ++k) {
             if (job[k] < 0) continue;
             const LaneJob& s = jobs[job[k]];
+            if (k % 4 == 0 && k + 4 <= lanes && Full(k)) {
+                const std::ptrdiff_t stride = s.inputStride;
+                const float* const from[4] = {s.input + at[k] * stride, jobs[job[k + 1]].input + at[k + 1] * stride,
+                                              jobs[job[k + 2]].input + at[k + 2] * stride,
+                                              jobs[job[k + 3]].input + at[k + 3] * stride};
+                GatherFour(from, stride, g.x + k, lanes, n);
+                k += 3;
+                continue;
+            }
             const float* const in = s.input + at[k] * s.inputStride;
             for (std::ptrdiff_t t = 0; t < n; ++t) g.x[t * lanes + k] = in[t * s.inputStride];
         }
@@ -398,11 +513,21 @@ bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCo
         }
         (anyInPlace ? inPlace : plain)(g, n);
         g.p += order > 0 ? n : 0;
+        for (std::ptrdiff_t k = 0; k + 4 <= lanes; k += 4) {
+            if (!Full(k)) continue;
+            const std::ptrdiff_t stride = jobs[job[k]].outputStride;
+            float* const to[4] = {jobs[job[k]].output + at[k] * stride, jobs[job[k + 1]].output + at[k + 1] * stride,
+                                  jobs[job[k + 2]].output + at[k + 2] * stride,
+                                  jobs[job[k + 3]].output + at[k + 3] * stride};
+            ScatterFour(g.out + k, lanes, to, stride, n);
+        }
         for (std::ptrdiff_t k = 0; k < lanes; ++k) {
             if (job[k] < 0) continue;
             const LaneJob& s = jobs[job[k]];
-            float* const out = s.output + at[k] * s.outputStride;
-            for (std::ptrdiff_t t = 0; t < n; ++t) out[t * s.outputStride] = g.out[t * lanes + k];
+            if (k + 4 > lanes || !Full(k - k % 4)) {
+                float* const out = s.output + at[k] * s.outputStride;
+                for (std::ptrdiff_t t = 0; t < n; ++t) out[t * s.outputStride] = g.out[t * lanes + k];
+            }
             if constexpr (Record) {
                 for (std::ptrdiff_t t = 0; t < n; ++t) {
                     s.bandPassOut[at[k] + t] = g.bandPassOut[t * lanes + k];

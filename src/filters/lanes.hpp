@@ -22,6 +22,13 @@
 
 #if VOSSFILTERS_LANES
 
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(VOSSFILTERS_NO_AVX)
+#define VOSSFILTERS_LANES_X86 1
+#include <immintrin.h>
+#else
+#define VOSSFILTERS_LANES_X86 0
+#endif
+
 
 namespace vossfilters {
 namespace lanes {
@@ -34,18 +41,30 @@ struct NativeOf<2> {
     typedef double Doubles __attribute__((vector_size(16)));
     typedef float Floats __attribute__((vector_size(8)));
     typedef std::int64_t Masks __attribute__((vector_size(16)));
+    // The same at any address of their elements.
+    typedef double LooseDoubles __attribute__((vector_size(16), aligned(8), may_alias));
+    typedef float LooseFloats __attribute__((vector_size(8), aligned(4), may_alias));
+    typedef std::int64_t LooseMasks __attribute__((vector_size(16), aligned(8), may_alias));
 };
 template <>
 struct NativeOf<4> {
     typedef double Doubles __attribute__((vector_size(32)));
     typedef float Floats __attribute__((vector_size(16)));
     typedef std::int64_t Masks __attribute__((vector_size(32)));
+    // The same at any address of their elements.
+    typedef double LooseDoubles __attribute__((vector_size(32), aligned(8), may_alias));
+    typedef float LooseFloats __attribute__((vector_size(16), aligned(4), may_alias));
+    typedef std::int64_t LooseMasks __attribute__((vector_size(32), aligned(8), may_alias));
 };
 template <>
 struct NativeOf<8> {
     typedef double Doubles __attribute__((vector_size(64)));
     typedef float Floats __attribute__((vector_size(32)));
     typedef std::int64_t Masks __attribute__((vector_size(64)));
+    // The same at any address of their elements.
+    typedef double LooseDoubles __attribute__((vector_size(64), aligned(8), may_alias));
+    typedef float LooseFloats __attribute__((vector_size(32), aligned(4), may_alias));
+    typedef std::int64_t LooseMasks __attribute__((vector_size(64), aligned(8), may_alias));
 };
 
 template <int W, int M>
@@ -53,6 +72,9 @@ struct Pack {
     using Doubles = typename NativeOf<W>::Doubles;
     using Floats = typename NativeOf<W>::Floats;
     using Masks = typename NativeOf<W>::Masks;
+    using LooseDoubles = typename NativeOf<W>::LooseDoubles;
+    using LooseFloats = typename NativeOf<W>::LooseFloats;
+    using LooseMasks = typename NativeOf<W>::LooseMasks;
     static constexpr int kWidth = W;
     static constexpr int kLanes = W * M;
 
@@ -91,25 +113,51 @@ inline Pack<W, M> operator*(double a, const Pack<W, M>& b) noexcept {
     return Pack<W, M>(a) * b;
 }
 
+// W floats widened exactly. GCC lowers a generic conversion for the
+// baseline's registers before it is inlined into a kernel built for wider
+// ones, so the wider paths widen with their own instructions (inlined into
+// their kernels, which are built for them).
+inline NativeOf<2>::Doubles Widen(NativeOf<2>::Floats f) noexcept {
+    return __builtin_convertvector(f, NativeOf<2>::Doubles);
+}
+#if VOSSFILTERS_LANES_X86
+__attribute__((target("avx"))) inline NativeOf<4>::Doubles Widen(NativeOf<4>::Floats f) noexcept {
+    return (NativeOf<4>::Doubles)_mm256_cvtps_pd((__m128)f);
+}
+__attribute__((target("avx512f"))) inline NativeOf<8>::Doubles Widen(NativeOf<8>::Floats f) noexcept {
+    return (NativeOf<8>::Doubles)_mm512_cvtps_pd((__m256)f);
+}
+#else
+inline NativeOf<4>::Doubles Widen(NativeOf<4>::Floats f) noexcept {
+    return __builtin_convertvector(f, NativeOf<4>::Doubles);
+}
+inline NativeOf<8>::Doubles Widen(NativeOf<8>::Floats f) noexcept {
+    return __builtin_convertvector(f, NativeOf<8>::Doubles);
+}
+#endif
+
 // kLanes doubles from p, lane k from p[k].
 template <typename P>
 inline P LoadPack(const double* p) noexcept {
     P r;
-    std::memcpy(&r, p, sizeof r);
+    for (int m = 0; m < P::kLanes / P::kWidth; ++m) {
+        r.v[m] = *reinterpret_cast<const typename P::LooseDoubles*>(p + m * P::kWidth);
+    }
     return r;
 }
 template <typename P>
 inline void StorePack(double* p, const P& x) noexcept {
-    std::memcpy(p, &x, sizeof x);
+    for (int m = 0; m < P::kLanes / P::kWidth; ++m) {
+        *reinterpret_cast<typename P::LooseDoubles*>(p + m * P::kWidth) = x.v[m];
+    }
 }
 // kLanes floats from p, each widened exactly.
 template <typename P>
 inline P LoadFloats(const float* p) noexcept {
     P r;
     for (int m = 0; m < P::kLanes / P::kWidth; ++m) {
-        typename P::Floats f;
-        std::memcpy(&f, p + m * P::kWidth, sizeof f);
-        r.v[m] = __builtin_convertvector(f, typename P::Doubles);
+        const typename P::Floats f = *reinterpret_cast<const typename P::LooseFloats*>(p + m * P::kWidth);
+        r.v[m] = Widen(f);
     }
     return r;
 }
@@ -119,14 +167,16 @@ template <typename P>
 inline void StoreFloats(float* p, const P& x, P& back) noexcept {
     for (int m = 0; m < P::kLanes / P::kWidth; ++m) {
         const typename P::Floats f = __builtin_convertvector(x.v[m], typename P::Floats);
-        std::memcpy(p + m * P::kWidth, &f, sizeof f);
-        back.v[m] = __builtin_convertvector(f, typename P::Doubles);
+        *reinterpret_cast<typename P::LooseFloats*>(p + m * P::kWidth) = f;
+        back.v[m] = Widen(f);
     }
 }
 template <typename P>
 inline void StoreFloats(float* p, const P& x) noexcept {
-    P back;
-    StoreFloats(p, x, back);
+    for (int m = 0; m < P::kLanes / P::kWidth; ++m) {
+        *reinterpret_cast<typename P::LooseFloats*>(p + m * P::kWidth) =
+            __builtin_convertvector(x.v[m], typename P::Floats);
+    }
 }
 
 // Lane k of `yes` where mask[k] has every bit set, else lane k of `no`.
@@ -137,7 +187,9 @@ struct LaneMask {
 template <typename P>
 inline LaneMask<P> LoadMask(const std::int64_t* p) noexcept {
     LaneMask<P> r;
-    std::memcpy(&r, p, sizeof r);
+    for (int m = 0; m < P::kLanes / P::kWidth; ++m) {
+        r.v[m] = *reinterpret_cast<const typename P::LooseMasks*>(p + m * P::kWidth);
+    }
     return r;
 }
 template <typename P>

@@ -62,14 +62,14 @@ VossFiltersStreamStatus Check(const VossFiltersCall& call) noexcept {
 #if VOSSFILTERS_LANES
 namespace lanes = vossfilters::lanes;
 
-// The lane group of a series, or 0 when it runs alone: Voss below predict -1
-// or above the lanes' longest order, and series with nothing but leading
-// zeros (cheaper alone).
+// The lane group of a series, or 0 when it runs alone: Voss below predict -1,
+// above the lanes' longest order or where lanes gain nothing, and series with
+// nothing but leading zeros (cheaper alone).
 int LaneKind(std::int32_t kind, std::int32_t predict, std::ptrdiff_t count) noexcept {
     int laneKind = lanes::kBandPassKind;
     if (kind == VOSSFILTERS_STREAM_VOSS) {
         const std::int64_t order = 3 * static_cast<std::int64_t>(predict);
-        if (order < 0 || order > lanes::kMaxLaneOrder) return 0;
+        if (order < 0 || order > lanes::kMaxLaneOrder || !lanes::LanesGain(order)) return 0;
         laneKind = lanes::VossKind(order);
     }
     return count > lanes::FirstStepped(laneKind) ? laneKind : 0;
