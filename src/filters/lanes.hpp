@@ -125,7 +125,9 @@ __attribute__((target("avx"))) inline NativeOf<4>::Doubles Widen(NativeOf<4>::Fl
     return (NativeOf<4>::Doubles)_mm256_cvtps_pd((__m128)f);
 }
 __attribute__((target("avx512f"))) inline NativeOf<8>::Doubles Widen(NativeOf<8>::Floats f) noexcept {
-    return (NativeOf<8>::Doubles)_mm512_cvtps_pd((__m256)f);
+    // (The zero-masked form: GCC 12 warns about the undefined merge operand of
+    // the plain one.)
+    return (NativeOf<8>::Doubles)_mm512_maskz_cvtps_pd(0xFF, (__m256)f);
 }
 #else
 inline NativeOf<4>::Doubles Widen(NativeOf<4>::Floats f) noexcept {
