@@ -319,6 +319,11 @@ inline void GatherFour(const float* const (&from)[4], std::ptrdiff_t stride, flo
     std::ptrdiff_t t = 0;
     if (stride == 1) {
 #if VOSSFILTERS_LANES_TRANSPOSE
+        // The next chunk's values on their way in meanwhile: the hardware's
+        // prefetchers follow fewer streams than a group reads and writes.
+        for (int r = 0; r < 4; ++r) {
+            for (std::ptrdiff_t ahead = 0; ahead < kChunk; ahead += 16) __builtin_prefetch(from[r] + n + ahead);
+        }
         for (; t + 4 <= n; t += 4) {
             __m128 r0 = _mm_loadu_ps(from[0] + t), r1 = _mm_loadu_ps(from[1] + t);
             __m128 r2 = _mm_loadu_ps(from[2] + t), r3 = _mm_loadu_ps(from[3] + t);
@@ -342,6 +347,9 @@ inline void ScatterFour(const float* x, std::ptrdiff_t lanes, float* const (&to)
     std::ptrdiff_t t = 0;
     if (stride == 1) {
 #if VOSSFILTERS_LANES_TRANSPOSE
+        for (int r = 0; r < 4; ++r) {
+            for (std::ptrdiff_t ahead = 0; ahead < kChunk; ahead += 16) __builtin_prefetch(to[r] + n + ahead, 1);
+        }
         for (; t + 4 <= n; t += 4) {
             __m128 r0 = _mm_loadu_ps(x + t * lanes), r1 = _mm_loadu_ps(x + (t + 1) * lanes);
             __m128 r2 = _mm_loadu_ps(x + (t + 2) * lanes), r3 = _mm_loadu_ps(x + (t + 3) * lanes);
@@ -490,10 +498,12 @@ bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCo
             if (left < n) n = left;
             anyInPlace = anyInPlace || g.inPlace[k] != 0;
         }
+        bool full[kMaxLanes / 4 + 1];
+        for (std::ptrdiff_t k = 0; k < lanes; k += 4) full[k / 4] = Full(k);
         for (std::ptrdiff_t k = 0; k < lanes; ++k) {
             if (job[k] < 0) continue;
             const LaneJob& s = jobs[job[k]];
-            if (k % 4 == 0 && k + 4 <= lanes && Full(k)) {
+            if (k % 4 == 0 && full[k / 4]) {
                 const std::ptrdiff_t stride = s.inputStride;
                 const float* const from[4] = {s.input + at[k] * stride, jobs[job[k + 1]].input + at[k + 1] * stride,
                                               jobs[job[k + 2]].input + at[k + 2] * stride,
@@ -514,7 +524,7 @@ bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCo
         (anyInPlace ? inPlace : plain)(g, n);
         g.p += order > 0 ? n : 0;
         for (std::ptrdiff_t k = 0; k + 4 <= lanes; k += 4) {
-            if (!Full(k)) continue;
+            if (!full[k / 4]) continue;
             const std::ptrdiff_t stride = jobs[job[k]].outputStride;
             float* const to[4] = {jobs[job[k]].output + at[k] * stride, jobs[job[k + 1]].output + at[k + 1] * stride,
                                   jobs[job[k + 2]].output + at[k + 2] * stride,
@@ -524,7 +534,7 @@ bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCo
         for (std::ptrdiff_t k = 0; k < lanes; ++k) {
             if (job[k] < 0) continue;
             const LaneJob& s = jobs[job[k]];
-            if (k + 4 > lanes || !Full(k - k % 4)) {
+            if (!full[k / 4]) {
                 float* const out = s.output + at[k] * s.outputStride;
                 for (std::ptrdiff_t t = 0; t < n; ++t) out[t * s.outputStride] = g.out[t * lanes + k];
             }

@@ -45,6 +45,7 @@ struct NativeOf<2> {
     typedef double LooseDoubles __attribute__((vector_size(16), aligned(8), may_alias));
     typedef float LooseFloats __attribute__((vector_size(8), aligned(4), may_alias));
     typedef std::int64_t LooseMasks __attribute__((vector_size(16), aligned(8), may_alias));
+    static Doubles Splat(double s) noexcept { return Doubles{s, s}; }
 };
 template <>
 struct NativeOf<4> {
@@ -55,6 +56,7 @@ struct NativeOf<4> {
     typedef double LooseDoubles __attribute__((vector_size(32), aligned(8), may_alias));
     typedef float LooseFloats __attribute__((vector_size(16), aligned(4), may_alias));
     typedef std::int64_t LooseMasks __attribute__((vector_size(32), aligned(8), may_alias));
+    static Doubles Splat(double s) noexcept;
 };
 template <>
 struct NativeOf<8> {
@@ -65,6 +67,7 @@ struct NativeOf<8> {
     typedef double LooseDoubles __attribute__((vector_size(64), aligned(8), may_alias));
     typedef float LooseFloats __attribute__((vector_size(32), aligned(4), may_alias));
     typedef std::int64_t LooseMasks __attribute__((vector_size(64), aligned(8), may_alias));
+    static Doubles Splat(double s) noexcept;
 };
 
 template <int W, int M>
@@ -83,8 +86,9 @@ struct Pack {
     Pack() noexcept = default;
     // Every lane s.
     explicit Pack(double s) noexcept {
-        Doubles n;
-        for (int w = 0; w < W; ++w) n[w] = s;
+        // (Each path's own broadcast: GCC lowers a generic one for the
+        // baseline's registers, building a wide vector in memory.)
+        const Doubles n = NativeOf<W>::Splat(s);
         for (int m = 0; m < M; ++m) v[m] = n;
     }
 };
@@ -136,6 +140,19 @@ inline NativeOf<4>::Doubles Widen(NativeOf<4>::Floats f) noexcept {
 inline NativeOf<8>::Doubles Widen(NativeOf<8>::Floats f) noexcept {
     return __builtin_convertvector(f, NativeOf<8>::Doubles);
 }
+#endif
+
+// s in every lane, likewise with each wider path's own instruction.
+#if VOSSFILTERS_LANES_X86
+__attribute__((target("avx"))) inline NativeOf<4>::Doubles NativeOf<4>::Splat(double s) noexcept {
+    return (Doubles)_mm256_set1_pd(s);
+}
+__attribute__((target("avx512f"))) inline NativeOf<8>::Doubles NativeOf<8>::Splat(double s) noexcept {
+    return (Doubles)_mm512_set1_pd(s);
+}
+#else
+inline NativeOf<4>::Doubles NativeOf<4>::Splat(double s) noexcept { return Doubles{s, s, s, s}; }
+inline NativeOf<8>::Doubles NativeOf<8>::Splat(double s) noexcept { return Doubles{s, s, s, s, s, s, s, s}; }
 #endif
 
 // kLanes doubles from p, lane k from p[k].
