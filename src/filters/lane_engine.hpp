@@ -77,7 +77,10 @@ inline constexpr std::int64_t kMaxLaneOrder = 3 * 128;
 // of 32-bit x86 hold two vectors' state.
 // Long orders, whose index waits on its own sum's adds (one chain of order
 // - 1 adds a lane), take twice as many where the registers hold them.
-#if defined(__i386__)
+// WebAssembly: two vectors always, and no kernels of their own for orders 6
+// and 9, so that the module stays small (every kernel is a function of its
+// own there).
+#if defined(__i386__) || defined(__wasm__)
 inline constexpr int kMaxVectors = 2;
 inline constexpr int kLongVectors = 2;
 #else
@@ -85,6 +88,13 @@ inline constexpr int kMaxVectors = 4;
 inline constexpr int kLongVectors = 8;
 #endif
 inline constexpr std::ptrdiff_t kLongOrder = 24;
+#if defined(__wasm__)
+inline constexpr int kMinVectors = kMaxVectors;
+inline constexpr bool kKernelsOf6And9 = false;
+#else
+inline constexpr int kMinVectors = 1;
+inline constexpr bool kKernelsOf6And9 = true;
+#endif
 
 // One series of a group. input[i * inputStride] is value i (strides in
 // floats); its output likewise. bandPassOut and valueOut, when the group
@@ -287,7 +297,11 @@ ChunkFn ChunkOfKind(LanePath path, int vectors, bool inPlace) noexcept {
             return inPlace ? &ChunkAvx512<V, Kind, true, Record> : &ChunkAvx512<V, Kind, false, Record>;
 #endif
         default:
-            if (vectors == 1) return inPlace ? &ChunkSse2<1, Kind, true, Record> : &ChunkSse2<1, Kind, false, Record>;
+            if constexpr (kMinVectors == 1) {
+                if (vectors == 1) {
+                    return inPlace ? &ChunkSse2<1, Kind, true, Record> : &ChunkSse2<1, Kind, false, Record>;
+                }
+            }
             return inPlace ? &ChunkSse2<V, Kind, true, Record> : &ChunkSse2<V, Kind, false, Record>;
     }
 }
@@ -298,8 +312,12 @@ ChunkFn ChunkFor(LanePath path, int vectors, int kind, bool inPlace) noexcept {
         case kBandPassKind: return ChunkOfKind<kBandPassKind, Record>(path, vectors, inPlace);
         case kPredict0Kind: return ChunkOfKind<kPredict0Kind, Record>(path, vectors, inPlace);
         case 3: return ChunkOfKind<3, Record>(path, vectors, inPlace);
-        case 6: return ChunkOfKind<6, Record>(path, vectors, inPlace);
-        case 9: return ChunkOfKind<9, Record>(path, vectors, inPlace);
+        case 6:
+            if constexpr (kKernelsOf6And9) return ChunkOfKind<6, Record>(path, vectors, inPlace);
+            return ChunkOfKind<kAnyOrderKind, Record>(path, vectors, inPlace);
+        case 9:
+            if constexpr (kKernelsOf6And9) return ChunkOfKind<9, Record>(path, vectors, inPlace);
+            return ChunkOfKind<kAnyOrderKind, Record>(path, vectors, inPlace);
         default: return ChunkOfKind<kAnyOrderKind, Record>(path, vectors, inPlace);
     }
 }
@@ -398,7 +416,7 @@ bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCo
     if (!PathUsable(path)) path = LanePath::kSse2;
     const int width = PathWidth(path);
     const std::ptrdiff_t order = kind > 0 ? kind : 0;
-    int vectors = 1;
+    int vectors = kMinVectors;
     if (order >= kLongOrder && jobCount > width * kLongVectors / 2) {
         vectors = kLongVectors;
     } else if (jobCount > width * kMaxVectors / 2) {
