@@ -194,7 +194,8 @@ TEST_P(KernelDoubles, LanesHoldEveryValueBitForBit) {
         std::vector<std::int32_t> periods;
         for (std::size_t k = 0; k < 3; ++k) {
             LaneSeries s;
-            s.input.assign(kWalk + k, kWalk + k + n);
+            s.input = k == 0 ? std::vector<float>(kWalk, kWalk + n)
+                             : testing_series::RandomWalk(n, static_cast<std::uint32_t>(k));
             s.inPlace = k == 0 ? c.inPlace : k == 2;
             series.push_back(s);
             periods.push_back(k == 0 ? c.period : c.period + 3 * static_cast<std::int32_t>(k));
