@@ -90,7 +90,9 @@ struct Pending {
 VOSSFILTERS_NOINLINE void RunChecked(VossFiltersCall* calls, std::int32_t callCount) noexcept {
 #if VOSSFILTERS_LANES
     const auto n = static_cast<std::size_t>(callCount);
-    void* const memory = std::malloc(n * (sizeof(Pending) + sizeof(lanes::LaneJob)));
+    // (On 32-bit targets the bytes of 2^31 calls are not a size.)
+    constexpr std::size_t perCall = sizeof(Pending) + sizeof(lanes::LaneJob);
+    void* const memory = n <= SIZE_MAX / perCall ? std::malloc(n * perCall) : nullptr;
     if (memory != nullptr) {
         auto* const jobs = static_cast<lanes::LaneJob*>(memory);
         auto* const pending = reinterpret_cast<Pending*>(jobs + n);
@@ -178,7 +180,9 @@ VOSSFILTERS_NOINLINE bool RunStridedLanes(std::int32_t kind, std::int32_t period
 #if VOSSFILTERS_LANES
     const int laneKind = LaneKind(kind, predict, count);
     if (laneKind == 0 || series < 2) return false;
-    auto* const jobs = static_cast<lanes::LaneJob*>(std::malloc(static_cast<std::size_t>(series) * sizeof(lanes::LaneJob)));
+    const auto n = static_cast<std::size_t>(series);
+    if (n > SIZE_MAX / sizeof(lanes::LaneJob)) return false;
+    auto* const jobs = static_cast<lanes::LaneJob*>(std::malloc(n * sizeof(lanes::LaneJob)));
     if (jobs == nullptr) return false;
     for (std::int32_t s = 0; s < series; ++s) {
         jobs[s] = lanes::LaneJob{input + s * inputSeriesStride, inputTimeStride, output + s * outputSeriesStride,
