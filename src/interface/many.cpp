@@ -153,6 +153,7 @@ VOSSFILTERS_NOINLINE VossFiltersStreamStatus RunStridedAlone(std::int32_t kind, 
     const bool inPlace = input == output && inputTimeStride == outputTimeStride &&
                          inputSeriesStride == outputSeriesStride;
     const auto n = static_cast<std::size_t>(count);
+    if (n > SIZE_MAX / (2 * sizeof(float))) return VOSSFILTERS_STREAM_ERROR_TOO_LARGE;
     float* const buffer = static_cast<float*>(std::malloc(2 * n * sizeof(float)));
     if (buffer == nullptr) return VOSSFILTERS_STREAM_ERROR_NO_MEMORY;
     float* const filtered = inPlace ? buffer : buffer + n;
