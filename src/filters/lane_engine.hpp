@@ -19,10 +19,10 @@
 // kChunk indices: each chunk's inputs are gathered into a block of floats
 // laid out index by index, lane by lane, the kernel runs the chunk, and its
 // floats are scattered to the outputs. A chunk reads its inputs before any of
-// its outputs is written, and the kernel keeps the two inputs the next steps
-// read in registers, as the values the array holds at that time: in place,
-// the outputs that replaced them (rounded and widened), so step i reads
-// input[i - 2] after output[i - 2] was written, as the batch call does.
+// its outputs is written, and its rows hold each input as the array holds it
+// when a later step reads it: in place, the output that replaced it, so step
+// i reads input[i - 2] after output[i - 2] was written, as the batch call
+// does. Two rows before the chunk's carry the previous chunk's last two.
 #ifndef VOSSFILTERS_FILTERS_LANE_ENGINE_HPP
 #define VOSSFILTERS_FILTERS_LANE_ENGINE_HPP
 
@@ -118,8 +118,6 @@ struct GroupMemory {
     double* feedback2;
     double* bandPass1;
     double* bandPass2;
-    double* read1;  // what the next step reads as input[i - 1]
-    double* read2;  // and as input[i - 2]
     double* voss1;  // voss[i - 1]
     std::int64_t* inPlace;  // all bits set where the lane's input is its output
     double* weights;
@@ -128,30 +126,31 @@ struct GroupMemory {
     std::ptrdiff_t p;         // the slot of the chunk's first index
     std::ptrdiff_t order;
     double gain;
-    float* x;    // kChunk x kLanes inputs
+    float* x;    // kChunk x kLanes inputs, after two rows of what the
+                 // chunk's first steps read as input[i - 2] and input[i - 1]
     float* out;  // kChunk x kLanes outputs
     double* bandPassOut;  // recording: kChunk x kLanes each
     double* valueOut;
 };
 
-// The kernels' input and sink: step t of a chunk reads x[t] and the value
-// kept as input[t - 2]; the sink rounds the value to out[t] (and records),
-// then keeps what the array now holds at index t for the step after next.
+// The kernels' input and sink: step t of a chunk reads rows t and t - 2 of
+// x; the sink rounds the value to out[t] (and records), and in place puts
+// into row t what the array now holds at that index, for the step after
+// next.
 template <typename P, bool InPlace, bool Record>
 struct LaneIo {
-    const float* x;
+    float* x;
     float* out;
     double* bandPassOut;
     double* valueOut;
-    P current;  // x[t], widened
-    P read1, read2;
+    P current;  // row t, widened
     LaneMask<P> inPlace;
 };
 
 template <typename P, bool InPlace, bool Record>
 inline P InputDifference(LaneIo<P, InPlace, Record>* const& io, std::ptrdiff_t t) noexcept {
     io->current = LoadFloats<P>(io->x + t * P::kLanes);
-    return io->current - io->read2;
+    return io->current - LoadFloats<P>(io->x + (t - 2) * P::kLanes);
 }
 
 template <typename P, bool InPlace, bool Record>
@@ -162,14 +161,12 @@ struct LaneSink {
             StorePack(io->bandPassOut + t * P::kLanes, bandPass);
             StorePack(io->valueOut + t * P::kLanes, value);
         }
-        io->read2 = io->read1;
         if constexpr (InPlace) {
             P back;
             StoreFloats(io->out + t * P::kLanes, value, back);
-            io->read1 = Select(io->inPlace, back, io->current);
+            StoreFloats(io->x + t * P::kLanes, Select(io->inPlace, back, io->current));
         } else {
             StoreFloats(io->out + t * P::kLanes, value);
-            io->read1 = io->current;
         }
     }
 };
@@ -181,8 +178,7 @@ inline void RunChunk(GroupMemory& g, std::ptrdiff_t n) noexcept {
     using Io = LaneIo<P, InPlace, Record>;
     BasicBandPassStep<P> step(LoadPack<P>(g.inputGain), LoadPack<P>(g.feedback1), LoadPack<P>(g.feedback2),
                               LoadPack<P>(g.bandPass1), LoadPack<P>(g.bandPass2));
-    Io io{g.x, g.out, g.bandPassOut, g.valueOut, P(0.0), LoadPack<P>(g.read1), LoadPack<P>(g.read2),
-          LoadMask<P>(g.inPlace)};
+    Io io{g.x, g.out, g.bandPassOut, g.valueOut, P(0.0), LoadMask<P>(g.inPlace)};
     Io* const input = &io;
     const LaneSink<P, InPlace, Record> sink{&io};
     if constexpr (Kind == kBandPassKind) {
@@ -204,8 +200,6 @@ inline void RunChunk(GroupMemory& g, std::ptrdiff_t n) noexcept {
     }
     StorePack(g.bandPass1, step.bandPass1());
     StorePack(g.bandPass2, step.bandPass2());
-    StorePack(g.read1, io.read1);
-    StorePack(g.read2, io.read2);
 }
 
 using ChunkFn = void (*)(GroupMemory&, std::ptrdiff_t) noexcept;
@@ -429,10 +423,10 @@ bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCo
 
     // One block, 64-byte aligned: the fields, the weights, the window, the
     // chunk's floats and, recording, its doubles.
-    constexpr std::ptrdiff_t kFields = 9;
+    constexpr std::ptrdiff_t kFields = 7;
     const std::ptrdiff_t weightDoubles = (order + 7) / 8 * 8;
     const std::ptrdiff_t doubles = kFields * lanes + weightDoubles + capacity * lanes +
-                                   kChunk * lanes /* the floats, two to a double */ +
+                                   (kChunk + 1) * lanes /* 2 kChunk + 2 rows of floats */ +
                                    (Record ? 2 * kChunk * lanes : 0);
     void* const block = std::malloc(static_cast<std::size_t>(doubles) * sizeof(double) + 64);
     if (block == nullptr) return false;
@@ -440,7 +434,7 @@ bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCo
     std::memset(base, 0, static_cast<std::size_t>(doubles) * sizeof(double));
     GroupMemory g;
     double** const fields[] = {&g.inputGain, &g.feedback1, &g.feedback2, &g.bandPass1, &g.bandPass2,
-                               &g.read1,     &g.read2,     &g.voss1};
+                               &g.voss1};
     for (double** field : fields) {
         *field = base;
         base += lanes;
@@ -455,9 +449,9 @@ bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCo
     g.p = order;
     g.order = order;
     g.gain = (static_cast<double>(order) + 3.0) / 2.0;
-    g.x = reinterpret_cast<float*>(base);
+    g.x = reinterpret_cast<float*>(base) + 2 * lanes;
     g.out = g.x + kChunk * lanes;
-    base += kChunk * lanes;
+    base += (kChunk + 1) * lanes;
     g.bandPassOut = Record ? base : nullptr;
     g.valueOut = Record ? base + kChunk * lanes : nullptr;
     for (std::ptrdiff_t j = 0; j < order; ++j) {
@@ -499,8 +493,8 @@ bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCo
                 g.feedback2[k] = step.feedback2();
                 g.bandPass1[k] = g.bandPass2[k] = g.voss1[k] = 0.0;
                 // Read after the zeros are written: in place, those zeros.
-                g.read2[k] = static_cast<double>(s.input[(first - 2) * s.inputStride]);
-                g.read1[k] = static_cast<double>(s.input[(first - 1) * s.inputStride]);
+                g.x[-2 * lanes + k] = s.input[(first - 2) * s.inputStride];
+                g.x[-lanes + k] = s.input[(first - 1) * s.inputStride];
                 g.inPlace[k] = s.input == s.output && s.inputStride == s.outputStride ? -1 : 0;
                 for (std::ptrdiff_t slot = g.p - order; slot < g.p; ++slot) g.window[slot * lanes + k] = 0.0;
             }
@@ -540,6 +534,9 @@ bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCo
             g.p = order;
         }
         (anyInPlace ? inPlace : plain)(g, n);
+        // The chunk's last two rows are what the next chunk's first steps
+        // read as input[i - 2] and input[i - 1].
+        std::memmove(g.x - 2 * lanes, g.x + (n - 2) * lanes, static_cast<std::size_t>(2 * lanes) * sizeof(float));
         g.p += order > 0 ? n : 0;
         for (std::ptrdiff_t k = 0; k + 4 <= lanes; k += 4) {
             if (!full[k / 4]) continue;
@@ -567,9 +564,9 @@ bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCo
                 // Done: the lane runs zeros until it takes another series.
                 job[k] = -1;
                 g.inputGain[k] = g.feedback1[k] = g.feedback2[k] = 0.0;
-                g.bandPass1[k] = g.bandPass2[k] = g.read1[k] = g.read2[k] = g.voss1[k] = 0.0;
+                g.bandPass1[k] = g.bandPass2[k] = g.voss1[k] = 0.0;
                 g.inPlace[k] = 0;
-                for (std::ptrdiff_t t = 0; t < kChunk; ++t) g.x[t * lanes + k] = 0.0f;
+                for (std::ptrdiff_t t = -2; t < kChunk; ++t) g.x[t * lanes + k] = 0.0f;
                 for (std::ptrdiff_t slot = 0; slot < capacity; ++slot) g.window[slot * lanes + k] = 0.0;
             }
         }
