@@ -73,23 +73,29 @@ inline constexpr int kMaxLanes = 64;
 inline constexpr std::int64_t kMaxLaneOrder = 3 * 128;
 
 // Vectors per group: several, so that one vector's wait on its recursion is
-// another's work, and fewer where a group is small. The 8 vector registers
-// of 32-bit x86 hold two vectors' state.
-// Long orders, whose index waits on its own sum's adds (one chain of order
-// - 1 adds a lane), take twice as many where the registers hold them.
-// WebAssembly: two vectors always, and no kernels of their own for orders 6
-// and 9, so that the module stays small (every kernel is a function of its
-// own there).
+// another's work (`many`), and fewer where a group is small (one). Long
+// orders, whose index waits on its own sum's adds (one chain of order - 1
+// adds a lane), take more where the registers hold them (`longOrders`, from
+// kLongOrder). The 8 vector registers of 32-bit x86 hold two vectors' state.
+struct PathVectors {
+    int many, longOrders;
+};
+#ifndef VOSSFILTERS_LANE_VECTORS
 #if defined(__i386__) || defined(__wasm__)
-inline constexpr int kMaxVectors = 2;
-inline constexpr int kLongVectors = 2;
+#define VOSSFILTERS_LANE_VECTORS {2, 2}, {2, 2}, {2, 2}
 #else
-inline constexpr int kMaxVectors = 4;
-inline constexpr int kLongVectors = 8;
+#define VOSSFILTERS_LANE_VECTORS {4, 8}, {4, 8}, {4, 8}
 #endif
+#endif
+inline constexpr PathVectors kPathVectors[3] = {VOSSFILTERS_LANE_VECTORS};
+inline constexpr PathVectors kSse2Vectors = kPathVectors[0], kAvxVectors = kPathVectors[1],
+                             kAvx512Vectors = kPathVectors[2];
 inline constexpr std::ptrdiff_t kLongOrder = 24;
 #if defined(__wasm__)
-inline constexpr int kMinVectors = kMaxVectors;
+// WebAssembly: no kernels of one vector, nor of their own for orders 6 and
+// 9, so that the module stays small (every kernel is a function of its own
+// there).
+inline constexpr int kMinVectors = kSse2Vectors.many;
 inline constexpr bool kKernelsOf6And9 = false;
 #else
 inline constexpr int kMinVectors = 1;
@@ -258,45 +264,54 @@ inline LanePath BestPath() noexcept {
     return LanePath::kSse2;
 }
 
-template <int Kind, bool Record>
-ChunkFn ChunkOfKind(LanePath path, int vectors, bool inPlace) noexcept {
-    if constexpr (Kind == kAnyOrderKind && kLongVectors != kMaxVectors) {
-        if (vectors == kLongVectors) {
-            constexpr int V = kLongVectors;
-            switch (path) {
+// Each path's kernels by vectors, kind, in place and recording.
+struct Sse2Kernels {
+    template <int M, int Kind, bool InPlace, bool Record>
+    static constexpr ChunkFn kFn = &ChunkSse2<M, Kind, InPlace, Record>;
+};
 #if VOSSFILTERS_AVX
-                case LanePath::kAvx:
-                    return inPlace ? &ChunkAvx<V, Kind, true, Record> : &ChunkAvx<V, Kind, false, Record>;
+struct AvxKernels {
+    template <int M, int Kind, bool InPlace, bool Record>
+    static constexpr ChunkFn kFn = &ChunkAvx<M, Kind, InPlace, Record>;
+};
 #endif
 #if VOSSFILTERS_LANES_AVX512
-                case LanePath::kAvx512:
-                    return inPlace ? &ChunkAvx512<V, Kind, true, Record> : &ChunkAvx512<V, Kind, false, Record>;
+struct Avx512Kernels {
+    template <int M, int Kind, bool InPlace, bool Record>
+    static constexpr ChunkFn kFn = &ChunkAvx512<M, Kind, InPlace, Record>;
+};
 #endif
-                default: return inPlace ? &ChunkSse2<V, Kind, true, Record> : &ChunkSse2<V, Kind, false, Record>;
-            }
+
+template <typename Kernels, int Many, int Long, int Kind, bool Record>
+ChunkFn PickChunk(int vectors, bool inPlace) noexcept {
+    if constexpr (Kind == kAnyOrderKind && Long != Many) {
+        if (vectors == Long) {
+            return inPlace ? Kernels::template kFn<Long, Kind, true, Record>
+                           : Kernels::template kFn<Long, Kind, false, Record>;
         }
     }
-    constexpr int V = kMaxVectors;
+    if constexpr (kMinVectors == 1) {
+        if (vectors == 1) {
+            return inPlace ? Kernels::template kFn<1, Kind, true, Record> : Kernels::template kFn<1, Kind, false, Record>;
+        }
+    }
+    return inPlace ? Kernels::template kFn<Many, Kind, true, Record> : Kernels::template kFn<Many, Kind, false, Record>;
+}
+
+template <int Kind, bool Record>
+ChunkFn ChunkOfKind(LanePath path, int vectors, bool inPlace) noexcept {
     switch (path) {
 #if VOSSFILTERS_AVX
         case LanePath::kAvx:
-            if (vectors == 1) return inPlace ? &ChunkAvx<1, Kind, true, Record> : &ChunkAvx<1, Kind, false, Record>;
-            return inPlace ? &ChunkAvx<V, Kind, true, Record> : &ChunkAvx<V, Kind, false, Record>;
+            return PickChunk<AvxKernels, kAvxVectors.many, kAvxVectors.longOrders, Kind, Record>(vectors, inPlace);
 #endif
 #if VOSSFILTERS_LANES_AVX512
         case LanePath::kAvx512:
-            if (vectors == 1) {
-                return inPlace ? &ChunkAvx512<1, Kind, true, Record> : &ChunkAvx512<1, Kind, false, Record>;
-            }
-            return inPlace ? &ChunkAvx512<V, Kind, true, Record> : &ChunkAvx512<V, Kind, false, Record>;
+            return PickChunk<Avx512Kernels, kAvx512Vectors.many, kAvx512Vectors.longOrders, Kind, Record>(vectors,
+                                                                                                      inPlace);
 #endif
         default:
-            if constexpr (kMinVectors == 1) {
-                if (vectors == 1) {
-                    return inPlace ? &ChunkSse2<1, Kind, true, Record> : &ChunkSse2<1, Kind, false, Record>;
-                }
-            }
-            return inPlace ? &ChunkSse2<V, Kind, true, Record> : &ChunkSse2<V, Kind, false, Record>;
+            return PickChunk<Sse2Kernels, kSse2Vectors.many, kSse2Vectors.longOrders, Kind, Record>(vectors, inPlace);
     }
 }
 
@@ -380,13 +395,19 @@ inline void ScatterFour(const float* x, std::ptrdiff_t lanes, float* const (&to)
     }
 }
 
-// Whether a Voss order gains from lanes on the best path here: with SSE2's
-// two lanes alone, the blocks of one series, which share each term's weight
+// Whether a Voss order gains from lanes on the best path here. With SSE2's
+// two lanes alone the blocks of one series, which share each term's weight
 // and window values between indices, are as fast from predict 6 on (64
-// series of 10,000 values, predict 10: 0.89 times the single series' rate in
-// lanes).
+// series of 10,000 values, predict 10: 0.75 to 0.89 times the single
+// series' rate in lanes); so are AVX's four on 32-bit x86 from predict 16
+// (predict 30: 0.86).
 inline bool LanesGain(std::int64_t order) noexcept {
-    return order < 18 || BestPath() != LanePath::kSse2;
+    const LanePath best = BestPath();
+    if (best == LanePath::kSse2) return order < 18;
+#if defined(__i386__)
+    if (best == LanePath::kAvx) return order < 48;
+#endif
+    return true;
 }
 
 // The kind of a Voss group of order 3 * predict >= 0.
@@ -410,11 +431,14 @@ bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCo
     if (!PathUsable(path)) path = LanePath::kSse2;
     const int width = PathWidth(path);
     const std::ptrdiff_t order = kind > 0 ? kind : 0;
+    const PathVectors v = path == LanePath::kAvx512 ? kAvx512Vectors
+                          : path == LanePath::kAvx  ? kAvxVectors
+                                                    : kSse2Vectors;
     int vectors = kMinVectors;
-    if (order >= kLongOrder && jobCount > width * kLongVectors / 2) {
-        vectors = kLongVectors;
-    } else if (jobCount > width * kMaxVectors / 2) {
-        vectors = kMaxVectors;
+    if (order >= kLongOrder && jobCount > width * v.longOrders / 2) {
+        vectors = v.longOrders;
+    } else if (jobCount > width * v.many / 2) {
+        vectors = v.many;
     }
     const std::ptrdiff_t lanes = width * vectors;
     const std::ptrdiff_t first = FirstStepped(kind);
