@@ -22,7 +22,11 @@
 
 #if VOSSFILTERS_LANES
 
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(VOSSFILTERS_NO_AVX)
+// GCC: the wider paths' own instructions where its generic vector code
+// would be lowered for the baseline's registers (Widen, Splat). Clang lowers
+// after inlining, and refuses wide vectors passed to a function of another
+// target, so it takes the generic code.
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(VOSSFILTERS_NO_AVX) && !defined(__clang__)
 #define VOSSFILTERS_LANES_X86 1
 #include <immintrin.h>
 #else
