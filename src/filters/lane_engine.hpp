@@ -398,16 +398,10 @@ inline void ScatterFour(const float* x, std::ptrdiff_t lanes, float* const (&to)
 // Whether a Voss order gains from lanes on the best path here. With SSE2's
 // two lanes alone the blocks of one series, which share each term's weight
 // and window values between indices, are as fast from predict 6 on (64
-// series of 10,000 values, predict 10: 0.75 to 0.89 times the single
-// series' rate in lanes); so are AVX's four on 32-bit x86 from predict 16
-// (predict 30: 0.86).
+// series of 10,000 values, predict 10: 0.70 to 0.89 times the single
+// series' rate in lanes, on x86-64 and 32-bit x86).
 inline bool LanesGain(std::int64_t order) noexcept {
-    const LanePath best = BestPath();
-    if (best == LanePath::kSse2) return order < 18;
-#if defined(__i386__)
-    if (best == LanePath::kAvx) return order < 48;
-#endif
-    return true;
+    return order < 18 || BestPath() != LanePath::kSse2;
 }
 
 // The kind of a Voss group of order 3 * predict >= 0.
