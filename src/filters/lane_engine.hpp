@@ -41,7 +41,6 @@
 #include <xmmintrin.h>
 #endif
 
-
 // x86 paths beyond the baseline's, each compiled for its own instruction set
 // and taken when the processor and the system run it.
 #if VOSSFILTERS_AVX

@@ -33,7 +33,6 @@
 #define VOSSFILTERS_LANES_X86 0
 #endif
 
-
 namespace vossfilters {
 namespace lanes {
 
