@@ -345,11 +345,6 @@ inline void GatherFour(const float* const (&from)[4], std::ptrdiff_t stride, flo
     std::ptrdiff_t t = 0;
     if (stride == 1) {
 #if VOSSFILTERS_LANES_TRANSPOSE
-        // The next chunk's values on their way in meanwhile: the hardware's
-        // prefetchers follow fewer streams than a group reads and writes.
-        for (int r = 0; r < 4; ++r) {
-            for (std::ptrdiff_t ahead = 0; ahead < kChunk; ahead += 16) __builtin_prefetch(from[r] + n + ahead);
-        }
         for (; t + 4 <= n; t += 4) {
             __m128 r0 = _mm_loadu_ps(from[0] + t), r1 = _mm_loadu_ps(from[1] + t);
             __m128 r2 = _mm_loadu_ps(from[2] + t), r3 = _mm_loadu_ps(from[3] + t);
@@ -373,9 +368,6 @@ inline void ScatterFour(const float* x, std::ptrdiff_t lanes, float* const (&to)
     std::ptrdiff_t t = 0;
     if (stride == 1) {
 #if VOSSFILTERS_LANES_TRANSPOSE
-        for (int r = 0; r < 4; ++r) {
-            for (std::ptrdiff_t ahead = 0; ahead < kChunk; ahead += 16) __builtin_prefetch(to[r] + n + ahead, 1);
-        }
         for (; t + 4 <= n; t += 4) {
             __m128 r0 = _mm_loadu_ps(x + t * lanes), r1 = _mm_loadu_ps(x + (t + 1) * lanes);
             __m128 r2 = _mm_loadu_ps(x + (t + 2) * lanes), r3 = _mm_loadu_ps(x + (t + 3) * lanes);
