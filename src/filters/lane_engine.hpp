@@ -92,13 +92,16 @@ inline constexpr PathVectors kSse2Vectors = kPathVectors[0], kAvxVectors = kPath
 inline constexpr std::ptrdiff_t kLongOrder = 24;
 #if defined(__wasm__)
 // WebAssembly: no kernels of one vector, nor of their own for orders 6 and
-// 9, so that the module stays small (every kernel is a function of its own
-// there).
+// 9, nor for groups with no series in place (the in-place kernels run them,
+// with no lane's mask set), so that the module stays small (every kernel is
+// a function of its own there).
 inline constexpr int kMinVectors = kSse2Vectors.many;
 inline constexpr bool kKernelsOf6And9 = false;
+inline constexpr bool kKernelsNotInPlace = false;
 #else
 inline constexpr int kMinVectors = 1;
 inline constexpr bool kKernelsOf6And9 = true;
+inline constexpr bool kKernelsNotInPlace = true;
 #endif
 
 // One series of a group. input[i * inputStride] is value i (strides in
@@ -281,20 +284,23 @@ struct Avx512Kernels {
 };
 #endif
 
+template <typename Kernels, int M, int Kind, bool Record>
+ChunkFn Variant(bool inPlace) noexcept {
+    if constexpr (kKernelsNotInPlace) {
+        if (!inPlace) return Kernels::template kFn<M, Kind, false, Record>;
+    }
+    return Kernels::template kFn<M, Kind, true, Record>;
+}
+
 template <typename Kernels, int Many, int Long, int Kind, bool Record>
 ChunkFn PickChunk(int vectors, bool inPlace) noexcept {
     if constexpr (Kind == kAnyOrderKind && Long != Many) {
-        if (vectors == Long) {
-            return inPlace ? Kernels::template kFn<Long, Kind, true, Record>
-                           : Kernels::template kFn<Long, Kind, false, Record>;
-        }
+        if (vectors == Long) return Variant<Kernels, Long, Kind, Record>(inPlace);
     }
     if constexpr (kMinVectors == 1) {
-        if (vectors == 1) {
-            return inPlace ? Kernels::template kFn<1, Kind, true, Record> : Kernels::template kFn<1, Kind, false, Record>;
-        }
+        if (vectors == 1) return Variant<Kernels, 1, Kind, Record>(inPlace);
     }
-    return inPlace ? Kernels::template kFn<Many, Kind, true, Record> : Kernels::template kFn<Many, Kind, false, Record>;
+    return Variant<Kernels, Many, Kind, Record>(inPlace);
 }
 
 template <int Kind, bool Record>
