@@ -13,6 +13,9 @@ set(_vf_msvc "$<OR:$<C_COMPILER_ID:MSVC>,$<CXX_COMPILER_ID:MSVC>>")
 
 target_compile_options(vossfilters_flags INTERFACE
     $<${_vf_gnu_like}:-Wall -Wextra -Wpedantic -Wshadow -ffp-contract=off>
+    # GCC's notes on how vectors wider than the baseline's are passed: the
+    # kernels of many series keep them inside the functions compiled for them.
+    $<$<OR:$<C_COMPILER_ID:GNU>,$<CXX_COMPILER_ID:GNU>>:-Wno-psabi>
     # /fp:precise without /fp:contract is MSVC's exact mode.
     $<${_vf_msvc}:/W4 /fp:precise>)
 

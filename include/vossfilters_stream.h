@@ -227,8 +227,10 @@ VossFiltersStreamRestore(const void *bytes, size_t length, VossFiltersStream **s
  * period, predict, count, output), edges included (period 0 and negative,
  * predict 0 and every predict <= -1, count <= 0, NaN and infinity), and in
  * place with the batch call's rule when a call's input is its output. The
- * calls may differ in kind, period, predict and count. Outputs of different
- * calls must not overlap one another; an input may be any call's input.
+ * calls may differ in kind, period, predict and count, and run in any order.
+ * Outputs of different calls must not overlap one another; an input may be
+ * the input of several calls, and a call's own output (in place), but not
+ * another call's output.
  * Safe from many threads at once, each thread with calls of its own.
  */
 

@@ -1,6 +1,7 @@
-// Many host threads calling both entry points at once, and every other round
-// the same call as a stream of their own, released together so their calls
-// overlap. Every thread has its own arguments and its own output
+// Many host threads calling both entry points at once, in other rounds the
+// same call as a stream of their own or a batch of calls through the
+// many-series function (whose lanes work in memory of the call's own),
+// released together so their calls overlap. Every thread has its own arguments and its own output
 // (some calls in place, on the thread's own array), and every result must be
 // bit for bit the one the same call gives alone, with nothing written past
 // output[count). ThreadSanitizer runs this program in CI.
@@ -94,6 +95,36 @@ std::vector<float> FreshBuffer(const Call& call) {
     return std::vector<float>(static_cast<std::size_t>(call.count) + kTail, sentinel);
 }
 
+// Calls c .. c + kBatch - 1 of the table (wrapping) as one batch, each in a
+// buffer of its own: the first whose result differs from `alone`, or -1.
+constexpr std::size_t kBatch = 12;
+int RunBatch(const std::vector<Call>& table, std::size_t c, const std::vector<std::vector<float>>& inputs,
+             const std::vector<std::vector<float>>& alone) {
+    std::vector<std::vector<float>> buffers;
+    std::vector<VossFiltersCall> batch;
+    for (std::size_t k = 0; k < kBatch; ++k) {
+        const std::size_t at = (c + k) % table.size();
+        const Call& call = table[at];
+        buffers.push_back(FreshBuffer(call));
+        if (call.inPlace) std::copy(inputs[at].begin(), inputs[at].end(), buffers.back().begin());
+    }
+    for (std::size_t k = 0; k < kBatch; ++k) {
+        const std::size_t at = (c + k) % table.size();
+        const Call& call = table[at];
+        batch.push_back({call.inPlace ? buffers[k].data() : inputs[at].data(), buffers[k].data(),
+                         call.voss ? VOSSFILTERS_STREAM_VOSS : VOSSFILTERS_STREAM_WIDE_BAND_PASS, call.period,
+                         call.predict, call.count, -1, 0});
+    }
+    (void)VossFiltersRunCalls(batch.data(), static_cast<std::int32_t>(kBatch));
+    for (std::size_t k = 0; k < kBatch; ++k) {
+        const std::size_t at = (c + k) % table.size();
+        if (std::memcmp(buffers[k].data(), alone[at].data(), buffers[k].size() * sizeof(float)) != 0) {
+            return static_cast<int>(at);
+        }
+    }
+    return -1;
+}
+
 }  // namespace
 
 TEST(ConcurrencyStress, OverlappingCallsMatchTheSameCallsMadeAlone) {
@@ -120,8 +151,13 @@ TEST(ConcurrencyStress, OverlappingCallsMatchTheSameCallsMadeAlone) {
                 const std::size_t c =
                     (static_cast<std::size_t>(t) * 7 + static_cast<std::size_t>(round) * (2 * t + 1)) %
                     calls.size();
+                if (round % 3 == 2) {
+                    const int bad = RunBatch(calls, c, inputs, alone);
+                    if (bad >= 0 && mismatches[t]++ == 0) firstBad[t] = bad;
+                    continue;
+                }
                 std::vector<float> buffer = FreshBuffer(calls[c]);
-                if (round % 2 == 0) {
+                if (round % 3 == 0) {
                     RunCall(calls[c], inputs[c], buffer);
                 } else {
                     RunStream(calls[c], inputs[c], buffer);

@@ -5,7 +5,9 @@
 // the shared library's exports, comparing the float outputs, and through the
 // kernel templates with a sink that keeps the doubles, comparing every
 // band-pass and predictor double; and through the stream library, fed the
-// same series in many ways. Bits must match, NaN by position.
+// same series in many ways; and through the stream library's many-series
+// functions (batches of calls, strided arrays, one bar for many streams),
+// against the batch call of each series. Bits must match, NaN by position.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "band_pass.hpp"
+#include "entry_points.hpp"
 #include "recording_sink.hpp"
 #include "reference_filters.hpp"
 #include "stream_feeds.hpp"
@@ -24,6 +27,7 @@
 #include "voss_series.hpp"
 #include "voss_window.hpp"
 #include "vossfilters.h"
+#include "vossfilters_stream.h"
 #include "wide_band_pass_series.hpp"
 
 namespace {
@@ -310,4 +314,207 @@ TEST(Differential, AvxBlocksMatchSse2Blocks) {
 #else
     GTEST_SKIP() << "no AVX path in this build";
 #endif
+}
+
+// ---- Many series at once --------------------------------------------------
+
+namespace {
+
+// The floats the batch call writes for `call` (in place when asked), with
+// kGuard sentinels past count.
+std::vector<float> BatchCallOutput(const Call& call, const std::vector<float>& input, bool inPlace) {
+    std::vector<float> output = input;
+    output.resize(input.size() + kGuard, kSentinel);
+    if (!inPlace) std::fill(output.begin(), output.end(), kSentinel);
+    if (call.count > 0) Library(call, inPlace ? output.data() : input.data(), output.data());
+    return output;
+}
+
+}  // namespace
+
+// Random batches of calls mixing kinds, periods, predicts (the edges, the
+// orders with kernels of their own, long ones and one past the lanes'
+// longest) and counts (none, negative, below and at the warm-up, long), in
+// place and not, inputs shared between calls, specials in the inputs, and
+// calls that fail (no input, an unknown kind): each output is the batch
+// call's floats or, for a failed call, untouched; the result is the first
+// failure's status.
+TEST(Differential, BatchesOfCallsMatchTheBatchCall) {
+    std::mt19937 engine(2032);
+    const std::int32_t predicts[] = {-3, -2, -1, 0, 1, 1, 1, 2, 3, 3, 4, 5, 10, 30, 53, 128, 129};
+    for (int round = 0; round < 60; ++round) {
+        // A few predicts a batch, so that groups fill their lanes.
+        std::int32_t roundPredicts[3];
+        for (std::int32_t& p : roundPredicts) p = predicts[engine() % std::size(predicts)];
+        const auto size = static_cast<std::size_t>(std::uniform_int_distribution<int>(1, 90)(engine));
+        std::vector<Call> calls;
+        std::vector<std::vector<float>> inputs;
+        std::vector<std::size_t> inputOf;
+        std::vector<bool> inPlace;
+        std::vector<VossFiltersCall> batch(size);
+        std::vector<std::vector<float>> outputs(size), expected(size);
+        std::vector<VossFiltersStreamStatus> statuses(size, VOSSFILTERS_STREAM_OK);
+        for (std::size_t k = 0; k < size; ++k) {
+            const bool voss = engine() % 4 != 0;
+            const std::int32_t predict = voss ? roundPredicts[engine() % 3] : 0;
+            const auto lead = static_cast<std::int32_t>(std::min<std::int64_t>(
+                entry_points::LeadingZeros(voss, std::max(predict, 0), 1 << 20), 1 << 20));
+            const std::int32_t counts[] = {-4, 0, 1, lead - 1, lead, lead + 1, lead + 2, lead + 70};
+            const std::int32_t count = engine() % 2 ? counts[engine() % std::size(counts)]
+                                                    : std::uniform_int_distribution<std::int32_t>(0, 3000)(engine);
+            calls.push_back({voss, RandomPeriod(engine), predict, std::max(count, -4),
+                             static_cast<Shape>(engine() % kShapes), Seed(engine)});
+            inPlace.push_back(engine() % 4 == 0);
+            // An input of an earlier call, read by this one too (never one
+            // that a call writes in place).
+            std::size_t shared = inputs.size();
+            if (!inPlace[k] && k > 0 && engine() % 6 == 0) {
+                const std::size_t other = engine() % k;
+                if (!inPlace[other] && calls[other].count == calls[k].count) shared = inputOf[other];
+            }
+            if (shared == inputs.size()) inputs.push_back(Input(calls[k]));
+            inputOf.push_back(shared);
+        }
+        for (std::size_t k = 0; k < size; ++k) {
+            const Call& call = calls[k];
+            const std::vector<float>& input = inputs[inputOf[k]];
+            expected[k] = BatchCallOutput(call, input, inPlace[k]);
+            outputs[k] = inPlace[k] ? input : std::vector<float>{};
+            outputs[k].resize(input.size() + kGuard, kSentinel);
+            if (!inPlace[k]) std::fill(outputs[k].begin(), outputs[k].end(), kSentinel);
+            VossFiltersCall& c = batch[k];
+            c = VossFiltersCall{inPlace[k] ? outputs[k].data() : input.data(), outputs[k].data(),
+                                call.voss ? VOSSFILTERS_STREAM_VOSS : VOSSFILTERS_STREAM_WIDE_BAND_PASS,
+                                call.period, call.predict, call.count, -99, 0};
+            const unsigned fault = engine() % 30;
+            if (fault == 0 && call.count > 0) {
+                c.input = nullptr;
+                statuses[k] = VOSSFILTERS_STREAM_ERROR_NULL;
+            } else if (fault == 1 && call.count > 0) {
+                c.kind = 7;
+                statuses[k] = VOSSFILTERS_STREAM_ERROR_ARGUMENT;
+            }
+            if (statuses[k] != VOSSFILTERS_STREAM_OK) expected[k] = outputs[k];
+        }
+        VossFiltersStreamStatus first = VOSSFILTERS_STREAM_OK;
+        for (const VossFiltersStreamStatus status : statuses) {
+            if (first == VOSSFILTERS_STREAM_OK) first = status;
+        }
+        ASSERT_EQ(VossFiltersRunCalls(batch.data(), static_cast<std::int32_t>(size)), first) << "round " << round;
+        for (std::size_t k = 0; k < size; ++k) {
+            const Call& call = calls[k];
+            SCOPED_TRACE(::testing::Message() << "round " << round << ", call " << k << ": "
+                                              << (call.voss ? "Voss" : "WideBandPassFilter") << " period "
+                                              << call.period << " predict " << call.predict << " count "
+                                              << call.count << (inPlace[k] ? " in place" : ""));
+            EXPECT_EQ(batch[k].status, statuses[k]);
+            EXPECT_EQ(FirstDifference(outputs[k], expected[k]), -1);
+        }
+    }
+}
+
+// Strided arrays in both memory orders (padded rows, a negative stride, in
+// place), one kind and parameter set for all their series: each series is
+// its batch call's floats, and nothing else of the array changes.
+TEST(Differential, StridedArraysMatchTheBatchCall) {
+    struct Case {
+        bool voss;
+        std::int32_t period, predict, series, count;
+    };
+    const Case cases[] = {{false, 20, 0, 37, 500}, {true, 20, 1, 64, 300},  {true, -14, 3, 5, 1000},
+                          {true, 0, 0, 9, 50},     {true, 33, 10, 19, 400}, {true, 20, -1, 4, 30},
+                          {true, 20, -2, 3, 20},   {true, 20, 129, 3, 500}, {true, 20, 1, 1, 100},
+                          {true, 20, 2, 7, 10},    {true, 48, 30, 12, 700}};
+    enum Layout { kTimeMajor, kTimeMajorPadded, kSeriesMajor, kSeriesMajorReversed };
+    std::mt19937 engine(2033);
+    for (const Case& c : cases) {
+        for (const Layout layout : {kTimeMajor, kTimeMajorPadded, kSeriesMajor, kSeriesMajorReversed}) {
+            for (const bool inPlace : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << (c.voss ? "Voss" : "WideBandPassFilter") << " period "
+                                                  << c.period << " predict " << c.predict << " series " << c.series
+                                                  << " count " << c.count << " layout " << layout
+                                                  << (inPlace ? " in place" : ""));
+                const std::ptrdiff_t series = c.series, count = c.count;
+                std::ptrdiff_t timeStride = 1, seriesStride = count, origin = 0;
+                if (layout == kTimeMajor || layout == kTimeMajorPadded) {
+                    timeStride = series + (layout == kTimeMajorPadded ? 3 : 0);
+                    seriesStride = 1;
+                } else if (layout == kSeriesMajorReversed) {
+                    seriesStride = -count;
+                    origin = (series - 1) * count;
+                }
+                const std::size_t size = static_cast<std::size_t>(
+                    layout == kTimeMajorPadded ? timeStride * count : series * count);
+                std::vector<float> input(size), output(size, kSentinel);
+                std::vector<std::vector<float>> one(static_cast<std::size_t>(series));
+                for (std::ptrdiff_t s = 0; s < series; ++s) {
+                    const Call call{c.voss, c.period, c.predict, c.count, static_cast<Shape>(engine() % kShapes),
+                                    Seed(engine)};
+                    const std::vector<float> values = Input(call);
+                    for (std::ptrdiff_t i = 0; i < count; ++i) {
+                        input[static_cast<std::size_t>(origin + i * timeStride + s * seriesStride)] =
+                            values[static_cast<std::size_t>(i)];
+                    }
+                    one[static_cast<std::size_t>(s)] = BatchCallOutput(call, values, inPlace);
+                }
+                std::vector<float> expected = inPlace ? input : output;
+                for (std::ptrdiff_t s = 0; s < series; ++s) {
+                    for (std::ptrdiff_t i = 0; i < count; ++i) {
+                        expected[static_cast<std::size_t>(origin + i * timeStride + s * seriesStride)] =
+                            one[static_cast<std::size_t>(s)][static_cast<std::size_t>(i)];
+                    }
+                }
+                if (inPlace) output = input;
+                float* const out = output.data() + origin;
+                ASSERT_EQ(VossFiltersRunStrided(c.voss ? VOSSFILTERS_STREAM_VOSS : VOSSFILTERS_STREAM_WIDE_BAND_PASS,
+                                                c.period, c.predict, c.count, c.series,
+                                                inPlace ? out : input.data() + origin, timeStride, seriesStride, out,
+                                                timeStride, seriesStride),
+                          VOSSFILTERS_STREAM_OK);
+                EXPECT_EQ(FirstDifference(output, expected), -1);
+            }
+        }
+    }
+}
+
+// One bar for many streams against each stream's own updates: a mix of kinds
+// and predicts, one stream named twice, specials among the values.
+TEST(Differential, UpdateEachMatchesSingleUpdates) {
+    struct Parameters {
+        bool voss;
+        std::int32_t period, predict;
+    };
+    const Parameters parameters[] = {{false, 20, 0}, {true, 20, 1}, {true, 0, 1}, {true, -9, 3}, {true, 20, 0},
+                                     {true, 20, -1}, {true, 30, 10}, {true, 11, 1}, {true, 60, 54}};
+    std::vector<VossFiltersStream*> streams, twins;
+    for (const Parameters& p : parameters) {
+        for (std::vector<VossFiltersStream*>* list : {&streams, &twins}) {
+            VossFiltersStream* s = nullptr;
+            ASSERT_EQ(p.voss ? VossFiltersVossStreamCreate(p.period, p.predict, &s)
+                             : VossFiltersWideBandPassStreamCreate(p.period, &s),
+                      VOSSFILTERS_STREAM_OK);
+            list->push_back(s);
+        }
+    }
+    std::vector<VossFiltersStream*> each = streams;
+    each.push_back(streams[1]);  // fed twice a bar
+    std::vector<float> walk = testing_series::RandomWalk(400 * each.size(), 2034);
+    const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::denorm_min(), -0.0f};
+    for (std::size_t k = 0; k < std::size(specials); ++k) walk[97 * k + 13] = specials[k];
+    for (std::size_t bar = 0; bar < 400; ++bar) {
+        const float* values = walk.data() + bar * each.size();
+        std::vector<float> results(each.size()), expected(each.size());
+        ASSERT_EQ(VossFiltersStreamUpdateEach(each.data(), static_cast<std::int32_t>(each.size()), values,
+                                              results.data()),
+                  VOSSFILTERS_STREAM_OK);
+        for (std::size_t k = 0; k < each.size(); ++k) {
+            VossFiltersStream* twin = k < twins.size() ? twins[k] : twins[1];
+            ASSERT_EQ(VossFiltersStreamUpdate(twin, values[k], &expected[k]), VOSSFILTERS_STREAM_OK);
+        }
+        ASSERT_EQ(FirstDifference(results, expected), -1) << "bar " << bar;
+    }
+    for (std::vector<VossFiltersStream*>* list : {&streams, &twins}) {
+        for (VossFiltersStream* s : *list) EXPECT_EQ(VossFiltersStreamDestroy(s), VOSSFILTERS_STREAM_OK);
+    }
 }

@@ -7,7 +7,9 @@
 //   with what was there. Under the same cap, calls whose window fits on the
 //   stack or in a small heap block still fill their output. With the heap
 //   then used up, the largest order kept on the stack (predict 53) still
-//   computes and the next (predict 54) leaves its output untouched.
+//   computes and the next (predict 54) leaves its output untouched; so do
+//   they as calls of one batch of the stream library (whose lanes then get
+//   no memory either), with the status of each call.
 // - WideBandPassFilter takes no working memory: under the same cap it fills
 //   an output of 2^25 samples.
 // Under AddressSanitizer an address-space cap is unusable (the sanitizer
@@ -27,6 +29,7 @@
 #include <string>
 
 #include "vossfilters.h"
+#include "vossfilters_stream.h"
 
 #if defined(__has_feature)
 #  if __has_feature(address_sanitizer)
@@ -88,6 +91,7 @@ enum Outcome : int {
     kNotFilled = 14,
     kStackWindowFailed = 15,
     kHeapWindowWrote = 16,
+    kBatchFailed = 17,
 };
 
 bool PatternIntact(const float* output, std::size_t elements) {
@@ -142,6 +146,27 @@ int StackWindowEdge(const float* input) {
         std::uint32_t bits;
         std::memcpy(&bits, &value, sizeof bits);
         if (bits != 0xffffffffu) return kHeapWindowWrote;
+    }
+    // A batch: two calls of predict 53 (one lane group, were there memory
+    // for lanes) around one of predict 54.
+    float batch[3][kSmall];
+    std::memset(batch, 0xff, sizeof batch);
+    VossFiltersCall calls[3];
+    for (int k = 0; k < 3; ++k) {
+        calls[k] = VossFiltersCall{input, batch[k], VOSSFILTERS_STREAM_VOSS, 20, k == 1 ? 54 : 53, kSmall, -1, 0};
+    }
+    if (VossFiltersRunCalls(calls, 3) != VOSSFILTERS_STREAM_ERROR_NO_MEMORY) return kBatchFailed;
+    if (calls[0].status != VOSSFILTERS_STREAM_OK || calls[1].status != VOSSFILTERS_STREAM_ERROR_NO_MEMORY ||
+        calls[2].status != VOSSFILTERS_STREAM_OK) {
+        return kBatchFailed;
+    }
+    if (std::memcmp(batch[0], expected, sizeof expected) != 0 || std::memcmp(batch[2], expected, sizeof expected) != 0) {
+        return kBatchFailed;
+    }
+    for (const float value : batch[1]) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        if (bits != 0xffffffffu) return kBatchFailed;
     }
     return kUntouched;
 }
@@ -204,6 +229,7 @@ std::string Describe(int status) {
         case kNotFilled: return "output not filled under the cap";
         case kStackWindowFailed: return "predict 53 with the heap used up did not give its output";
         case kHeapWindowWrote: return "predict 54 with the heap used up wrote its output";
+        case kBatchFailed: return "a batch of calls with the heap used up: wrong statuses or outputs";
         default: return "exit code " + std::to_string(WEXITSTATUS(status));
     }
 }

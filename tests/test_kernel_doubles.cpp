@@ -3,17 +3,20 @@
 // filters gives (tests/data/make_kernel_doubles.py). A float output hides
 // most last-bit changes of the doubles behind its rounding (a contracted
 // multiply-add, a sum taken in another order); these do not. The stream
-// library's saved bytes hold the same doubles.
+// library's saved bytes hold the same doubles, and so do the vector lanes
+// of many series at once, on every path this machine runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "band_pass.hpp"
+#include "lane_engine.hpp"
 #include "recording_sink.hpp"
 #include "test_series.hpp"
 #include "voss_series.hpp"
@@ -45,6 +48,49 @@ long FirstDifference(const double* expected, const std::vector<double>& actual) 
 }
 
 void PrintTo(const KernelCase& c, std::ostream* os) { *os << c.what; }
+
+#if VOSSFILTERS_LANES
+using vossfilters::lanes::LanePath;
+
+// The lane paths this machine runs, each forced in turn.
+std::vector<LanePath> LanePaths() {
+    std::vector<LanePath> paths;
+    for (const LanePath path : {LanePath::kSse2, LanePath::kAvx, LanePath::kAvx512}) {
+        if (vossfilters::lanes::PathUsable(path)) paths.push_back(path);
+    }
+    return paths;
+}
+
+const char* LaneName(LanePath path) {
+    switch (path) {
+        case LanePath::kAvx: return "AVX lanes";
+        case LanePath::kAvx512: return "AVX-512 lanes";
+        default: return "SSE2 lanes";
+    }
+}
+
+// A series of a lane group with room for its doubles.
+struct LaneSeries {
+    std::vector<float> input, separate;
+    std::vector<double> bandPass, value;
+    bool inPlace;
+    float* output() { return inPlace ? input.data() : separate.data(); }
+};
+
+// Runs the series as one group of `kind` on `path`, recording every double.
+bool RunLanes(LanePath path, int kind, const std::vector<std::int32_t>& periods, std::vector<LaneSeries>& series) {
+    std::vector<vossfilters::lanes::LaneJob> jobs;
+    for (std::size_t k = 0; k < series.size(); ++k) {
+        LaneSeries& s = series[k];
+        s.bandPass.assign(s.input.size(), -1.0);
+        s.value.assign(s.input.size(), -1.0);
+        s.separate.assign(s.input.size(), -7.0f);
+        jobs.push_back({s.input.data(), 1, s.output(), 1, s.bandPass.data(), s.value.data(), periods[k],
+                        static_cast<std::ptrdiff_t>(s.input.size())});
+    }
+    return vossfilters::lanes::RunGroup<true>(path, kind, jobs.data(), static_cast<std::ptrdiff_t>(jobs.size()));
+}
+#endif
 
 class KernelDoubles : public ::testing::TestWithParam<KernelCase> {};
 
@@ -132,6 +178,107 @@ TEST_P(KernelDoubles, StreamsHoldEveryValueBitForBit) {
     for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(Bits(output[i]), Bits(static_cast<float>(c.value[i]))) << i;
     EXPECT_EQ(VossFiltersStreamDestroy(s), VOSSFILTERS_STREAM_OK);
 }
+
+// The same doubles from the lanes of many series: the case's series in a
+// group beside others of other periods and inputs (so every lane has
+// coefficients of its own), on each path.
+TEST_P(KernelDoubles, LanesHoldEveryValueBitForBit) {
+#if VOSSFILTERS_LANES
+    const KernelCase& c = GetParam();
+    const int kind = c.voss ? vossfilters::lanes::VossKind(3 * static_cast<std::int64_t>(c.predict))
+                            : vossfilters::lanes::kBandPassKind;
+    const auto n = static_cast<std::size_t>(c.count);
+    for (const LanePath path : LanePaths()) {
+        SCOPED_TRACE(LaneName(path));
+        std::vector<LaneSeries> series;
+        std::vector<std::int32_t> periods;
+        for (std::size_t k = 0; k < 3; ++k) {
+            LaneSeries s;
+            s.input = k == 0 ? std::vector<float>(kWalk, kWalk + n)
+                             : testing_series::RandomWalk(n, static_cast<std::uint32_t>(k));
+            s.inPlace = k == 0 ? c.inPlace : k == 2;
+            series.push_back(s);
+            periods.push_back(k == 0 ? c.period : c.period + 3 * static_cast<std::int32_t>(k));
+        }
+        ASSERT_TRUE(RunLanes(path, kind, periods, series));
+        const LaneSeries& s = series[0];
+        EXPECT_EQ(FirstDifference(c.bandPass, s.bandPass), -1) << "band-pass value";
+        EXPECT_EQ(FirstDifference(c.value, s.value), -1) << "value";
+        const float* output = c.inPlace ? s.input.data() : s.separate.data();
+        for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_EQ(Bits(output[i]), Bits(static_cast<float>(c.value[i]))) << "output " << i;
+        }
+    }
+#else
+    GTEST_SKIP() << "no vector lanes with this compiler";
+#endif
+}
+
+#if VOSSFILTERS_LANES
+// Groups of many series against the kernel of one series, every double: the
+// kinds with kernels of their own and orders without, random periods (0 and
+// negative among them) and counts (so lanes end at different indices and
+// take the next series, with one vector or several), in place and not.
+TEST(LaneDoubles, GroupsMatchTheKernelOfOneSeries) {
+    struct Group {
+        bool voss;
+        std::int32_t predict;
+        std::size_t series;
+        std::int32_t longest;
+    };
+    const Group groups[] = {{false, 0, 37, 700}, {true, 0, 5, 300},  {true, 1, 70, 500}, {true, 2, 9, 200},
+                            {true, 3, 40, 400},  {true, 4, 17, 300}, {true, 10, 3, 250}, {true, 30, 33, 600},
+                            {true, 128, 6, 900}};
+    std::mt19937 engine(23);
+    for (const Group& group : groups) {
+        const std::int32_t first = group.voss && group.predict > 0 ? 3 * group.predict + 5 : 5;
+        const int kind = group.voss ? vossfilters::lanes::VossKind(3 * static_cast<std::int64_t>(group.predict))
+                                    : vossfilters::lanes::kBandPassKind;
+        std::vector<LaneSeries> series;
+        std::vector<std::int32_t> periods;
+        for (std::size_t k = 0; k < group.series; ++k) {
+            const auto count = static_cast<std::size_t>(
+                std::uniform_int_distribution<std::int32_t>(first + 1, group.longest)(engine));
+            LaneSeries s;
+            s.input = testing_series::RandomWalk(count, static_cast<std::uint32_t>(engine()));
+            s.inPlace = engine() % 3 == 0;
+            series.push_back(s);
+            const std::int32_t edges[] = {0, -20, 2, 3};
+            periods.push_back(k < std::size(edges) ? edges[k]
+                                                   : std::uniform_int_distribution<std::int32_t>(2, 90)(engine));
+        }
+        for (const LanePath path : LanePaths()) {
+            SCOPED_TRACE(::testing::Message() << LaneName(path) << ", predict " << group.predict
+                                              << (group.voss ? "" : " (band-pass)"));
+            std::vector<LaneSeries> lanes = series;
+            ASSERT_TRUE(RunLanes(path, kind, periods, lanes));
+            for (std::size_t k = 0; k < series.size(); ++k) {
+                SCOPED_TRACE(::testing::Message() << "series " << k << ", period " << periods[k] << ", count "
+                                                  << series[k].input.size());
+                LaneSeries one = series[k];
+                const std::size_t n = one.input.size();
+                one.bandPass.assign(n, 0.0);
+                one.value.assign(n, 0.0);
+                one.separate.assign(n, 0.0f);
+                const testing_sinks::RecordingSink sink{one.output(), one.bandPass.data(), one.value.data()};
+                const vossfilters::BandPassCoefficients c = vossfilters::ComputeBandPassCoefficients(periods[k]);
+                if (group.voss) {
+                    ASSERT_TRUE(vossfilters::VossSeries(one.input.data(), static_cast<std::ptrdiff_t>(n),
+                                                        group.predict, c, sink));
+                } else {
+                    vossfilters::WideBandPassSeries(one.input.data(), static_cast<std::ptrdiff_t>(n), c, sink);
+                }
+                // Period 0 gives NaN, in the same places.
+                for (std::size_t i = 0; i < n; ++i) {
+                    ASSERT_EQ(Bits(lanes[k].bandPass[i]), Bits(one.bandPass[i])) << "band-pass double " << i;
+                    ASSERT_EQ(Bits(lanes[k].value[i]), Bits(one.value[i])) << "value double " << i;
+                    ASSERT_EQ(Bits(lanes[k].output()[i]), Bits(one.output()[i])) << "output " << i;
+                }
+            }
+        }
+    }
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Cases, KernelDoubles, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<KernelCase>& param) {

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# A bounded fuzz run of both targets (Clang, libFuzzer, ASan + UBSan; preset
-# fuzz): fuzz_filters, the two entry points, and fuzz_streams, the stream
-# library on short inputs. FUZZ_SECONDS sets each one's length (default 45).
+# A bounded fuzz run of the three targets (Clang, libFuzzer, ASan + UBSan;
+# preset fuzz): fuzz_filters, the two entry points; fuzz_streams, the stream
+# library on short inputs; fuzz_many, batches of short series through the
+# many-series functions. FUZZ_SECONDS sets each one's length (default 30, 90
+# seconds in all).
 # Any finding fails the step; the crashing input is kept under
 # build/fuzz/artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-seconds="${FUZZ_SECONDS:-45}"
+seconds="${FUZZ_SECONDS:-30}"
 
 # Clang with its fuzzer and sanitizer run-times (libclang-rt-<version>-dev on
 # Debian), GoogleTest for the rest of the tree's configure step.
@@ -35,8 +37,9 @@ rm -rf build/fuzz/artifacts
 mkdir -p build/fuzz/artifacts
 total=0
 # fuzz_filters: at most 3 encoded integers (15 bytes) and 1024 floats;
-# fuzz_streams: short inputs, many executions.
-for target in fuzz_filters:4111 fuzz_streams:256; do
+# fuzz_streams: short inputs, many executions; fuzz_many: up to 40 series
+# described in 4 bytes each and their values.
+for target in fuzz_filters:4111 fuzz_streams:256 fuzz_many:2048; do
     name="${target%%:*}"
     work="build/fuzz/corpus-run-${name}"
     rm -rf "${work}"

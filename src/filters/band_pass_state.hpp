@@ -62,6 +62,14 @@ struct StagedSink {
     }
 };
 
+// Indices i .. n - 1, each a step: emit(i, bandPass[i]) in increasing order.
+// V is the step's lane type, In its input (BasicBandPassStep).
+template <typename V, typename In, typename Emit>
+inline void StepRange(BasicBandPassStep<V>& step, const In& input, std::ptrdiff_t i, std::ptrdiff_t n,
+                      const Emit& emit) noexcept {
+    for (; i < n; ++i) emit(i, step(input, i));
+}
+
 // Block indices from `i` (every earlier one already sunk) to n, each a step:
 // emit(i, bandPass[i]) in increasing order. The state's step advances; the
 // caller finishes the block.
@@ -71,9 +79,12 @@ inline void StepBlock(BandPassState& s, const float* input, std::ptrdiff_t i, st
     BandPassStep step = s.step;  // a local, so the chain stays in registers
     if (i < 2 && i < n) {
         const StagedInput staged(s, input, n);
-        for (; i < 2 && i < n; ++i) emit(i, step(staged.values, i + 2));
+        const std::ptrdiff_t stagedEnd = n < 2 ? n : 2;
+        StepRange(step, static_cast<const float*>(staged.values), i + 2, stagedEnd + 2,
+                  [&emit](std::ptrdiff_t k, double bandPass) { emit(k - 2, bandPass); });
+        i = stagedEnd;
     }
-    for (; i < n; ++i) emit(i, step(input, i));
+    StepRange(step, input, i, n, emit);
     s.step = step;
 }
 

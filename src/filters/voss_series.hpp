@@ -57,12 +57,38 @@ inline constexpr std::ptrdiff_t kLanesOrder6And9 = 1;
 #define VOSSFILTERS_PAIRS_9 VOSSFILTERS_SSE2
 #endif
 
-struct Frame {
-    const float* input;
+// What every index of a call reads: In is the band-pass step's input (the
+// float array of one series, or the lanes' input, lanes.hpp).
+template <typename In>
+struct BasicFrame {
+    In input;
     std::ptrdiff_t order;
     double gain;
     const double* weights;  // weights[j] = (j + 1) / order
 };
+using Frame = BasicFrame<const float*>;
+
+// One index i past the band-pass warm-up, order >= 1: history[j] =
+// voss[i - order + j] for j < order, and voss[i] goes to history[order].
+// The weighted sum starts at +0.0 and adds weight * value + sum term by term,
+// oldest first; the newest term, voss[i - 1] (voss1, from a local), is added
+// as it is, its weight order / order being exactly 1 (AdvanceBlock). Then the
+// band-pass step, voss[i] = gain * bandPass - weightedSum, and the sink. V is
+// the lane type: double for one series, or a vector of them, one series per
+// lane (lanes.hpp), which share the order, the gain and the weights; each
+// lane does the operations of the double kernel in its order.
+template <typename V, typename In, typename Sink>
+inline void AdvanceIndex(const BasicFrame<In>& f, const Sink& sink, V* history, std::ptrdiff_t i,
+                         BasicBandPassStep<V>& step, V& voss1) noexcept {
+    V weightedSum = V(0.0);
+    for (std::ptrdiff_t j = 0; j < f.order - 1; ++j) weightedSum = f.weights[j] * history[j] + weightedSum;
+    weightedSum = voss1 + weightedSum;
+    const V bandPass = step(f.input, i);
+    const V voss = f.gain * bandPass - weightedSum;
+    history[f.order] = voss;
+    sink(i, bandPass, voss);
+    voss1 = voss;
+}
 
 // weightedSum[k] = sum_{j < shared} weights[j] * history[j + k], from +0.0,
 // term by term in j order, for every lane k < L.
@@ -105,7 +131,7 @@ inline void SharedTerms(const double* weights, const double* history, std::ptrdi
 // value the window holds (results of arithmetic, so never a signalling NaN):
 // the newest value is added as it is.
 template <std::ptrdiff_t L, typename Sink>
-inline void AdvanceBlock(const Frame& f, const Sink& sink, double* history, std::ptrdiff_t b, BandPassStep& step,
+inline void AdvanceIndices(const Frame& f, const Sink& sink, double* history, std::ptrdiff_t b, BandPassStep& step,
                          double& voss1) noexcept {
     const std::ptrdiff_t shared = f.order - L;
 
@@ -140,6 +166,18 @@ inline void AdvanceBlock(const Frame& f, const Sink& sink, double* history, std:
         fresh[k] = voss;
     }
     voss1 = fresh[L - 1];
+}
+
+// Indices b .. b + L - 1 as above; one index is AdvanceIndex, the kernel the
+// lanes of many series run too.
+template <std::ptrdiff_t L, typename Sink>
+inline void AdvanceBlock(const Frame& f, const Sink& sink, double* history, std::ptrdiff_t b, BandPassStep& step,
+                         double& voss1) noexcept {
+    if constexpr (L == 1) {
+        AdvanceIndex(f, sink, history, b, step, voss1);
+    } else {
+        AdvanceIndices<L>(f, sink, history, b, step, voss1);
+    }
 }
 
 // The state a run of blocks carries from one to the next.

@@ -1,11 +1,17 @@
 // The exported many-series functions: a batch of calls, a strided 2-D array
-// and one bar for many open streams.
+// and one bar for many open streams. The calls and series that gain from it
+// run in vector lanes, a group of one kind and order at a time
+// (lane_engine.hpp); the rest, and everything when the lanes' working memory
+// cannot be had, run one at a time through the batch kernels. Either way each
+// output holds the batch call's floats.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "band_pass.hpp"
 #include "fp_environment.hpp"
+#include "lane_engine.hpp"
 #include "stream_state.hpp"
 #include "voss_series.hpp"
 #include "vossfilters_stream.h"
@@ -23,6 +29,17 @@ bool KnownKind(std::int32_t kind) {
     return kind == VOSSFILTERS_STREAM_WIDE_BAND_PASS || kind == VOSSFILTERS_STREAM_VOSS;
 }
 
+// Why a Voss window of this order for count values cannot be had: its size
+// cannot be represented (VossWindow's guard), or the heap refused it.
+VossFiltersStreamStatus WindowFailure(std::int32_t predict, std::ptrdiff_t count) noexcept {
+    const auto order = static_cast<std::uint64_t>(3 * static_cast<std::int64_t>(predict));
+    const auto steps = static_cast<std::uint64_t>(count) - (order + vossfilters::warmUpLength);
+    std::uint64_t span = order > static_cast<std::uint64_t>(vossfilters::kMinSpan) ? order : vossfilters::kMinSpan;
+    if (span > steps) span = steps;
+    constexpr std::uint64_t limit = static_cast<std::uint64_t>(PTRDIFF_MAX) / sizeof(double);
+    return 2 * order + span > limit ? VOSSFILTERS_STREAM_ERROR_TOO_LARGE : VOSSFILTERS_STREAM_ERROR_NO_MEMORY;
+}
+
 // One series of count >= 1 values, as the batch call runs it.
 VossFiltersStreamStatus RunSeries(std::int32_t kind, std::int32_t period, std::int32_t predict,
                                   const float* input, std::ptrdiff_t count, float* output) noexcept {
@@ -32,46 +49,114 @@ VossFiltersStreamStatus RunSeries(std::int32_t kind, std::int32_t period, std::i
         return VOSSFILTERS_STREAM_OK;
     }
     return vossfilters::VossSeries(input, count, predict, c, output) ? VOSSFILTERS_STREAM_OK
-                                                                      : VOSSFILTERS_STREAM_ERROR_NO_MEMORY;
+                                                                      : WindowFailure(predict, count);
 }
 
-VossFiltersStreamStatus RunOne(VossFiltersCall& call) noexcept {
+VossFiltersStreamStatus Check(const VossFiltersCall& call) noexcept {
     if (call.count <= 0) return VOSSFILTERS_STREAM_OK;
     if (call.input == nullptr || call.output == nullptr) return VOSSFILTERS_STREAM_ERROR_NULL;
     if (!KnownKind(call.kind)) return VOSSFILTERS_STREAM_ERROR_ARGUMENT;
-    return RunSeries(call.kind, call.period, call.predict, call.input, call.count, call.output);
+    return VOSSFILTERS_STREAM_OK;
 }
 
-}  // namespace
+#if VOSSFILTERS_LANES
+namespace lanes = vossfilters::lanes;
 
-VF_EXPORT VossFiltersRunCalls(VossFiltersCall* calls, int32_t callCount) {
-    if (callCount < 0) return VOSSFILTERS_STREAM_ERROR_ARGUMENT;
-    if (callCount == 0) return VOSSFILTERS_STREAM_OK;
-    if (calls == nullptr) return VOSSFILTERS_STREAM_ERROR_NULL;
-    const FloatingPointEnvironment environment;
-    VossFiltersStreamStatus first = VOSSFILTERS_STREAM_OK;
-    for (std::int32_t k = 0; k < callCount; ++k) {
-        calls[k].status = RunOne(calls[k]);
-        if (first == VOSSFILTERS_STREAM_OK) first = calls[k].status;
+// The lane group of a series, or 0 when it runs alone: Voss below predict -1,
+// above the lanes' longest order or where lanes gain nothing, and series with
+// nothing but leading zeros (cheaper alone).
+int LaneKind(std::int32_t kind, std::int32_t predict, std::ptrdiff_t count) noexcept {
+    int laneKind = lanes::kBandPassKind;
+    if (kind == VOSSFILTERS_STREAM_VOSS) {
+        const std::int64_t order = 3 * static_cast<std::int64_t>(predict);
+        if (order < 0 || order > lanes::kMaxLaneOrder || !lanes::LanesGain(order)) return 0;
+        laneKind = lanes::VossKind(order);
     }
-    return first;
+    return count > lanes::FirstStepped(laneKind) ? laneKind : 0;
+}
+#endif
+
+// A call that is checked and has values to write.
+struct Pending {
+    std::int32_t call;
+    int laneKind;
+    std::ptrdiff_t count;
+};
+
+// Runs the checked calls: those of one lane kind together, longest first,
+// when there are two or more, the others one by one. Out of line, so that
+// all of its arithmetic happens while the caller's guard holds the
+// floating-point environment.
+VOSSFILTERS_NOINLINE void RunChecked(VossFiltersCall* calls, std::int32_t callCount) noexcept {
+#if VOSSFILTERS_LANES
+    const auto n = static_cast<std::size_t>(callCount);
+    // (On 32-bit targets the bytes of 2^31 calls are not a size.)
+    constexpr std::size_t perCall = sizeof(Pending) + sizeof(lanes::LaneJob);
+    void* const memory = n <= SIZE_MAX / perCall ? std::malloc(n * perCall) : nullptr;
+    if (memory != nullptr) {
+        auto* const jobs = static_cast<lanes::LaneJob*>(memory);
+        auto* const pending = reinterpret_cast<Pending*>(jobs + n);
+        std::int32_t waiting = 0;
+        for (std::int32_t k = 0; k < callCount; ++k) {
+            VossFiltersCall& c = calls[k];
+            if (c.status != VOSSFILTERS_STREAM_OK || c.count <= 0) continue;
+            const int laneKind = LaneKind(c.kind, c.predict, c.count);
+            if (laneKind == 0) {
+                c.status = RunSeries(c.kind, c.period, c.predict, c.input, c.count, c.output);
+            } else {
+                pending[waiting++] = Pending{k, laneKind, c.count};
+            }
+        }
+        std::sort(pending, pending + waiting, [](const Pending& a, const Pending& b) {
+            if (a.laneKind != b.laneKind) return a.laneKind < b.laneKind;
+            if (a.count != b.count) return a.count > b.count;
+            return a.call < b.call;
+        });
+        for (std::int32_t g = 0; g < waiting;) {
+            std::int32_t end = g + 1;
+            while (end < waiting && pending[end].laneKind == pending[g].laneKind) ++end;
+            bool done = false;
+            if (end - g >= 2) {
+                for (std::int32_t k = g; k < end; ++k) {
+                    const VossFiltersCall& c = calls[pending[k].call];
+                    jobs[k - g] = lanes::LaneJob{c.input, 1, c.output, 1, nullptr, nullptr, c.period, c.count};
+                }
+                done = lanes::RunGroup<false>(lanes::LanePath::kBest, pending[g].laneKind, jobs, end - g);
+            }
+            for (std::int32_t k = g; k < end && !done; ++k) {
+                VossFiltersCall& c = calls[pending[k].call];
+                c.status = RunSeries(c.kind, c.period, c.predict, c.input, c.count, c.output);
+            }
+            g = end;
+        }
+        std::free(memory);
+        return;
+    }
+#endif
+    for (std::int32_t k = 0; k < callCount; ++k) {
+        VossFiltersCall& c = calls[k];
+        if (c.status != VOSSFILTERS_STREAM_OK || c.count <= 0) continue;
+        c.status = RunSeries(c.kind, c.period, c.predict, c.input, c.count, c.output);
+    }
 }
 
-VF_EXPORT VossFiltersRunStrided(int32_t kind, int32_t period, int32_t predict, int32_t count, int32_t series,
-                                const float* input, ptrdiff_t inputTimeStride, ptrdiff_t inputSeriesStride,
-                                float* output, ptrdiff_t outputTimeStride, ptrdiff_t outputSeriesStride) {
-    if (!KnownKind(kind) || series < 0) return VOSSFILTERS_STREAM_ERROR_ARGUMENT;
-    if (count <= 0 || series == 0) return VOSSFILTERS_STREAM_OK;
-    if (input == nullptr || output == nullptr) return VOSSFILTERS_STREAM_ERROR_NULL;
-    // Each series gathered into a contiguous copy, filtered in place there
-    // when the caller's arrays are one (the in-place rule), and scattered.
+// The strided series one by one: each gathered into a contiguous copy,
+// filtered in place there when the caller's arrays are one (the in-place
+// rule), and scattered.
+VOSSFILTERS_NOINLINE VossFiltersStreamStatus RunStridedAlone(std::int32_t kind, std::int32_t period,
+                                                             std::int32_t predict, std::int32_t count,
+                                                             std::int32_t series, const float* input,
+                                                             std::ptrdiff_t inputTimeStride,
+                                                             std::ptrdiff_t inputSeriesStride, float* output,
+                                                             std::ptrdiff_t outputTimeStride,
+                                                             std::ptrdiff_t outputSeriesStride) noexcept {
     const bool inPlace = input == output && inputTimeStride == outputTimeStride &&
                          inputSeriesStride == outputSeriesStride;
     const auto n = static_cast<std::size_t>(count);
+    if (n > SIZE_MAX / (2 * sizeof(float))) return VOSSFILTERS_STREAM_ERROR_TOO_LARGE;
     float* const buffer = static_cast<float*>(std::malloc(2 * n * sizeof(float)));
     if (buffer == nullptr) return VOSSFILTERS_STREAM_ERROR_NO_MEMORY;
     float* const filtered = inPlace ? buffer : buffer + n;
-    const FloatingPointEnvironment environment;
     VossFiltersStreamStatus status = VOSSFILTERS_STREAM_OK;
     for (std::int32_t s = 0; s < series && status == VOSSFILTERS_STREAM_OK; ++s) {
         const float* in = input + s * inputSeriesStride;
@@ -84,6 +169,66 @@ VF_EXPORT VossFiltersRunStrided(int32_t kind, int32_t period, int32_t predict, i
     }
     std::free(buffer);
     return status;
+}
+
+// The strided series in lanes, reading and writing with the caller's
+// strides; false when they do not run in lanes (nothing written).
+VOSSFILTERS_NOINLINE bool RunStridedLanes(std::int32_t kind, std::int32_t period, std::int32_t predict,
+                                          std::int32_t count, std::int32_t series, const float* input,
+                                          std::ptrdiff_t inputTimeStride, std::ptrdiff_t inputSeriesStride,
+                                          float* output, std::ptrdiff_t outputTimeStride,
+                                          std::ptrdiff_t outputSeriesStride) noexcept {
+#if VOSSFILTERS_LANES
+    const int laneKind = LaneKind(kind, predict, count);
+    if (laneKind == 0 || series < 2) return false;
+    const auto n = static_cast<std::size_t>(series);
+    if (n > SIZE_MAX / sizeof(lanes::LaneJob)) return false;
+    auto* const jobs = static_cast<lanes::LaneJob*>(std::malloc(n * sizeof(lanes::LaneJob)));
+    if (jobs == nullptr) return false;
+    for (std::int32_t s = 0; s < series; ++s) {
+        jobs[s] = lanes::LaneJob{input + s * inputSeriesStride, inputTimeStride, output + s * outputSeriesStride,
+                                 outputTimeStride, nullptr, nullptr, period, count};
+    }
+    const bool done = lanes::RunGroup<false>(lanes::LanePath::kBest, laneKind, jobs, series);
+    std::free(jobs);
+    return done;
+#else
+    (void)kind, (void)period, (void)predict, (void)count, (void)series, (void)input, (void)inputTimeStride;
+    (void)inputSeriesStride, (void)output, (void)outputTimeStride, (void)outputSeriesStride;
+    return false;
+#endif
+}
+
+}  // namespace
+
+VF_EXPORT VossFiltersRunCalls(VossFiltersCall* calls, int32_t callCount) {
+    if (callCount < 0) return VOSSFILTERS_STREAM_ERROR_ARGUMENT;
+    if (callCount == 0) return VOSSFILTERS_STREAM_OK;
+    if (calls == nullptr) return VOSSFILTERS_STREAM_ERROR_NULL;
+    for (std::int32_t k = 0; k < callCount; ++k) calls[k].status = Check(calls[k]);
+    {
+        const FloatingPointEnvironment environment;
+        RunChecked(calls, callCount);
+    }
+    for (std::int32_t k = 0; k < callCount; ++k) {
+        if (calls[k].status != VOSSFILTERS_STREAM_OK) return calls[k].status;
+    }
+    return VOSSFILTERS_STREAM_OK;
+}
+
+VF_EXPORT VossFiltersRunStrided(int32_t kind, int32_t period, int32_t predict, int32_t count, int32_t series,
+                                const float* input, ptrdiff_t inputTimeStride, ptrdiff_t inputSeriesStride,
+                                float* output, ptrdiff_t outputTimeStride, ptrdiff_t outputSeriesStride) {
+    if (!KnownKind(kind) || series < 0) return VOSSFILTERS_STREAM_ERROR_ARGUMENT;
+    if (count <= 0 || series == 0) return VOSSFILTERS_STREAM_OK;
+    if (input == nullptr || output == nullptr) return VOSSFILTERS_STREAM_ERROR_NULL;
+    const FloatingPointEnvironment environment;
+    if (RunStridedLanes(kind, period, predict, count, series, input, inputTimeStride, inputSeriesStride, output,
+                        outputTimeStride, outputSeriesStride)) {
+        return VOSSFILTERS_STREAM_OK;
+    }
+    return RunStridedAlone(kind, period, predict, count, series, input, inputTimeStride, inputSeriesStride, output,
+                           outputTimeStride, outputSeriesStride);
 }
 
 VF_EXPORT VossFiltersStreamUpdateEach(VossFiltersStream* const* streams, int32_t streamCount, const float* values,

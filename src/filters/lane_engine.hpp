@@ -1,0 +1,599 @@
+// Many series at once, one series per vector lane. A group of series of one
+// kind and order (band-pass; Voss predict 0; Voss of one order, whatever the
+// periods) runs in Pack lanes (lanes.hpp) through the kernels of one series,
+// instantiated with the Pack as their lane type: BasicBandPassStep and
+// StepRange for the band-pass and predict 0, AdvanceIndex for the predictor.
+// So every lane does the double operations of its series' batch call, in the
+// same order, and gives the same bits.
+//
+// What differs per lane is held per lane: the band-pass coefficients, both
+// band-pass values, the two inputs the next steps read, voss[i - 1] and the
+// window of earlier predictor values (a lane's column of every slot). What
+// the group shares is shared: the order, the gain and the weights.
+//
+// The driver, RunGroup, keeps every lane busy: a lane whose series ends takes
+// the next one (longest first). A series enters its lane at its first
+// stepped index, `first` (5, or order + 5): below it the batch call writes
+// +0.0 and every value it keeps is +0.0, so the driver writes those zeros and
+// starts the lane from a zero state. The series move on in chunks of up to
+// kChunk indices: each chunk's inputs are gathered into a block of floats
+// laid out index by index, lane by lane, the kernel runs the chunk, and its
+// floats are scattered to the outputs. A chunk reads its inputs before any of
+// its outputs is written, and its rows hold each input as the array holds it
+// when a later step reads it: in place, the output that replaced it, so step
+// i reads input[i - 2] after output[i - 2] was written, as the batch call
+// does. Two rows before the chunk's carry the previous chunk's last two.
+#ifndef VOSSFILTERS_FILTERS_LANE_ENGINE_HPP
+#define VOSSFILTERS_FILTERS_LANE_ENGINE_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "band_pass.hpp"
+#include "lanes.hpp"
+#include "voss_series.hpp"
+
+#if VOSSFILTERS_LANES
+
+#if defined(__SSE__) || defined(__SSE2__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
+
+// x86 paths beyond the baseline's, each compiled for its own instruction set
+// and taken when the processor and the system run it.
+#if VOSSFILTERS_AVX
+#define VOSSFILTERS_LANES_AVX512 1
+#else
+#define VOSSFILTERS_LANES_AVX512 0
+#endif
+
+namespace vossfilters {
+namespace lanes {
+
+// Which vectors a group runs in: kBest asks the processor at each call; the
+// others let the tests run one path on purpose (each only where the
+// processor has it: PathUsable).
+enum class LanePath { kBest, kSse2, kAvx, kAvx512 };
+
+// The kinds of groups: the band-pass, Voss predict 0, and Voss of an order
+// >= 1, with kernels of their own for the orders of predict 1 to 3.
+inline constexpr int kBandPassKind = -1;
+inline constexpr int kPredict0Kind = -2;
+inline constexpr int kAnyOrderKind = 0;
+
+// Indices per chunk, and the most lanes of a group (AVX-512, eight vectors).
+inline constexpr std::ptrdiff_t kChunk = 64;
+inline constexpr int kMaxLanes = 64;
+// The longest order run in lanes: a lane's window takes (2 order + kChunk)
+// doubles, and longer orders gain little from lanes over the blocks of one
+// series, which share their terms between indices.
+inline constexpr std::int64_t kMaxLaneOrder = 3 * 128;
+
+// Vectors per group: several, so that one vector's wait on its recursion is
+// another's work (`many`), and fewer where a group is small (one). Long
+// orders, whose index waits on its own sum's adds (one chain of order - 1
+// adds a lane), take more where the registers hold them (`longOrders`, from
+// kLongOrder). The 8 vector registers of 32-bit x86 hold two vectors' state.
+struct PathVectors {
+    int many, longOrders;
+};
+#ifndef VOSSFILTERS_LANE_VECTORS
+#if defined(__i386__) || defined(__wasm__)
+#define VOSSFILTERS_LANE_VECTORS {2, 2}, {2, 2}, {2, 2}
+#else
+#define VOSSFILTERS_LANE_VECTORS {4, 8}, {4, 8}, {4, 8}
+#endif
+#endif
+inline constexpr PathVectors kPathVectors[3] = {VOSSFILTERS_LANE_VECTORS};
+inline constexpr PathVectors kSse2Vectors = kPathVectors[0], kAvxVectors = kPathVectors[1],
+                             kAvx512Vectors = kPathVectors[2];
+inline constexpr std::ptrdiff_t kLongOrder = 24;
+#if defined(__wasm__)
+// WebAssembly: no kernels of one vector, nor of their own for orders 6 and
+// 9, nor for groups with no series in place (the in-place kernels run them,
+// with no lane's mask set), so that the module stays small (every kernel is
+// a function of its own there).
+inline constexpr int kMinVectors = kSse2Vectors.many;
+inline constexpr bool kKernelsOf6And9 = false;
+inline constexpr bool kKernelsNotInPlace = false;
+#else
+inline constexpr int kMinVectors = 1;
+inline constexpr bool kKernelsOf6And9 = true;
+inline constexpr bool kKernelsNotInPlace = true;
+#endif
+
+// One series of a group. input[i * inputStride] is value i (strides in
+// floats); its output likewise. bandPassOut and valueOut, when the group
+// records (the tests), get the doubles the batch call's sink would.
+struct LaneJob {
+    const float* input;
+    std::ptrdiff_t inputStride;
+    float* output;
+    std::ptrdiff_t outputStride;
+    double* bandPassOut;
+    double* valueOut;
+    std::int32_t period;
+    std::ptrdiff_t count;  // > first index stepped
+};
+
+// A group's working memory: kLanes doubles a field, the window's slots of
+// kLanes doubles, and the chunk's floats, index by index.
+struct GroupMemory {
+    double* inputGain;
+    double* feedback1;
+    double* feedback2;
+    double* bandPass1;
+    double* bandPass2;
+    double* voss1;  // voss[i - 1]
+    std::int64_t* inPlace;  // all bits set where the lane's input is its output
+    double* weights;
+    double* window;
+    std::ptrdiff_t capacity;  // slots
+    std::ptrdiff_t p;         // the slot of the chunk's first index
+    std::ptrdiff_t order;
+    double gain;
+    float* x;    // kChunk x kLanes inputs, after two rows of what the
+                 // chunk's first steps read as input[i - 2] and input[i - 1]
+    float* out;  // kChunk x kLanes outputs
+    double* bandPassOut;  // recording: kChunk x kLanes each
+    double* valueOut;
+};
+
+// The kernels' input and sink: step t of a chunk reads rows t and t - 2 of
+// x; the sink rounds the value to out[t] (and records), and in place puts
+// into row t what the array now holds at that index, for the step after
+// next.
+template <typename P, bool InPlace, bool Record>
+struct LaneIo {
+    float* x;
+    float* out;
+    double* bandPassOut;
+    double* valueOut;
+    P current;  // row t, widened
+    LaneMask<P> inPlace;
+};
+
+template <typename P, bool InPlace, bool Record>
+inline P InputDifference(LaneIo<P, InPlace, Record>* const& io, std::ptrdiff_t t) noexcept {
+    io->current = LoadFloats<P>(io->x + t * P::kLanes);
+    return io->current - LoadFloats<P>(io->x + (t - 2) * P::kLanes);
+}
+
+template <typename P, bool InPlace, bool Record>
+struct LaneSink {
+    LaneIo<P, InPlace, Record>* io;
+    void operator()(std::ptrdiff_t t, const P& bandPass, const P& value) const noexcept {
+        if constexpr (Record) {
+            StorePack(io->bandPassOut + t * P::kLanes, bandPass);
+            StorePack(io->valueOut + t * P::kLanes, value);
+        }
+        if constexpr (InPlace) {
+            P back;
+            StoreFloats(io->out + t * P::kLanes, value, back);
+            StoreFloats(io->x + t * P::kLanes, Select(io->inPlace, back, io->current));
+        } else {
+            StoreFloats(io->out + t * P::kLanes, value);
+        }
+    }
+};
+
+// Indices 0 .. n - 1 of a chunk for every lane of the group: Kind is the
+// group's kind, or its order when the kernel has it at compile time.
+template <typename P, int Kind, bool InPlace, bool Record>
+inline void RunChunk(GroupMemory& g, std::ptrdiff_t n) noexcept {
+    using Io = LaneIo<P, InPlace, Record>;
+    BasicBandPassStep<P> step(LoadPack<P>(g.inputGain), LoadPack<P>(g.feedback1), LoadPack<P>(g.feedback2),
+                              LoadPack<P>(g.bandPass1), LoadPack<P>(g.bandPass2));
+    Io io{g.x, g.out, g.bandPassOut, g.valueOut, P(0.0), LoadMask<P>(g.inPlace)};
+    Io* const input = &io;
+    const LaneSink<P, InPlace, Record> sink{&io};
+    if constexpr (Kind == kBandPassKind) {
+        StepRange(step, input, 0, n, [&sink](std::ptrdiff_t t, const P& bandPass) { sink(t, bandPass, bandPass); });
+    } else if constexpr (Kind == kPredict0Kind) {
+        // No terms: the weighted sum stays +0.0.
+        const double gain = g.gain;
+        StepRange(step, input, 0, n, [&sink, gain](std::ptrdiff_t t, const P& bandPass) {
+            sink(t, bandPass, gain * bandPass - P(0.0));
+        });
+    } else {
+        const voss_detail::BasicFrame<Io*> f{input, Kind != kAnyOrderKind ? Kind : g.order, g.gain, g.weights};
+        P* const values = reinterpret_cast<P*>(g.window);
+        P voss1 = LoadPack<P>(g.voss1);
+        for (std::ptrdiff_t t = 0; t < n; ++t) {
+            voss_detail::AdvanceIndex(f, sink, values + (g.p + t - f.order), t, step, voss1);
+        }
+        StorePack(g.voss1, voss1);
+    }
+    StorePack(g.bandPass1, step.bandPass1());
+    StorePack(g.bandPass2, step.bandPass2());
+}
+
+using ChunkFn = void (*)(GroupMemory&, std::ptrdiff_t) noexcept;
+
+// Each path's kernels, compiled for its instruction set with everything they
+// call inlined (flatten), so no vector crosses a call.
+#define VOSSFILTERS_FLATTEN __attribute__((flatten))
+template <int M, int Kind, bool InPlace, bool Record>
+VOSSFILTERS_NOINLINE VOSSFILTERS_FLATTEN void ChunkSse2(GroupMemory& g, std::ptrdiff_t n) noexcept {
+    RunChunk<Pack<2, M>, Kind, InPlace, Record>(g, n);
+}
+#if VOSSFILTERS_AVX
+template <int M, int Kind, bool InPlace, bool Record>
+__attribute__((target("avx"))) VOSSFILTERS_NOINLINE VOSSFILTERS_FLATTEN void ChunkAvx(GroupMemory& g,
+                                                                                     std::ptrdiff_t n) noexcept {
+    RunChunk<Pack<4, M>, Kind, InPlace, Record>(g, n);
+}
+#endif
+#if VOSSFILTERS_LANES_AVX512
+template <int M, int Kind, bool InPlace, bool Record>
+__attribute__((target("avx512f"))) VOSSFILTERS_NOINLINE VOSSFILTERS_FLATTEN void ChunkAvx512(
+    GroupMemory& g, std::ptrdiff_t n) noexcept {
+    RunChunk<Pack<8, M>, Kind, InPlace, Record>(g, n);
+}
+#endif
+#undef VOSSFILTERS_FLATTEN
+
+// Doubles a lane of each path holds.
+inline int PathWidth(LanePath path) noexcept {
+    switch (path) {
+        case LanePath::kAvx: return 4;
+        case LanePath::kAvx512: return 8;
+        default: return 2;
+    }
+}
+
+// Whether this processor and system run a path (the compiler run-time's
+// reading of the processor's features, as for the AVX blocks).
+inline bool PathUsable(LanePath path) noexcept {
+    switch (path) {
+#if VOSSFILTERS_AVX
+        case LanePath::kAvx: return __builtin_cpu_supports("avx") != 0;
+#endif
+#if VOSSFILTERS_LANES_AVX512
+        case LanePath::kAvx512: return __builtin_cpu_supports("avx512f") != 0;
+#endif
+        case LanePath::kBest:
+        case LanePath::kSse2: return true;
+        default: return false;
+    }
+}
+
+inline LanePath BestPath() noexcept {
+    if (PathUsable(LanePath::kAvx512)) return LanePath::kAvx512;
+    if (PathUsable(LanePath::kAvx)) return LanePath::kAvx;
+    return LanePath::kSse2;
+}
+
+// Each path's kernels by vectors, kind, in place and recording.
+struct Sse2Kernels {
+    template <int M, int Kind, bool InPlace, bool Record>
+    static constexpr ChunkFn kFn = &ChunkSse2<M, Kind, InPlace, Record>;
+};
+#if VOSSFILTERS_AVX
+struct AvxKernels {
+    template <int M, int Kind, bool InPlace, bool Record>
+    static constexpr ChunkFn kFn = &ChunkAvx<M, Kind, InPlace, Record>;
+};
+#endif
+#if VOSSFILTERS_LANES_AVX512
+struct Avx512Kernels {
+    template <int M, int Kind, bool InPlace, bool Record>
+    static constexpr ChunkFn kFn = &ChunkAvx512<M, Kind, InPlace, Record>;
+};
+#endif
+
+template <typename Kernels, int M, int Kind, bool Record>
+ChunkFn Variant(bool inPlace) noexcept {
+    if constexpr (kKernelsNotInPlace) {
+        if (!inPlace) return Kernels::template kFn<M, Kind, false, Record>;
+    }
+    return Kernels::template kFn<M, Kind, true, Record>;
+}
+
+template <typename Kernels, int Many, int Long, int Kind, bool Record>
+ChunkFn PickChunk(int vectors, bool inPlace) noexcept {
+    if constexpr (Kind == kAnyOrderKind && Long != Many) {
+        if (vectors == Long) return Variant<Kernels, Long, Kind, Record>(inPlace);
+    }
+    if constexpr (kMinVectors == 1) {
+        if (vectors == 1) return Variant<Kernels, 1, Kind, Record>(inPlace);
+    }
+    return Variant<Kernels, Many, Kind, Record>(inPlace);
+}
+
+template <int Kind, bool Record>
+ChunkFn ChunkOfKind(LanePath path, int vectors, bool inPlace) noexcept {
+    switch (path) {
+#if VOSSFILTERS_AVX
+        case LanePath::kAvx:
+            return PickChunk<AvxKernels, kAvxVectors.many, kAvxVectors.longOrders, Kind, Record>(vectors, inPlace);
+#endif
+#if VOSSFILTERS_LANES_AVX512
+        case LanePath::kAvx512:
+            return PickChunk<Avx512Kernels, kAvx512Vectors.many, kAvx512Vectors.longOrders, Kind, Record>(vectors,
+                                                                                                      inPlace);
+#endif
+        default:
+            return PickChunk<Sse2Kernels, kSse2Vectors.many, kSse2Vectors.longOrders, Kind, Record>(vectors, inPlace);
+    }
+}
+
+template <bool Record>
+ChunkFn ChunkFor(LanePath path, int vectors, int kind, bool inPlace) noexcept {
+    switch (kind) {
+        case kBandPassKind: return ChunkOfKind<kBandPassKind, Record>(path, vectors, inPlace);
+        case kPredict0Kind: return ChunkOfKind<kPredict0Kind, Record>(path, vectors, inPlace);
+        case 3: return ChunkOfKind<3, Record>(path, vectors, inPlace);
+        case 6:
+            if constexpr (kKernelsOf6And9) return ChunkOfKind<6, Record>(path, vectors, inPlace);
+            return ChunkOfKind<kAnyOrderKind, Record>(path, vectors, inPlace);
+        case 9:
+            if constexpr (kKernelsOf6And9) return ChunkOfKind<9, Record>(path, vectors, inPlace);
+            return ChunkOfKind<kAnyOrderKind, Record>(path, vectors, inPlace);
+        default: return ChunkOfKind<kAnyOrderKind, Record>(path, vectors, inPlace);
+    }
+}
+
+// Four series' values to and from the chunk's rows: x[t * lanes + r] is
+// value t of series r. Four series of contiguous values move four by four
+// through a 4 x 4 transpose; four adjacent series of a (time, series) array
+// are a row already; any others move one value at a time.
+#if defined(__SSE__) || defined(__SSE2__) || defined(_M_X64)
+#define VOSSFILTERS_LANES_TRANSPOSE 1
+#else
+#define VOSSFILTERS_LANES_TRANSPOSE 0
+#endif
+
+inline void GatherFour(const float* const (&from)[4], std::ptrdiff_t stride, float* x, std::ptrdiff_t lanes,
+                       std::ptrdiff_t n) noexcept {
+    std::ptrdiff_t t = 0;
+    if (stride == 1) {
+#if VOSSFILTERS_LANES_TRANSPOSE
+        for (; t + 4 <= n; t += 4) {
+            __m128 r0 = _mm_loadu_ps(from[0] + t), r1 = _mm_loadu_ps(from[1] + t);
+            __m128 r2 = _mm_loadu_ps(from[2] + t), r3 = _mm_loadu_ps(from[3] + t);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            _mm_storeu_ps(x + t * lanes, r0);
+            _mm_storeu_ps(x + (t + 1) * lanes, r1);
+            _mm_storeu_ps(x + (t + 2) * lanes, r2);
+            _mm_storeu_ps(x + (t + 3) * lanes, r3);
+        }
+#endif
+    } else if (from[1] == from[0] + 1 && from[2] == from[0] + 2 && from[3] == from[0] + 3) {
+        for (; t < n; ++t) std::memcpy(x + t * lanes, from[0] + t * stride, 4 * sizeof(float));
+    }
+    for (; t < n; ++t) {
+        for (int r = 0; r < 4; ++r) x[t * lanes + r] = from[r][t * stride];
+    }
+}
+
+inline void ScatterFour(const float* x, std::ptrdiff_t lanes, float* const (&to)[4], std::ptrdiff_t stride,
+                        std::ptrdiff_t n) noexcept {
+    std::ptrdiff_t t = 0;
+    if (stride == 1) {
+#if VOSSFILTERS_LANES_TRANSPOSE
+        for (; t + 4 <= n; t += 4) {
+            __m128 r0 = _mm_loadu_ps(x + t * lanes), r1 = _mm_loadu_ps(x + (t + 1) * lanes);
+            __m128 r2 = _mm_loadu_ps(x + (t + 2) * lanes), r3 = _mm_loadu_ps(x + (t + 3) * lanes);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            _mm_storeu_ps(to[0] + t, r0);
+            _mm_storeu_ps(to[1] + t, r1);
+            _mm_storeu_ps(to[2] + t, r2);
+            _mm_storeu_ps(to[3] + t, r3);
+        }
+#endif
+    } else if (to[1] == to[0] + 1 && to[2] == to[0] + 2 && to[3] == to[0] + 3) {
+        for (; t < n; ++t) std::memcpy(to[0] + t * stride, x + t * lanes, 4 * sizeof(float));
+    }
+    for (; t < n; ++t) {
+        for (int r = 0; r < 4; ++r) to[r][t * stride] = x[t * lanes + r];
+    }
+}
+
+// Whether a Voss order gains from lanes on the best path here. With SSE2's
+// two lanes alone the blocks of one series, which share each term's weight
+// and window values between indices, are as fast from predict 6 on (64
+// series of 10,000 values, predict 10: 0.70 to 0.89 times the single
+// series' rate in lanes, on x86-64 and 32-bit x86).
+inline bool LanesGain(std::int64_t order) noexcept {
+    return order < 18 || BestPath() != LanePath::kSse2;
+}
+
+// The kind of a Voss group of order 3 * predict >= 0.
+inline int VossKind(std::int64_t order) noexcept {
+    return order == 0 ? kPredict0Kind : static_cast<int>(order);
+}
+
+// The first index a series of the kind steps; every value below it is +0.0.
+inline std::ptrdiff_t FirstStepped(int kind) noexcept {
+    return kind < 0 ? warmUpLength : static_cast<std::ptrdiff_t>(kind) + warmUpLength;
+}
+
+// Runs jobs[0 .. jobCount) of one kind (kBandPassKind, or VossKind(order)),
+// each with count > FirstStepped(kind), in lanes of `path` (one that
+// PathUsable; kBest picks the widest). Returns false, having written
+// nothing, when the working memory cannot be had. jobs are taken in the
+// order given (longest first keeps the lanes busiest).
+template <bool Record>
+bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCount) noexcept {
+    if (path == LanePath::kBest) path = BestPath();
+    if (!PathUsable(path)) path = LanePath::kSse2;
+    const int width = PathWidth(path);
+    const std::ptrdiff_t order = kind > 0 ? kind : 0;
+    const PathVectors v = path == LanePath::kAvx512 ? kAvx512Vectors
+                          : path == LanePath::kAvx  ? kAvxVectors
+                                                    : kSse2Vectors;
+    int vectors = kMinVectors;
+    if (order >= kLongOrder && jobCount > width * v.longOrders / 2) {
+        vectors = v.longOrders;
+    } else if (jobCount > width * v.many / 2) {
+        vectors = v.many;
+    }
+    const std::ptrdiff_t lanes = width * vectors;
+    const std::ptrdiff_t first = FirstStepped(kind);
+    const std::ptrdiff_t span = order > kChunk ? order : kChunk;
+    const std::ptrdiff_t capacity = order > 0 ? order + span : 0;
+
+    // One block, 64-byte aligned: the fields, the weights, the window, the
+    // chunk's floats and, recording, its doubles.
+    constexpr std::ptrdiff_t kFields = 7;
+    const std::ptrdiff_t weightDoubles = (order + 7) / 8 * 8;
+    const std::ptrdiff_t doubles = kFields * lanes + weightDoubles + capacity * lanes +
+                                   (kChunk + 1) * lanes /* 2 kChunk + 2 rows of floats */ +
+                                   (Record ? 2 * kChunk * lanes : 0);
+    void* const block = std::malloc(static_cast<std::size_t>(doubles) * sizeof(double) + 64);
+    if (block == nullptr) return false;
+    double* base = reinterpret_cast<double*>((reinterpret_cast<std::uintptr_t>(block) + 63) & ~std::uintptr_t{63});
+    std::memset(base, 0, static_cast<std::size_t>(doubles) * sizeof(double));
+    GroupMemory g;
+    double** const fields[] = {&g.inputGain, &g.feedback1, &g.feedback2, &g.bandPass1, &g.bandPass2,
+                               &g.voss1};
+    for (double** field : fields) {
+        *field = base;
+        base += lanes;
+    }
+    g.inPlace = reinterpret_cast<std::int64_t*>(base);
+    base += lanes;
+    g.weights = base;
+    base += weightDoubles;
+    g.window = base;
+    base += capacity * lanes;
+    g.capacity = capacity;
+    g.p = order;
+    g.order = order;
+    g.gain = (static_cast<double>(order) + 3.0) / 2.0;
+    g.x = reinterpret_cast<float*>(base) + 2 * lanes;
+    g.out = g.x + kChunk * lanes;
+    base += (kChunk + 1) * lanes;
+    g.bandPassOut = Record ? base : nullptr;
+    g.valueOut = Record ? base + kChunk * lanes : nullptr;
+    for (std::ptrdiff_t j = 0; j < order; ++j) {
+        g.weights[j] = (static_cast<double>(j) + 1.0) / static_cast<double>(order);
+    }
+    const ChunkFn plain = ChunkFor<Record>(path, vectors, kind, false);
+    const ChunkFn inPlace = ChunkFor<Record>(path, vectors, kind, true);
+
+    std::ptrdiff_t job[kMaxLanes];  // the lane's job, or -1
+    std::ptrdiff_t at[kMaxLanes];   // its next index
+    for (std::ptrdiff_t k = 0; k < lanes; ++k) job[k] = -1;
+    std::ptrdiff_t next = 0;
+    // Lanes k .. k + 3 all busy, with one input stride and one output stride.
+    auto Full = [&](std::ptrdiff_t k) {
+        if (k + 4 > lanes) return false;
+        for (std::ptrdiff_t r = k; r < k + 4; ++r) {
+            if (job[r] < 0 || jobs[job[r]].inputStride != jobs[job[k]].inputStride ||
+                jobs[job[r]].outputStride != jobs[job[k]].outputStride) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (;;) {
+        // Empty lanes take the next series, at its first stepped index.
+        std::ptrdiff_t active = 0;
+        for (std::ptrdiff_t k = 0; k < lanes; ++k) {
+            if (job[k] < 0 && next < jobCount) {
+                const LaneJob& s = jobs[next];
+                job[k] = next++;
+                at[k] = first;
+                for (std::ptrdiff_t i = 0; i < first; ++i) s.output[i * s.outputStride] = 0.0f;
+                if constexpr (Record) {
+                    for (std::ptrdiff_t i = 0; i < first; ++i) s.bandPassOut[i] = s.valueOut[i] = 0.0;
+                }
+                const BandPassStep step(ComputeBandPassCoefficients(s.period));
+                g.inputGain[k] = step.inputGain();
+                g.feedback1[k] = step.feedback1();
+                g.feedback2[k] = step.feedback2();
+                g.bandPass1[k] = g.bandPass2[k] = g.voss1[k] = 0.0;
+                // Read after the zeros are written: in place, those zeros.
+                g.x[-2 * lanes + k] = s.input[(first - 2) * s.inputStride];
+                g.x[-lanes + k] = s.input[(first - 1) * s.inputStride];
+                g.inPlace[k] = s.input == s.output && s.inputStride == s.outputStride ? -1 : 0;
+                for (std::ptrdiff_t slot = g.p - order; slot < g.p; ++slot) g.window[slot * lanes + k] = 0.0;
+            }
+            if (job[k] >= 0) ++active;
+        }
+        if (active == 0) break;
+
+        std::ptrdiff_t n = kChunk;
+        bool anyInPlace = false;
+        for (std::ptrdiff_t k = 0; k < lanes; ++k) {
+            if (job[k] < 0) continue;
+            const std::ptrdiff_t left = jobs[job[k]].count - at[k];
+            if (left < n) n = left;
+            anyInPlace = anyInPlace || g.inPlace[k] != 0;
+        }
+        bool full[kMaxLanes / 4 + 1];
+        for (std::ptrdiff_t k = 0; k < lanes; k += 4) full[k / 4] = Full(k);
+        for (std::ptrdiff_t k = 0; k < lanes; ++k) {
+            if (job[k] < 0) continue;
+            const LaneJob& s = jobs[job[k]];
+            if (k % 4 == 0 && full[k / 4]) {
+                const std::ptrdiff_t stride = s.inputStride;
+                const float* const from[4] = {s.input + at[k] * stride, jobs[job[k + 1]].input + at[k + 1] * stride,
+                                              jobs[job[k + 2]].input + at[k + 2] * stride,
+                                              jobs[job[k + 3]].input + at[k + 3] * stride};
+                GatherFour(from, stride, g.x + k, lanes, n);
+                k += 3;
+                continue;
+            }
+            const float* const in = s.input + at[k] * s.inputStride;
+            for (std::ptrdiff_t t = 0; t < n; ++t) g.x[t * lanes + k] = in[t * s.inputStride];
+        }
+        if (order > 0 && g.p + n > capacity) {
+            // The window's last order slots to its start.
+            std::memmove(g.window, g.window + (g.p - order) * lanes,
+                         static_cast<std::size_t>(order * lanes) * sizeof(double));
+            g.p = order;
+        }
+        (anyInPlace ? inPlace : plain)(g, n);
+        // The chunk's last two rows are what the next chunk's first steps
+        // read as input[i - 2] and input[i - 1].
+        std::memmove(g.x - 2 * lanes, g.x + (n - 2) * lanes, static_cast<std::size_t>(2 * lanes) * sizeof(float));
+        g.p += order > 0 ? n : 0;
+        for (std::ptrdiff_t k = 0; k + 4 <= lanes; k += 4) {
+            if (!full[k / 4]) continue;
+            const std::ptrdiff_t stride = jobs[job[k]].outputStride;
+            float* const to[4] = {jobs[job[k]].output + at[k] * stride, jobs[job[k + 1]].output + at[k + 1] * stride,
+                                  jobs[job[k + 2]].output + at[k + 2] * stride,
+                                  jobs[job[k + 3]].output + at[k + 3] * stride};
+            ScatterFour(g.out + k, lanes, to, stride, n);
+        }
+        for (std::ptrdiff_t k = 0; k < lanes; ++k) {
+            if (job[k] < 0) continue;
+            const LaneJob& s = jobs[job[k]];
+            if (!full[k / 4]) {
+                float* const out = s.output + at[k] * s.outputStride;
+                for (std::ptrdiff_t t = 0; t < n; ++t) out[t * s.outputStride] = g.out[t * lanes + k];
+            }
+            if constexpr (Record) {
+                for (std::ptrdiff_t t = 0; t < n; ++t) {
+                    s.bandPassOut[at[k] + t] = g.bandPassOut[t * lanes + k];
+                    s.valueOut[at[k] + t] = g.valueOut[t * lanes + k];
+                }
+            }
+            at[k] += n;
+            if (at[k] == s.count) {
+                // Done: the lane runs zeros until it takes another series.
+                job[k] = -1;
+                g.inputGain[k] = g.feedback1[k] = g.feedback2[k] = 0.0;
+                g.bandPass1[k] = g.bandPass2[k] = g.voss1[k] = 0.0;
+                g.inPlace[k] = 0;
+                for (std::ptrdiff_t t = -2; t < kChunk; ++t) g.x[t * lanes + k] = 0.0f;
+                for (std::ptrdiff_t slot = 0; slot < capacity; ++slot) g.window[slot * lanes + k] = 0.0;
+            }
+        }
+    }
+    std::free(block);
+    return true;
+}
+
+}  // namespace lanes
+}  // namespace vossfilters
+
+
+#endif  // VOSSFILTERS_LANES
+
+#endif

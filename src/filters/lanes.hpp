@@ -1,0 +1,234 @@
+// Vectors of doubles with one series per lane, for the kernels of many series
+// at once: Pack<W, M> is M vectors of W doubles (the compiler's generic
+// vectors, lowered to SSE2, AVX or AVX-512 registers, or WebAssembly SIMD,
+// by the target of the function they are inlined into). Its operators do
+// lane by lane exactly the double operation of their name, on their operands
+// in the order written, so a kernel written for a lane type V gives in each
+// lane of a Pack the bits it gives for one series with V = double. Nothing
+// here fuses a multiply and an add (-ffp-contract=off, and the operators
+// round each product before the sum is formed, as double code does).
+#ifndef VOSSFILTERS_FILTERS_LANES_HPP
+#define VOSSFILTERS_FILTERS_LANES_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__GNUC__) || defined(__clang__)
+#define VOSSFILTERS_LANES 1
+#else
+#define VOSSFILTERS_LANES 0
+#endif
+
+#if VOSSFILTERS_LANES
+
+// GCC: the wider paths' own instructions where its generic vector code
+// would be lowered for the baseline's registers (Widen, Splat). Clang lowers
+// after inlining, and refuses wide vectors passed to a function of another
+// target, so it takes the generic code.
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(VOSSFILTERS_NO_AVX) && !defined(__clang__)
+#define VOSSFILTERS_LANES_X86 1
+#include <immintrin.h>
+#else
+#define VOSSFILTERS_LANES_X86 0
+#endif
+
+namespace vossfilters {
+namespace lanes {
+
+// W doubles, W floats and W 64-bit masks.
+template <int W>
+struct NativeOf;
+template <>
+struct NativeOf<2> {
+    typedef double Doubles __attribute__((vector_size(16)));
+    typedef float Floats __attribute__((vector_size(8)));
+    typedef std::int64_t Masks __attribute__((vector_size(16)));
+    // The same at any address of their elements.
+    typedef double LooseDoubles __attribute__((vector_size(16), aligned(8), may_alias));
+    typedef float LooseFloats __attribute__((vector_size(8), aligned(4), may_alias));
+    typedef std::int64_t LooseMasks __attribute__((vector_size(16), aligned(8), may_alias));
+    static Doubles Splat(double s) noexcept { return Doubles{s, s}; }
+};
+template <>
+struct NativeOf<4> {
+    typedef double Doubles __attribute__((vector_size(32)));
+    typedef float Floats __attribute__((vector_size(16)));
+    typedef std::int64_t Masks __attribute__((vector_size(32)));
+    // The same at any address of their elements.
+    typedef double LooseDoubles __attribute__((vector_size(32), aligned(8), may_alias));
+    typedef float LooseFloats __attribute__((vector_size(16), aligned(4), may_alias));
+    typedef std::int64_t LooseMasks __attribute__((vector_size(32), aligned(8), may_alias));
+    static Doubles Splat(double s) noexcept;
+};
+template <>
+struct NativeOf<8> {
+    typedef double Doubles __attribute__((vector_size(64)));
+    typedef float Floats __attribute__((vector_size(32)));
+    typedef std::int64_t Masks __attribute__((vector_size(64)));
+    // The same at any address of their elements.
+    typedef double LooseDoubles __attribute__((vector_size(64), aligned(8), may_alias));
+    typedef float LooseFloats __attribute__((vector_size(32), aligned(4), may_alias));
+    typedef std::int64_t LooseMasks __attribute__((vector_size(64), aligned(8), may_alias));
+    static Doubles Splat(double s) noexcept;
+};
+
+template <int W, int M>
+struct Pack {
+    using Doubles = typename NativeOf<W>::Doubles;
+    using Floats = typename NativeOf<W>::Floats;
+    using Masks = typename NativeOf<W>::Masks;
+    using LooseDoubles = typename NativeOf<W>::LooseDoubles;
+    using LooseFloats = typename NativeOf<W>::LooseFloats;
+    using LooseMasks = typename NativeOf<W>::LooseMasks;
+    static constexpr int kWidth = W;
+    static constexpr int kLanes = W * M;
+
+    Doubles v[static_cast<std::size_t>(M)];
+
+    Pack() noexcept = default;
+    // Every lane s.
+    explicit Pack(double s) noexcept {
+        // (Each path's own broadcast: GCC lowers a generic one for the
+        // baseline's registers, building a wide vector in memory.)
+        const Doubles n = NativeOf<W>::Splat(s);
+        for (int m = 0; m < M; ++m) v[m] = n;
+    }
+};
+
+template <int W, int M>
+inline Pack<W, M> operator+(const Pack<W, M>& a, const Pack<W, M>& b) noexcept {
+    Pack<W, M> r;
+    for (int m = 0; m < M; ++m) r.v[m] = a.v[m] + b.v[m];
+    return r;
+}
+template <int W, int M>
+inline Pack<W, M> operator-(const Pack<W, M>& a, const Pack<W, M>& b) noexcept {
+    Pack<W, M> r;
+    for (int m = 0; m < M; ++m) r.v[m] = a.v[m] - b.v[m];
+    return r;
+}
+template <int W, int M>
+inline Pack<W, M> operator*(const Pack<W, M>& a, const Pack<W, M>& b) noexcept {
+    Pack<W, M> r;
+    for (int m = 0; m < M; ++m) r.v[m] = a.v[m] * b.v[m];
+    return r;
+}
+// A shared factor (a weight, the gain) times every lane.
+template <int W, int M>
+inline Pack<W, M> operator*(double a, const Pack<W, M>& b) noexcept {
+    return Pack<W, M>(a) * b;
+}
+
+// W floats widened exactly. GCC lowers a generic conversion for the
+// baseline's registers before it is inlined into a kernel built for wider
+// ones, so the wider paths widen with their own instructions (inlined into
+// their kernels, which are built for them).
+inline NativeOf<2>::Doubles Widen(NativeOf<2>::Floats f) noexcept {
+    return __builtin_convertvector(f, NativeOf<2>::Doubles);
+}
+#if VOSSFILTERS_LANES_X86
+__attribute__((target("avx"))) inline NativeOf<4>::Doubles Widen(NativeOf<4>::Floats f) noexcept {
+    return (NativeOf<4>::Doubles)_mm256_cvtps_pd((__m128)f);
+}
+__attribute__((target("avx512f"))) inline NativeOf<8>::Doubles Widen(NativeOf<8>::Floats f) noexcept {
+    // (The zero-masked form: GCC 12 warns about the undefined merge operand of
+    // the plain one.)
+    return (NativeOf<8>::Doubles)_mm512_maskz_cvtps_pd(0xFF, (__m256)f);
+}
+#else
+inline NativeOf<4>::Doubles Widen(NativeOf<4>::Floats f) noexcept {
+    return __builtin_convertvector(f, NativeOf<4>::Doubles);
+}
+inline NativeOf<8>::Doubles Widen(NativeOf<8>::Floats f) noexcept {
+    return __builtin_convertvector(f, NativeOf<8>::Doubles);
+}
+#endif
+
+// s in every lane, likewise with each wider path's own instruction.
+#if VOSSFILTERS_LANES_X86
+__attribute__((target("avx"))) inline NativeOf<4>::Doubles NativeOf<4>::Splat(double s) noexcept {
+    return (Doubles)_mm256_set1_pd(s);
+}
+__attribute__((target("avx512f"))) inline NativeOf<8>::Doubles NativeOf<8>::Splat(double s) noexcept {
+    return (Doubles)_mm512_set1_pd(s);
+}
+#else
+inline NativeOf<4>::Doubles NativeOf<4>::Splat(double s) noexcept { return Doubles{s, s, s, s}; }
+inline NativeOf<8>::Doubles NativeOf<8>::Splat(double s) noexcept { return Doubles{s, s, s, s, s, s, s, s}; }
+#endif
+
+// kLanes doubles from p, lane k from p[k].
+template <typename P>
+inline P LoadPack(const double* p) noexcept {
+    P r;
+    for (int m = 0; m < P::kLanes / P::kWidth; ++m) {
+        r.v[m] = *reinterpret_cast<const typename P::LooseDoubles*>(p + m * P::kWidth);
+    }
+    return r;
+}
+template <typename P>
+inline void StorePack(double* p, const P& x) noexcept {
+    for (int m = 0; m < P::kLanes / P::kWidth; ++m) {
+        *reinterpret_cast<typename P::LooseDoubles*>(p + m * P::kWidth) = x.v[m];
+    }
+}
+// kLanes floats from p, each widened exactly.
+template <typename P>
+inline P LoadFloats(const float* p) noexcept {
+    P r;
+    for (int m = 0; m < P::kLanes / P::kWidth; ++m) {
+        const typename P::Floats f = *reinterpret_cast<const typename P::LooseFloats*>(p + m * P::kWidth);
+        r.v[m] = Widen(f);
+    }
+    return r;
+}
+// Each lane rounded to the nearest float, to p[k]; the rounded values,
+// widened again, in `back`.
+template <typename P>
+inline void StoreFloats(float* p, const P& x, P& back) noexcept {
+    for (int m = 0; m < P::kLanes / P::kWidth; ++m) {
+        const typename P::Floats f = __builtin_convertvector(x.v[m], typename P::Floats);
+        *reinterpret_cast<typename P::LooseFloats*>(p + m * P::kWidth) = f;
+        back.v[m] = Widen(f);
+    }
+}
+template <typename P>
+inline void StoreFloats(float* p, const P& x) noexcept {
+    for (int m = 0; m < P::kLanes / P::kWidth; ++m) {
+        *reinterpret_cast<typename P::LooseFloats*>(p + m * P::kWidth) =
+            __builtin_convertvector(x.v[m], typename P::Floats);
+    }
+}
+
+// Lane k of `yes` where mask[k] has every bit set, else lane k of `no`.
+template <typename P>
+struct LaneMask {
+    typename P::Masks v[static_cast<std::size_t>(P::kLanes / P::kWidth)];
+};
+template <typename P>
+inline LaneMask<P> LoadMask(const std::int64_t* p) noexcept {
+    LaneMask<P> r;
+    for (int m = 0; m < P::kLanes / P::kWidth; ++m) {
+        r.v[m] = *reinterpret_cast<const typename P::LooseMasks*>(p + m * P::kWidth);
+    }
+    return r;
+}
+template <typename P>
+inline P Select(const LaneMask<P>& mask, const P& yes, const P& no) noexcept {
+    using Masks = typename P::Masks;
+    P r;
+    for (int m = 0; m < P::kLanes / P::kWidth; ++m) {
+        const Masks bits = ((Masks)yes.v[m] & mask.v[m]) | ((Masks)no.v[m] & ~mask.v[m]);
+        r.v[m] = (typename P::Doubles)bits;
+    }
+    return r;
+}
+
+}  // namespace lanes
+}  // namespace vossfilters
+
+
+#endif  // VOSSFILTERS_LANES
+
+#endif
