@@ -94,6 +94,16 @@ struct Pack {
     Doubles v[static_cast<std::size_t>(M)];
 
     Pack() noexcept = default;
+    // Copies vector by vector (GCC copies the aggregate into the window of a
+    // wider path's kernel in pieces of the baseline's registers, through
+    // the stack).
+    Pack(const Pack& o) noexcept {
+        for (int m = 0; m < M; ++m) v[m] = o.v[m];
+    }
+    Pack& operator=(const Pack& o) noexcept {
+        for (int m = 0; m < M; ++m) v[m] = o.v[m];
+        return *this;
+    }
     // Every lane s.
     explicit Pack(double s) noexcept {
         // (Each path's own broadcast: GCC lowers a generic one for the
