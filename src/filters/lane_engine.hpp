@@ -64,7 +64,7 @@ inline constexpr int kPredict0Kind = -2;
 inline constexpr int kAnyOrderKind = 0;
 
 // Indices per chunk, and the most lanes of a group (AVX-512, eight vectors).
-inline constexpr std::ptrdiff_t kChunk = 64;
+inline constexpr std::ptrdiff_t kChunk = 128;
 inline constexpr int kMaxLanes = 64;
 // The longest order run in lanes: a lane's window takes (2 order + kChunk)
 // doubles, and longer orders gain little from lanes over the blocks of one
