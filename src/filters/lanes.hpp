@@ -209,18 +209,26 @@ inline P LoadFloats(const float* p) noexcept {
     }
     return r;
 }
-// Each lane rounded to a float (the rounding of the generic conversion: the
-// current mode's, round to nearest under the library's guard).
-template <typename Doubles>
-inline auto Narrow(Doubles x) noexcept {
-    using Floats = typename NativeOf<static_cast<int>(sizeof(Doubles) / sizeof(double))>::Floats;
+// Vector m of x, each lane rounded to a float (the rounding of the generic
+// conversion: the current mode's, round to nearest under the library's
+// guard). GCC on x86 clears the upper half of a generic pair's register
+// first: SSE2's own rounding of a pair does without.
 #if VOSSFILTERS_LANES_SSE2_X86
-    if constexpr (sizeof(Doubles) == 16) {
-        // (GCC clears the upper half of a generic pair's register first.)
-        return __builtin_bit_cast(Floats, _mm_cvtsd_f64(_mm_castps_pd(_mm_cvtpd_ps((__m128d)x))));
+inline NativeOf<2>::Floats NarrowPair(NativeOf<2>::Doubles x) noexcept {
+    return __builtin_bit_cast(NativeOf<2>::Floats, _mm_cvtsd_f64(_mm_castps_pd(_mm_cvtpd_ps((__m128d)x))));
+}
+#endif
+// (f by reference: Clang would warn of a wide vector returned from a
+// function of the baseline's target.)
+template <typename P>
+inline void Narrow(const P& x, int m, typename P::Floats& f) noexcept {
+#if VOSSFILTERS_LANES_SSE2_X86
+    if constexpr (P::kWidth == 2) {
+        f = NarrowPair(x.v[m]);
+        return;
     }
 #endif
-    return __builtin_convertvector(x, Floats);
+    f = __builtin_convertvector(x.v[m], typename P::Floats);
 }
 
 // Each lane rounded to the nearest float, to p[k]; the rounded values,
@@ -228,7 +236,8 @@ inline auto Narrow(Doubles x) noexcept {
 template <typename P>
 inline void StoreFloats(float* p, const P& x, P& back) noexcept {
     for (int m = 0; m < P::kLanes / P::kWidth; ++m) {
-        const typename P::Floats f = Narrow(x.v[m]);
+        typename P::Floats f;
+        Narrow(x, m, f);
         *reinterpret_cast<typename P::LooseFloats*>(p + m * P::kWidth) = f;
         back.v[m] = Widen(f);
     }
@@ -236,7 +245,9 @@ inline void StoreFloats(float* p, const P& x, P& back) noexcept {
 template <typename P>
 inline void StoreFloats(float* p, const P& x) noexcept {
     for (int m = 0; m < P::kLanes / P::kWidth; ++m) {
-        *reinterpret_cast<typename P::LooseFloats*>(p + m * P::kWidth) = Narrow(x.v[m]);
+        typename P::Floats f;
+        Narrow(x, m, f);
+        *reinterpret_cast<typename P::LooseFloats*>(p + m * P::kWidth) = f;
     }
 }
 
