@@ -584,8 +584,8 @@ bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCo
         bool full[kMaxLanes / 4 + 1];
         for (std::ptrdiff_t k = 0; k < lanes; k += 4) full[k / 4] = Full(k);
         // Eights of full quads of stride 1, on the wider paths.
-        bool eightIn[kMaxLanes / 8 + 1] = {}, eightOut[kMaxLanes / 8 + 1] = {};
 #if VOSSFILTERS_AVX
+        bool eightIn[kMaxLanes / 8 + 1] = {}, eightOut[kMaxLanes / 8 + 1] = {};
         if (path != LanePath::kSse2) {
             for (std::ptrdiff_t k = 0; k + 8 <= lanes; k += 8) {
                 if (!full[k / 4] || !full[k / 4 + 1]) continue;
