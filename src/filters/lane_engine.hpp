@@ -64,7 +64,7 @@ inline constexpr int kPredict0Kind = -2;
 inline constexpr int kAnyOrderKind = 0;
 
 // Indices per chunk, and the most lanes of a group (AVX-512, eight vectors).
-inline constexpr std::ptrdiff_t kChunk = 64;
+inline constexpr std::ptrdiff_t kChunk = 128;
 inline constexpr int kMaxLanes = 64;
 // The longest order run in lanes: a lane's window takes (2 order + kChunk)
 // doubles, and longer orders gain little from lanes over the blocks of one
@@ -392,6 +392,62 @@ inline void ScatterFour(const float* x, std::ptrdiff_t lanes, float* const (&to)
     }
 }
 
+#if VOSSFILTERS_AVX
+// The wider paths: eight series of contiguous values move eight by eight
+// through an 8 x 8 transpose of AVX registers (half the loads, stores and
+// shuffles a value of two 4 x 4 ones). r[j] holds value j of each series in
+// and series j's values out, or the other way round.
+__attribute__((target("avx"))) inline void Transpose8(__m256 (&r)[8]) noexcept {
+    __m256 t[8], u[8];
+    for (int h = 0; h < 8; h += 4) {
+        t[h] = _mm256_unpacklo_ps(r[h], r[h + 1]);
+        t[h + 1] = _mm256_unpackhi_ps(r[h], r[h + 1]);
+        t[h + 2] = _mm256_unpacklo_ps(r[h + 2], r[h + 3]);
+        t[h + 3] = _mm256_unpackhi_ps(r[h + 2], r[h + 3]);
+        u[h] = _mm256_shuffle_ps(t[h], t[h + 2], _MM_SHUFFLE(1, 0, 1, 0));
+        u[h + 1] = _mm256_shuffle_ps(t[h], t[h + 2], _MM_SHUFFLE(3, 2, 3, 2));
+        u[h + 2] = _mm256_shuffle_ps(t[h + 1], t[h + 3], _MM_SHUFFLE(1, 0, 1, 0));
+        u[h + 3] = _mm256_shuffle_ps(t[h + 1], t[h + 3], _MM_SHUFFLE(3, 2, 3, 2));
+    }
+    for (int j = 0; j < 4; ++j) {
+        r[j] = _mm256_permute2f128_ps(u[j], u[j + 4], 0x20);
+        r[j + 4] = _mm256_permute2f128_ps(u[j], u[j + 4], 0x31);
+    }
+}
+
+// Values t .. n - 1 of eight series of stride 1, from[r][t], to x[t * lanes
+// + r], and back.
+__attribute__((target("avx"))) VOSSFILTERS_NOINLINE inline void GatherEight(const float* const (&from)[8], float* x,
+                                                                             std::ptrdiff_t lanes,
+                                                                             std::ptrdiff_t n) noexcept {
+    std::ptrdiff_t t = 0;
+    for (; t + 8 <= n; t += 8) {
+        __m256 r[8];
+        for (int j = 0; j < 8; ++j) r[j] = _mm256_loadu_ps(from[j] + t);
+        Transpose8(r);
+        for (int j = 0; j < 8; ++j) _mm256_storeu_ps(x + (t + j) * lanes, r[j]);
+    }
+    for (; t < n; ++t) {
+        for (int r = 0; r < 8; ++r) x[t * lanes + r] = from[r][t];
+    }
+}
+
+__attribute__((target("avx"))) VOSSFILTERS_NOINLINE inline void ScatterEight(const float* x, std::ptrdiff_t lanes,
+                                                                              float* const (&to)[8],
+                                                                              std::ptrdiff_t n) noexcept {
+    std::ptrdiff_t t = 0;
+    for (; t + 8 <= n; t += 8) {
+        __m256 r[8];
+        for (int j = 0; j < 8; ++j) r[j] = _mm256_loadu_ps(x + (t + j) * lanes);
+        Transpose8(r);
+        for (int j = 0; j < 8; ++j) _mm256_storeu_ps(to[j] + t, r[j]);
+    }
+    for (; t < n; ++t) {
+        for (int r = 0; r < 8; ++r) to[r][t] = x[t * lanes + r];
+    }
+}
+#endif
+
 // Whether a Voss order gains from lanes on the best path here. With SSE2's
 // two lanes alone the blocks of one series, which share each term's weight
 // and window values between indices, are as fast from predict 6 on (64
@@ -527,9 +583,34 @@ bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCo
         }
         bool full[kMaxLanes / 4 + 1];
         for (std::ptrdiff_t k = 0; k < lanes; k += 4) full[k / 4] = Full(k);
+        // Eights of full quads of stride 1, on the wider paths.
+#if VOSSFILTERS_AVX
+        bool eightIn[kMaxLanes / 8 + 1] = {}, eightOut[kMaxLanes / 8 + 1] = {};
+        if (path != LanePath::kSse2) {
+            for (std::ptrdiff_t k = 0; k + 8 <= lanes; k += 8) {
+                if (!full[k / 4] || !full[k / 4 + 1]) continue;
+                const LaneJob& a = jobs[job[k]];
+                const LaneJob& b = jobs[job[k + 4]];
+                eightIn[k / 8] = a.inputStride == 1 && b.inputStride == 1;
+                eightOut[k / 8] = a.outputStride == 1 && b.outputStride == 1;
+            }
+        }
+#endif
         for (std::ptrdiff_t k = 0; k < lanes; ++k) {
             if (job[k] < 0) continue;
             const LaneJob& s = jobs[job[k]];
+#if VOSSFILTERS_AVX
+            if (k % 8 == 0 && eightIn[k / 8]) {
+                const float* const from[8] = {
+                    s.input + at[k], jobs[job[k + 1]].input + at[k + 1], jobs[job[k + 2]].input + at[k + 2],
+                    jobs[job[k + 3]].input + at[k + 3], jobs[job[k + 4]].input + at[k + 4],
+                    jobs[job[k + 5]].input + at[k + 5], jobs[job[k + 6]].input + at[k + 6],
+                    jobs[job[k + 7]].input + at[k + 7]};
+                GatherEight(from, g.x + k, lanes, n);
+                k += 7;
+                continue;
+            }
+#endif
             if (k % 4 == 0 && full[k / 4]) {
                 const std::ptrdiff_t stride = s.inputStride;
                 const float* const from[4] = {s.input + at[k] * stride, jobs[job[k + 1]].input + at[k + 1] * stride,
@@ -555,6 +636,18 @@ bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCo
         g.p += order > 0 ? n : 0;
         for (std::ptrdiff_t k = 0; k + 4 <= lanes; k += 4) {
             if (!full[k / 4]) continue;
+#if VOSSFILTERS_AVX
+            if (k % 8 == 0 && eightOut[k / 8]) {
+                float* const to[8] = {
+                    jobs[job[k]].output + at[k], jobs[job[k + 1]].output + at[k + 1],
+                    jobs[job[k + 2]].output + at[k + 2], jobs[job[k + 3]].output + at[k + 3],
+                    jobs[job[k + 4]].output + at[k + 4], jobs[job[k + 5]].output + at[k + 5],
+                    jobs[job[k + 6]].output + at[k + 6], jobs[job[k + 7]].output + at[k + 7]};
+                ScatterEight(g.out + k, lanes, to, n);
+                k += 4;
+                continue;
+            }
+#endif
             const std::ptrdiff_t stride = jobs[job[k]].outputStride;
             float* const to[4] = {jobs[job[k]].output + at[k] * stride, jobs[job[k + 1]].output + at[k + 1] * stride,
                                   jobs[job[k + 2]].output + at[k + 2] * stride,

@@ -32,6 +32,13 @@
 #else
 #define VOSSFILTERS_LANES_X86 0
 #endif
+// GCC on x86: SSE2's own widening of a pair of floats (the baseline's).
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__) && !defined(__clang__)
+#define VOSSFILTERS_LANES_SSE2_X86 1
+#include <emmintrin.h>
+#else
+#define VOSSFILTERS_LANES_SSE2_X86 0
+#endif
 
 namespace vossfilters {
 namespace lanes {
@@ -87,6 +94,16 @@ struct Pack {
     Doubles v[static_cast<std::size_t>(M)];
 
     Pack() noexcept = default;
+    // Copies vector by vector (GCC copies the aggregate into the window of a
+    // wider path's kernel in pieces of the baseline's registers, through
+    // the stack).
+    Pack(const Pack& o) noexcept {
+        for (int m = 0; m < M; ++m) v[m] = o.v[m];
+    }
+    Pack& operator=(const Pack& o) noexcept {
+        for (int m = 0; m < M; ++m) v[m] = o.v[m];
+        return *this;
+    }
     // Every lane s.
     explicit Pack(double s) noexcept {
         // (Each path's own broadcast: GCC lowers a generic one for the
@@ -124,9 +141,18 @@ inline Pack<W, M> operator*(double a, const Pack<W, M>& b) noexcept {
 // baseline's registers before it is inlined into a kernel built for wider
 // ones, so the wider paths widen with their own instructions (inlined into
 // their kernels, which are built for them).
+#if VOSSFILTERS_LANES_SSE2_X86
+// (GCC widens a generic pair one float at a time, each into a register it
+// clears first: SSE2's own widening of a pair takes one instruction.)
+inline NativeOf<2>::Doubles Widen(NativeOf<2>::Floats f) noexcept {
+    const __m128 pair = _mm_castpd_ps(_mm_set_sd(__builtin_bit_cast(double, f)));
+    return (NativeOf<2>::Doubles)_mm_cvtps_pd(pair);
+}
+#else
 inline NativeOf<2>::Doubles Widen(NativeOf<2>::Floats f) noexcept {
     return __builtin_convertvector(f, NativeOf<2>::Doubles);
 }
+#endif
 #if VOSSFILTERS_LANES_X86
 __attribute__((target("avx"))) inline NativeOf<4>::Doubles Widen(NativeOf<4>::Floats f) noexcept {
     return (NativeOf<4>::Doubles)_mm256_cvtps_pd((__m128)f);
@@ -183,12 +209,35 @@ inline P LoadFloats(const float* p) noexcept {
     }
     return r;
 }
+// Vector m of x, each lane rounded to a float (the rounding of the generic
+// conversion: the current mode's, round to nearest under the library's
+// guard). GCC on x86 clears the upper half of a generic pair's register
+// first: SSE2's own rounding of a pair does without.
+#if VOSSFILTERS_LANES_SSE2_X86
+inline NativeOf<2>::Floats NarrowPair(NativeOf<2>::Doubles x) noexcept {
+    return __builtin_bit_cast(NativeOf<2>::Floats, _mm_cvtsd_f64(_mm_castps_pd(_mm_cvtpd_ps((__m128d)x))));
+}
+#endif
+// (f by reference: Clang would warn of a wide vector returned from a
+// function of the baseline's target.)
+template <typename P>
+inline void Narrow(const P& x, int m, typename P::Floats& f) noexcept {
+#if VOSSFILTERS_LANES_SSE2_X86
+    if constexpr (P::kWidth == 2) {
+        f = NarrowPair(x.v[m]);
+        return;
+    }
+#endif
+    f = __builtin_convertvector(x.v[m], typename P::Floats);
+}
+
 // Each lane rounded to the nearest float, to p[k]; the rounded values,
 // widened again, in `back`.
 template <typename P>
 inline void StoreFloats(float* p, const P& x, P& back) noexcept {
     for (int m = 0; m < P::kLanes / P::kWidth; ++m) {
-        const typename P::Floats f = __builtin_convertvector(x.v[m], typename P::Floats);
+        typename P::Floats f;
+        Narrow(x, m, f);
         *reinterpret_cast<typename P::LooseFloats*>(p + m * P::kWidth) = f;
         back.v[m] = Widen(f);
     }
@@ -196,8 +245,9 @@ inline void StoreFloats(float* p, const P& x, P& back) noexcept {
 template <typename P>
 inline void StoreFloats(float* p, const P& x) noexcept {
     for (int m = 0; m < P::kLanes / P::kWidth; ++m) {
-        *reinterpret_cast<typename P::LooseFloats*>(p + m * P::kWidth) =
-            __builtin_convertvector(x.v[m], typename P::Floats);
+        typename P::Floats f;
+        Narrow(x, m, f);
+        *reinterpret_cast<typename P::LooseFloats*>(p + m * P::kWidth) = f;
     }
 }
 
