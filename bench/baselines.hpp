@@ -55,9 +55,10 @@ bool TermsSse2(const double* values, std::int32_t predict, std::int32_t count, f
 bool TermsAvx(const double* values, std::int32_t predict, std::int32_t count, float* output);
 
 // A seeded random walk like a price chart: start 100, unit normal steps. A
-// count of n is the first n samples of the same walk.
-inline std::vector<float> RandomWalk(std::int64_t count) {
-    std::mt19937 engine(20);
+// count of n is the first n samples of the same walk; other seeds give other
+// walks (the symbols of a universe).
+inline std::vector<float> RandomWalk(std::int64_t count, unsigned seed = 20) {
+    std::mt19937 engine(seed);
     std::normal_distribution<float> step(0.0f, 1.0f);
     std::vector<float> series(static_cast<std::size_t>(count));
     float value = 100.0f;

@@ -59,6 +59,91 @@ inline bool AvxPath() {
 
 inline const char* PathName(bool avxPath) { return avxPath ? "with the AVX path" : "SSE2 alone"; }
 
+// Each kernel against its own terms beside the band-pass chain: a kernel's
+// ratio to the floor may be at most kTermsFactor times the ratio of the same
+// predict's weighted sums formed index by index beside the band-pass chain
+// alone (baseline::TermsBesideBandPass, the predictor's chain taken out),
+// for the band-pass and predict 1 and 3, whose limit that is; the band-pass
+// has no terms, so its own is the floor. Predict 10 and 30 run in blocks,
+// whose limit is the terms in the instruction set's registers instead
+// (baseline::TermsSse2, TermsAvx): those keep the limits to the floor above.
+inline constexpr double kTermsFactor = 1.05;
+inline bool JudgedByTerms(std::int32_t predict) { return predict == -1 || predict == 1 || predict == 3; }
+
+// Many calls at once (VossFiltersRunCalls): the lowest speed-up over the same
+// build's batch calls, one call per series, in series-samples per second on
+// one core, for 64 series of 10^4 samples in cache and for a sweep of 96
+// periods on one series of 10^5, by the path the lanes take. 0: no goal.
+enum class ManyPath { kSse2, kAvx, kAvx512, kWasm };
+
+struct ManyGoal {
+    std::int32_t predict;  // -1: the band-pass
+    const char* call;
+    double sse2, avx, avx32, avx512, wasm;  // avx32: AVX on 32-bit x86 (8 vector registers)
+};
+
+inline constexpr ManyGoal kManyGoals[] = {
+    {-1, "WideBandPassFilter", 3.0, 6.0, 4.0, 10.0, 2.0},
+    {1, "Voss predict 1", 2.5, 5.0, 3.0, 8.0, 1.8},
+    {3, "Voss predict 3", 1.8, 3.5, 2.0, 5.0, 0.0},
+    {10, "Voss predict 10", 1.0, 1.5, 1.2, 2.0, 0.0},
+    {30, "Voss predict 30", 1.0, 1.2, 1.0, 1.5, 0.0},
+};
+
+// 64 series whose counts are spread over 10^3 to 10^5: at least this share
+// of the rate of 64 series of one count. One series in a batch: at most this
+// times the batch call.
+inline constexpr double kSpreadShare = 0.8;
+inline constexpr double kOneSeriesFactor = 1.05;
+
+inline const ManyGoal* FindMany(std::int32_t predict) {
+    for (const ManyGoal& goal : kManyGoals) {
+        if (goal.predict == predict) return &goal;
+    }
+    return nullptr;
+}
+
+inline bool X86_32() {
+#if defined(__i386__) || defined(_M_IX86)
+    return true;
+#else
+    return false;
+#endif
+}
+
+inline double ManyLimit(const ManyGoal& goal, ManyPath path) {
+    switch (path) {
+        case ManyPath::kSse2: return goal.sse2;
+        case ManyPath::kAvx: return X86_32() ? goal.avx32 : goal.avx;
+        case ManyPath::kAvx512: return goal.avx512;
+        case ManyPath::kWasm: return goal.wasm;
+    }
+    return 0.0;
+}
+
+// The lanes' path on this processor, as the library chooses it: none wider
+// than SSE2 in a build without the AVX kernels; AVX-512 (8 lanes) where the
+// processor runs AVX-512F, else AVX (4 lanes) where it runs AVX.
+inline ManyPath LanePath() {
+#if !defined(VOSSFILTERS_NO_AVX) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    if (__builtin_cpu_supports("avx512f")) return ManyPath::kAvx512;
+    if (__builtin_cpu_supports("avx")) return ManyPath::kAvx;
+    return ManyPath::kSse2;
+#else
+    return ManyPath::kSse2;
+#endif
+}
+
+inline const char* ManyPathName(ManyPath path) {
+    switch (path) {
+        case ManyPath::kSse2: return "SSE2 lanes (2)";
+        case ManyPath::kAvx: return X86_32() ? "AVX lanes (4), 32-bit x86" : "AVX lanes (4)";
+        case ManyPath::kAvx512: return "AVX-512 lanes (8)";
+        case ManyPath::kWasm: return "WebAssembly SIMD lanes (2)";
+    }
+    return "";
+}
+
 }  // namespace goals
 
 #endif
