@@ -1,15 +1,23 @@
-// The speed goals both timing programs report as met or not: for each timed
-// call, the highest ratio to the floor it may take at every count from 10^3
-// to 10^6, once for a library that takes the AVX path (built with the AVX
-// kernels, on a processor with AVX) and once for the SSE2 blocks alone (a
-// build with -DVOSSFILTERS_AVX=OFF, or a processor without AVX).
+// The speed goals the timing programs report as met or not.
 //
-// Why these figures: at predict 1 to 3 the predictor's chain from one index
-// to the next (an add and a subtract) is shorter than the band-pass chain
-// beside it, and the terms fit in its time, so the limit is the floor
-// itself. Long orders are limited by the terms (docs/performance.md, the
-// terms alone): an SSE2 term is a load, a multiply and an add, an AVX one
-// does four lanes in two instructions, and 32-bit x86 has 8 vector registers.
+// One series: each kernel against its own terms beside the band-pass chain.
+// The band-pass and predict 1 and 3 are paced by the band-pass chain, beside
+// which the weighted sums' terms cost what they cost however a kernel forms
+// them; their goal is a ratio to the floor at most kTermsFactor times that of
+// the same predict's terms formed beside the chain alone
+// (baseline::TermsBesideBandPass, the predictor's own chain taken out; the
+// band-pass has no terms, so its own is the floor, ratio 1). Predict 10 and
+// 30 run in blocks, which those index-by-index terms do not limit: their
+// goals stay ratios to the floor, once for a library that takes the AVX path
+// (built with the AVX kernels, on a processor with AVX) and once for the SSE2
+// blocks alone (a build with -DVOSSFILTERS_AVX=OFF, or a processor without
+// AVX), at every count from 10^3 to 10^6. Long orders are limited by the
+// terms in the instruction set's registers (docs/performance.md, the terms
+// alone): an SSE2 term is a load, a multiply and an add, an AVX one does four
+// lanes in two instructions, and 32-bit x86 has 8 vector registers.
+//
+// Many series: the speed-up of many calls at once over the batch calls, by
+// the lanes' path (kManyGoals, below).
 #ifndef VOSSFILTERS_BENCH_GOALS_HPP
 #define VOSSFILTERS_BENCH_GOALS_HPP
 
@@ -20,7 +28,7 @@ namespace goals {
 struct Goal {
     std::int32_t predict;  // -1: WideBandPassFilter
     const char* call;
-    double sse2, avx;      // the highest ratio to the floor on each path
+    double sse2, avx;      // the highest ratio to the floor on each path; 0: judged by its terms
 };
 
 #if defined(__x86_64__) || defined(_M_X64)
@@ -30,9 +38,9 @@ inline constexpr double kAvxPredict30 = 3.3;  // 8 vector registers
 #endif
 
 inline constexpr Goal kGoals[] = {
-    {-1, "WideBandPassFilter", 1.10, 1.10},
-    {1, "Voss predict 1", 1.10, 1.10},
-    {3, "Voss predict 3", 1.25, 1.25},
+    {-1, "WideBandPassFilter", 0.0, 0.0},
+    {1, "Voss predict 1", 0.0, 0.0},
+    {3, "Voss predict 3", 0.0, 0.0},
     {10, "Voss predict 10", 2.5, 2.0},
     {30, "Voss predict 30", 5.0, kAvxPredict30},
 };
@@ -44,7 +52,22 @@ inline const Goal* Find(std::int32_t predict) {
     return nullptr;
 }
 
-inline double Limit(const Goal& goal, bool avxPath) { return avxPath ? goal.avx : goal.sse2; }
+// Each kernel against its own terms beside the band-pass chain (above): its
+// time over theirs at most kTermsFactor (for the band-pass, its ratio to the
+// floor).
+inline constexpr double kTermsFactor = 1.05;
+inline bool JudgedByTerms(const Goal& goal) { return goal.sse2 == 0.0; }
+
+// The highest figure a goal takes: the time over the terms' for those judged
+// by their terms, else the ratio to the floor.
+inline double Limit(const Goal& goal, bool avxPath) {
+    return JudgedByTerms(goal) ? kTermsFactor : avxPath ? goal.avx : goal.sse2;
+}
+
+// What the figure of a goal is measured against.
+inline const char* Against(const Goal& goal) {
+    return !JudgedByTerms(goal) || goal.predict < 0 ? "floor" : "terms beside the band-pass";
+}
 
 // Whether the library beside the program takes the AVX path: the build tree
 // has the AVX kernels (the program is built with VOSSFILTERS_NO_AVX where it
@@ -58,17 +81,6 @@ inline bool AvxPath() {
 }
 
 inline const char* PathName(bool avxPath) { return avxPath ? "with the AVX path" : "SSE2 alone"; }
-
-// Each kernel against its own terms beside the band-pass chain: a kernel's
-// ratio to the floor may be at most kTermsFactor times the ratio of the same
-// predict's weighted sums formed index by index beside the band-pass chain
-// alone (baseline::TermsBesideBandPass, the predictor's chain taken out),
-// for the band-pass and predict 1 and 3, whose limit that is; the band-pass
-// has no terms, so its own is the floor. Predict 10 and 30 run in blocks,
-// whose limit is the terms in the instruction set's registers instead
-// (baseline::TermsSse2, TermsAvx): those keep the limits to the floor above.
-inline constexpr double kTermsFactor = 1.05;
-inline bool JudgedByTerms(std::int32_t predict) { return predict == -1 || predict == 1 || predict == 3; }
 
 // Many calls at once (VossFiltersRunCalls): the lowest speed-up over the same
 // build's batch calls, one call per series, in series-samples per second on
