@@ -32,6 +32,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -147,10 +148,34 @@ void RunBesideFloor(benchmark::State& state, std::int32_t predict, std::int64_t 
         const double limit = goals::Limit(*goal, AvxPath());
         state.counters["goal"] = limit;
         state.counters["goal_met"] = figure <= limit ? 1.0 : 0.0;
-        double& lowest = LowestRatios().try_emplace({predict, count}, figure).first->second;
-        lowest = std::min(lowest, figure);
     }
 }
+
+// Keeps each entry point run's judged figure (x_terms where the run has it,
+// else x_floor) from the runs reported, not from the library's trial runs,
+// which also call the cases.
+class Reporter : public benchmark::ConsoleReporter {
+public:
+    Reporter() : ConsoleReporter(OO_None) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            if (name != "WideBandPassFilter" && name != "Voss") continue;
+            const auto terms = run.counters.find("x_terms"), floor = run.counters.find("x_floor");
+            if (floor == run.counters.end()) continue;
+            const double figure = (terms != run.counters.end() ? terms : floor)->second.value;
+            // The arguments: COUNT, or PREDICT/COUNT.
+            const std::string& args = run.run_name.args;
+            const std::size_t slash = args.find('/');
+            const std::int32_t predict = name == "Voss" ? std::atoi(args.c_str()) : -1;
+            const std::int64_t count = std::atoll(args.c_str() + (name == "Voss" ? slash + 1 : 0));
+            double& lowest = LowestRatios().try_emplace({predict, count}, figure).first->second;
+            lowest = std::min(lowest, figure);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
 
 // Each goal met or not, from the runs made.
 void PrintGoals() {
@@ -286,7 +311,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Register();
-    benchmark::RunSpecifiedBenchmarks();
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintGoals();
     benchmark::Shutdown();
     return 0;
