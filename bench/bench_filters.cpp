@@ -160,7 +160,9 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             const std::string& name = run.run_name.function_name;
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            // Each repetition, or the median where only the aggregates are reported.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred) continue;
             if (name != "WideBandPassFilter" && name != "Voss") continue;
             const auto terms = run.counters.find("x_terms"), floor = run.counters.find("x_floor");
             if (floor == run.counters.end()) continue;

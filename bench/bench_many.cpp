@@ -76,7 +76,9 @@ public:
     Reporter() : ConsoleReporter(OO_None) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            // Each repetition, or the median where only the aggregates are reported.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred) continue;
             const auto found = Names().find(run.run_name.function_name);
             if (found == Names().end()) continue;
             const Judged& j = found->second;
