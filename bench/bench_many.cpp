@@ -18,6 +18,12 @@
 //   Strided/KIND/64x10000/time-major, /series-major: VossFiltersRunStrided on
 //                         one array of 64 series in either memory order,
 //                         x_single as for Many (no goal of its own)
+//   Lanes/PATH/Many/..., Lanes/PATH/Sweep/...: the same batches in the lanes
+//                         of one path (sse2, avx, avx512: each the processor
+//                         runs), through the lane engine's own entry
+//                         (RunGroup, where this tree has it), which the
+//                         exported call runs on the widest path; x_single
+//                         and the goal of that path
 //
 // KIND is WideBandPassFilter or Voss/PREDICT (1, 3, 10, 30). After the runs,
 // standard error gets each goal met or not, by each case's best figure over
@@ -38,6 +44,14 @@
 
 #include "goals.hpp"
 #include "many_workloads.hpp"
+#if __has_include("lane_engine.hpp")
+#include "lane_engine.hpp"
+#endif
+#if defined(VOSSFILTERS_LANES) && VOSSFILTERS_LANES
+#define BENCH_LANE_PATHS 1
+#else
+#define BENCH_LANE_PATHS 0
+#endif
 #include "vossfilters.h"
 #include "vossfilters_stream.h"
 
@@ -202,6 +216,51 @@ void Strided(benchmark::State& state, std::int32_t predict, bool timeMajor) {
     state.counters["x_single"] = stridedTotal > 0.0 ? singleTotal / stridedTotal : 0.0;
 }
 
+#if BENCH_LANE_PATHS
+namespace lanes = vossfilters::lanes;
+
+struct PathCase {
+    lanes::LanePath path;
+    goals::ManyPath goals;
+    const char* name;
+};
+const PathCase kPathCases[] = {
+    {lanes::LanePath::kSse2, goals::ManyPath::kSse2, "sse2"},
+    {lanes::LanePath::kAvx, goals::ManyPath::kAvx, "avx"},
+    {lanes::LanePath::kAvx512, goals::ManyPath::kAvx512, "avx512"},
+};
+
+// A batch of one kind and order in the lanes of `path`, longest series
+// first, as the exported call groups them.
+void RunInLanes(lanes::LanePath path, std::int32_t predict, many::Batch& batch) {
+    std::vector<lanes::LaneJob> jobs;
+    for (std::int32_t k = 0; k < batch.size(); ++k) {
+        const VossFiltersCall& c = batch.calls()[k];
+        jobs.push_back(lanes::LaneJob{c.input, 1, c.output, 1, nullptr, nullptr, c.period, c.count});
+    }
+    std::stable_sort(jobs.begin(), jobs.end(),
+                     [](const lanes::LaneJob& a, const lanes::LaneJob& b) { return a.count > b.count; });
+    const int kind = predict < 0 ? lanes::kBandPassKind : lanes::VossKind(3 * static_cast<std::int64_t>(predict));
+    if (!lanes::RunGroup<false>(path, kind, jobs.data(), static_cast<std::ptrdiff_t>(jobs.size()))) std::abort();
+}
+
+void InLanes(benchmark::State& state, PathCase path, std::int32_t predict, bool sweep) {
+    many::Batch batch = sweep ? many::Sweep(predict) : many::Universe(predict);
+    const auto [manyTotal, singleTotal] =
+        TimeBoth(state, [&] { RunInLanes(path.path, predict, batch); }, [&] { RunSingly(batch); });
+    benchmark::DoNotOptimize(batch.last());
+    Rate(state, batch.samples(), manyTotal);
+    const double x = manyTotal > 0.0 ? singleTotal / manyTotal : 0.0;
+    state.counters["x_single"] = x;
+    const goals::ManyGoal* g = goals::FindMany(predict);
+    const double limit = g ? goals::ManyLimit(*g, path.goals) : 0.0;
+    if (limit > 0.0) {
+        state.counters["goal"] = limit;
+        state.counters["goal_met"] = x >= limit ? 1.0 : 0.0;
+    }
+}
+#endif
+
 void PrintGoals() {
     if (Best().empty()) return;
     const goals::ManyPath path = goals::LanePath();
@@ -211,9 +270,13 @@ void PrintGoals() {
     for (const auto& [key, figure] : Best()) {
         const auto& [table, predict] = key;
         const std::string name = table + "/" + many::KindName(predict);
-        if (table == "Many" || table == "Sweep") {
+        if (table == "Many" || table == "Sweep" || table.rfind("Lanes/", 0) == 0) {
             const goals::ManyGoal* g = goals::FindMany(predict);
-            const double limit = g ? goals::ManyLimit(*g, path) : 0.0;
+            goals::ManyPath tablePath = path;
+            if (table.rfind("Lanes/sse2/", 0) == 0) tablePath = goals::ManyPath::kSse2;
+            if (table.rfind("Lanes/avx/", 0) == 0) tablePath = goals::ManyPath::kAvx;
+            if (table.rfind("Lanes/avx512/", 0) == 0) tablePath = goals::ManyPath::kAvx512;
+            const double limit = g ? goals::ManyLimit(*g, tablePath) : 0.0;
             if (limit <= 0.0) continue;
             std::fprintf(stderr, "%-26s x_single >= %5.2f  %-7s  %.2f%s\n", name.c_str(), limit,
                          figure >= limit ? "met" : "not met", figure, mark);
@@ -250,6 +313,18 @@ void Register() {
                 ->UseManualTime();
         }
     }
+#if BENCH_LANE_PATHS
+    for (const PathCase& path : kPathCases) {
+        if (!lanes::PathUsable(path.path)) continue;
+        for (bool sweep : {false, true}) {
+            const std::string table = std::string("Lanes/") + path.name + (sweep ? "/Sweep" : "/Many");
+            for (std::int32_t p : kPredicts) {
+                Add(table + "/" + many::KindName(p) + (sweep ? "/96x100000" : "/64x10000"), table.c_str(), p,
+                    "x_single", true, InLanes, path, p, sweep);
+            }
+        }
+    }
+#endif
 }
 
 }  // namespace
