@@ -23,7 +23,8 @@ build/default/bin/vossfilters_bench --smoke --benchmark_filter='/1000(/manual_ti
     --benchmark_out="${out}"
 many=build/default/bench_many_smoke.json
 build/default/bin/vossfilters_bench_many --smoke --benchmark_min_time=0.01 \
-    --benchmark_filter='^(Many|Spread|One|Strided)/|^Sweep/WideBandPassFilter/' --benchmark_out="${many}"
+    --benchmark_filter='^(Many|Spread|One|Strided)/|^Sweep/WideBandPassFilter/|^Lanes/[a-z0-9]+/Many/Voss/1/' \
+    --benchmark_out="${many}"
 # Every entry point's run carries both ratios, each a positive number, and its
 # goal with whether it was met; every many-call run its figure, and its goal
 # where the case has one.
@@ -39,7 +40,8 @@ for r in entry:
     if r["name"].startswith(("Voss/1/", "Voss/3/")):
         assert r.get("x_terms", 0) > 0, (r["name"], "x_terms")
 many = json.load(open(sys.argv[2]))["benchmarks"]
-figures = {"Many": "x_single", "Sweep": "x_single", "Spread": "x_equal", "One": "x_call", "Strided": "x_single"}
+figures = {"Many": "x_single", "Sweep": "x_single", "Spread": "x_equal", "One": "x_call", "Strided": "x_single",
+           "Lanes": "x_single"}
 tables = {}
 for r in many:
     table = r["name"].split("/")[0]
@@ -47,9 +49,12 @@ for r in many:
     assert r.get("ns_per_series_sample", 0) > 0 and r.get(figures[table], 0) > 0, r["name"]
     if table != "Strided":
         assert r.get("goal", 0) > 0 and r.get("goal_met") in (0, 1), (r["name"], "goal")
+# Lanes/PATH/...: one run for each lane path the processor runs, where the
+# tree has the lane engine's own entry.
+lanes = tables.pop("Lanes", 0)
 assert tables == {"Many": 5, "Sweep": 1, "Spread": 5, "One": 5, "Strided": 10}, tables
 print("benchmark smoke runs (not measurements): %d entry-point runs with ratios and goals, %d many-call runs"
-      % (len(entry), len(many)))
+      " (%d of them on a lane path of their own)" % (len(entry), len(many), lanes))
 PY
 
 # The Python package's speed script, one short pass (its figures are not
