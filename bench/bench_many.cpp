@@ -18,6 +18,11 @@
 //   Strided/KIND/64x10000/time-major, /series-major: VossFiltersRunStrided on
 //                         one array of 64 series in either memory order,
 //                         x_single as for Many (no goal of its own)
+//   LaneFloor/PATH/V/64x10000: the band-pass recursion alone in V vectors
+//                         (1, 2, 4) of the path's lanes, on inputs already laid out
+//                         lane by lane (baseline::LaneFloorBandPass), against
+//                         the floor on the 64 series one by one: x_floor, the
+//                         speed-up the lanes' arithmetic alone reaches
 //   Lanes/PATH/Many/..., Lanes/PATH/Sweep/...: the same batches in the lanes
 //                         of one path (sse2, avx, avx512: each the processor
 //                         runs), through the lane engine's own entry
@@ -216,6 +221,44 @@ void Strided(benchmark::State& state, std::int32_t predict, bool timeMajor) {
     state.counters["x_single"] = stridedTotal > 0.0 ? singleTotal / stridedTotal : 0.0;
 }
 
+// The universe's 64 band-pass series laid out for the lane floor: groups of
+// `lanes` series, each group index by index and lane by lane.
+void LaneFloor(benchmark::State& state, int width, int vectors) {
+    const int lanes = width * vectors;
+    many::Batch apart = many::Universe(-1);
+    const std::int32_t n = many::kCount, m = many::kSeries;
+    std::vector<float> x(static_cast<std::size_t>(n) * m), out(x.size());
+    for (std::int32_t s = 0; s < m; ++s) {
+        const std::size_t base = static_cast<std::size_t>(s / lanes) * n * lanes + s % lanes;
+        for (std::int32_t i = 0; i < n; ++i) x[base + static_cast<std::size_t>(i) * lanes] = apart.calls()[s].input[i];
+    }
+    const baseline::BandPassCoefficients c = baseline::Coefficients(many::kPeriod);
+    const std::vector<double> gain(lanes, c.inputGain), feedback1(lanes, c.feedback1), alpha(lanes, c.alpha);
+    bool available = true;
+    const auto run = [&] {
+        for (std::int32_t g = 0; g < m / lanes; ++g) {
+            const std::size_t at = static_cast<std::size_t>(g) * n * lanes;
+            available = baseline::LaneFloorBandPass(width, vectors, x.data() + at, n, gain.data(), feedback1.data(),
+                                                    alpha.data(), out.data() + at);
+        }
+    };
+    run();
+    if (!available) {
+        state.SkipWithError("no such registers here");
+        return;
+    }
+    const auto floors = [&] {
+        for (std::int32_t k = 0; k < m; ++k) {
+            const VossFiltersCall& call = apart.calls()[k];
+            baseline::FloorBandPass(call.input, many::kPeriod, n, call.output);
+        }
+    };
+    const auto [laneTotal, floorTotal] = TimeBoth(state, run, floors);
+    benchmark::DoNotOptimize(out.data());
+    Rate(state, apart.samples(), laneTotal);
+    state.counters["x_floor"] = laneTotal > 0.0 ? floorTotal / laneTotal : 0.0;
+}
+
 #if BENCH_LANE_PATHS
 namespace lanes = vossfilters::lanes;
 
@@ -311,6 +354,12 @@ void Register() {
             benchmark::RegisterBenchmark(("Strided/" + many::KindName(p) + "/64x10000/" + order).c_str(), Strided, p,
                                          timeMajor)
                 ->UseManualTime();
+        }
+    }
+    for (const auto& [width, name] : {std::pair<int, const char*>{2, "sse2"}, {4, "avx"}, {8, "avx512"}}) {
+        for (int vectors : {1, 2, 4}) {
+            const std::string case_ = std::string("LaneFloor/") + name + "/" + std::to_string(vectors) + "/64x10000";
+            benchmark::RegisterBenchmark(case_.c_str(), LaneFloor, width, vectors)->UseManualTime();
         }
     }
 #if BENCH_LANE_PATHS
