@@ -23,7 +23,7 @@ build/default/bin/vossfilters_bench --smoke --benchmark_filter='/1000(/manual_ti
     --benchmark_out="${out}"
 many=build/default/bench_many_smoke.json
 build/default/bin/vossfilters_bench_many --smoke --benchmark_min_time=0.01 \
-    --benchmark_filter='^(Many|Spread|One|Strided)/|^Sweep/WideBandPassFilter/|^Lanes/[a-z0-9]+/Many/Voss/1/' \
+    --benchmark_filter='^(Many|Spread|One|Strided)/|^Sweep/WideBandPassFilter/|^Lanes/[a-z0-9]+/Many/Voss/1/|^LaneFloor/sse2/2/' \
     --benchmark_out="${many}"
 # Every entry point's run carries both ratios, each a positive number, and its
 # goal with whether it was met; every many-call run its figure, and its goal
@@ -41,7 +41,7 @@ for r in entry:
         assert r.get("x_terms", 0) > 0, (r["name"], "x_terms")
 many = json.load(open(sys.argv[2]))["benchmarks"]
 figures = {"Many": "x_single", "Sweep": "x_single", "Spread": "x_equal", "One": "x_call", "Strided": "x_single",
-           "Lanes": "x_single"}
+           "Lanes": "x_single", "LaneFloor": "x_floor"}
 tables = {}
 for r in many:
     table = r["name"].split("/")[0]
@@ -52,6 +52,7 @@ for r in many:
 # Lanes/PATH/...: one run for each lane path the processor runs, where the
 # tree has the lane engine's own entry.
 lanes = tables.pop("Lanes", 0)
+assert tables.pop("LaneFloor", 0) == 1, tables
 assert tables == {"Many": 5, "Sweep": 1, "Spread": 5, "One": 5, "Strided": 10}, tables
 print("benchmark smoke runs (not measurements): %d entry-point runs with ratios and goals, %d many-call runs"
       " (%d of them on a lane path of their own)" % (len(entry), len(many), lanes))
