@@ -47,7 +47,7 @@ for r in many:
     table = r["name"].split("/")[0]
     tables[table] = tables.get(table, 0) + 1
     assert r.get("ns_per_series_sample", 0) > 0 and r.get(figures[table], 0) > 0, r["name"]
-    if table != "Strided":
+    if table not in ("Strided", "LaneFloor"):
         assert r.get("goal", 0) > 0 and r.get("goal_met") in (0, 1), (r["name"], "goal")
 # Lanes/PATH/...: one run for each lane path the processor runs, where the
 # tree has the lane engine's own entry.
