@@ -43,6 +43,7 @@ def main():
     best = {}  # (build, count, predict) -> [floor ns, entry ns]
     ratios = defaultdict(list)
     terms = {}  # (build, call, predict) -> best single-run ratio
+    terms_best = {}  # (build, call, predict) -> [floor ns, entry ns], each the best of all runs
     runs = defaultdict(int)
     limits = {}  # (build, predict) -> the goal the runs name
     against = {}  # (build, predict) -> what the goal's figure is measured against
@@ -64,6 +65,9 @@ def main():
             old[0], old[1] = min(old[0], r["against_ns_per_sample"]), min(old[1], r["many_ns_per_sample"])
         for r in report["results"]:
             if r["call"] not in ("Voss", "WideBandPassFilter"):
+                old = terms_best.setdefault((build, r["call"], r["predict"]),
+                                            [r["floor_ns_per_sample"], r["entry_ns_per_sample"]])
+                old[0], old[1] = min(old[0], r["floor_ns_per_sample"]), min(old[1], r["entry_ns_per_sample"])
                 terms[(build, r["call"], r["predict"])] = min(terms.get((build, r["call"], r["predict"]), 1e9),
                                                               r["entry_ns_per_sample"] / r["floor_ns_per_sample"]
                                                               if r["floor_ns_per_sample"] else 1e9)
@@ -119,12 +123,13 @@ def main():
                 worst = max(best[k][1] / best[k][0] for k in keys)
                 unit = ""
                 if against.get((build, predict), "floor") != "floor":
-                    # Against the same predict's terms beside the band-pass.
-                    own = terms.get((build, "TermsBesideBandPass", predict))
+                    # Against the same predict's terms beside the band-pass,
+                    # merged the same way (best batches of all runs).
+                    own = terms_best.get((build, "TermsBesideBandPass", predict))
                     if own is None:
                         cells.append("≤ %.2f × its terms: not judged (no --terms)" % limit)
                         continue
-                    worst, unit = worst / own, " × its terms"
+                    worst, unit = worst / (own[1] / own[0]), " × its terms"
                 cells.append("≤ %.2f%s: %s (%.2f)" % (limit, unit, "met" if worst <= limit else "**not met**", worst))
             print("| %s | %s | %s |" % (BUILD_NAMES.get(build, build), paths.get(build, ""), " | ".join(cells)))
     many_builds = [b for b in builds if any(k[0] == b for k in many)]
