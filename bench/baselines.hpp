@@ -54,10 +54,22 @@ bool TermsBesideBandPass(const float* input, const double* values, std::int32_t 
 bool TermsSse2(const double* values, std::int32_t predict, std::int32_t count, float* output);
 bool TermsAvx(const double* values, std::int32_t predict, std::int32_t count, float* output);
 
+// LaneFloorBandPass: the floor's recursion in width * vectors lanes at
+// once, `vectors` (1, 2 or 4) vectors of `width` doubles (2: SSE2, 4: AVX,
+// 8: AVX-512) side by side, one series a lane with its own coefficients
+// (gain, feedback1 and alpha, one double a lane), on inputs laid out index
+// by index and lane by lane (x[i * lanes + lane]), each value rounded
+// straight into out in the same layout: the floor of many series at once,
+// with nothing of the engine's gathering and scattering. False where the
+// processor has no such registers.
+bool LaneFloorBandPass(int width, int vectors, const float* x, std::int32_t count, const double* gain,
+                       const double* feedback1, const double* alpha, float* out);
+
 // A seeded random walk like a price chart: start 100, unit normal steps. A
-// count of n is the first n samples of the same walk.
-inline std::vector<float> RandomWalk(std::int64_t count) {
-    std::mt19937 engine(20);
+// count of n is the first n samples of the same walk; other seeds give other
+// walks (the symbols of a universe).
+inline std::vector<float> RandomWalk(std::int64_t count, unsigned seed = 20) {
+    std::mt19937 engine(seed);
     std::normal_distribution<float> step(0.0f, 1.0f);
     std::vector<float> series(static_cast<std::size_t>(count));
     float value = 100.0f;

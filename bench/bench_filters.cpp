@@ -10,10 +10,16 @@
 // the literal reading, slow, is timed before the loop, its best of a few
 // calls.
 //
+// Predict 1 and 3 also time the same predict's terms beside the band-pass
+// chain alone (baseline::TermsBesideBandPass), call for call beside the
+// entry point, and report x_terms, the entry point's time over theirs.
+//
 // Each entry point's run also carries its goal (bench/goals.hpp, on the path
-// the library takes here) and goal_met (1 or 0); after the runs, a summary
-// gives each goal as met or not by the highest x_floor over the counts (of
-// each case's lowest over repetitions) on standard error. The streams: fed
+// the library takes here: x_terms for predict 1 and 3, x_floor for the
+// others) and goal_met (1 or 0); after the runs, a summary gives each goal as
+// met or not by the highest figure over the counts (of each case's lowest
+// over repetitions) on standard error. --smoke (this program's own option)
+// marks those lines as a smoke run's, not a measurement's. The streams: fed
 // in blocks of 1,000 and 10,000 beside the batch call (x_batch, goal_met for
 // the goal of 1.10), and single updates (ns_per_update).
 #include <benchmark/benchmark.h>
@@ -23,8 +29,10 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -43,6 +51,8 @@ const std::vector<std::int64_t> kPredicts = {1, 3, 10, 30};
 
 using Clock = std::chrono::steady_clock;
 
+bool smoke = false;
+
 // The library's path: the AVX blocks where this build has them and the
 // processor runs them.
 bool AvxPath() {
@@ -53,7 +63,7 @@ bool AvxPath() {
 #endif
 }
 
-// Each case's lowest x_floor, (predict, count) -> ratio, for the summary.
+// Each case's lowest judged figure, (predict, count) -> ratio, for the summary.
 std::map<std::pair<std::int32_t, std::int64_t>, double>& LowestRatios() {
     static std::map<std::pair<std::int32_t, std::int64_t>, double> ratios;
     return ratios;
@@ -85,8 +95,11 @@ template <typename Filter, typename Literal>
 void RunBesideFloor(benchmark::State& state, std::int32_t predict, std::int64_t count, Filter filter,
                     Literal literal) {
     const std::vector<float> input = baseline::RandomWalk(count);
-    std::vector<float> output(input.size()), floorOutput(input.size());
+    std::vector<float> output(input.size()), floorOutput(input.size()), termsOutput(input.size());
+    const std::vector<double> values(input.begin(), input.end());
     const auto n = static_cast<std::int32_t>(count);
+    const goals::Goal* goal = goals::Find(predict);
+    const bool terms = goal && goals::JudgedByTerms(*goal) && predict > 0;
 
     // The literal reading: best of up to five calls, at most about 50 ms.
     double literalBest = 1e30, literalTotal = 0.0;
@@ -99,7 +112,7 @@ void RunBesideFloor(benchmark::State& state, std::int32_t predict, std::int64_t 
         literalTotal += t;
     }
 
-    double entryTotal = 0.0, floorTotal = 0.0;
+    double entryTotal = 0.0, floorTotal = 0.0, termsTotal = 0.0;
     for (auto _ : state) {
         const auto start = Clock::now();
         filter(input.data(), n, output.data());
@@ -110,6 +123,12 @@ void RunBesideFloor(benchmark::State& state, std::int32_t predict, std::int64_t 
         benchmark::DoNotOptimize(floorOutput.data());
         benchmark::ClobberMemory();
         const auto end = Clock::now();
+        if (terms) {
+            baseline::TermsBesideBandPass(input.data(), values.data(), kPeriod, predict, n, termsOutput.data());
+            benchmark::DoNotOptimize(termsOutput.data());
+            benchmark::ClobberMemory();
+            termsTotal += Seconds(Clock::now() - end);
+        }
         const double entry = Seconds(middle - start);
         state.SetIterationTime(entry);
         entryTotal += entry;
@@ -120,20 +139,52 @@ void RunBesideFloor(benchmark::State& state, std::int32_t predict, std::int64_t 
     const double xFloor = floorTotal > 0.0 ? entryTotal / floorTotal : 0.0;
     state.counters["x_floor"] = xFloor;
     state.counters["x_literal"] = perCall / literalBest;
-    if (const goals::Goal* goal = goals::Find(predict)) {
+    double figure = xFloor;
+    if (terms) {
+        figure = termsTotal > 0.0 ? entryTotal / termsTotal : 0.0;
+        state.counters["x_terms"] = figure;
+    }
+    if (goal) {
         const double limit = goals::Limit(*goal, AvxPath());
         state.counters["goal"] = limit;
-        state.counters["goal_met"] = xFloor <= limit ? 1.0 : 0.0;
-        double& lowest = LowestRatios().try_emplace({predict, count}, xFloor).first->second;
-        lowest = std::min(lowest, xFloor);
+        state.counters["goal_met"] = figure <= limit ? 1.0 : 0.0;
     }
 }
+
+// Keeps each entry point run's judged figure (x_terms where the run has it,
+// else x_floor) from the runs reported, not from the library's trial runs,
+// which also call the cases.
+class Reporter : public benchmark::ConsoleReporter {
+public:
+    Reporter() : ConsoleReporter(OO_None) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const std::string& name = run.run_name.function_name;
+            // Each repetition, or the median where only the aggregates are reported.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred) continue;
+            if (name != "WideBandPassFilter" && name != "Voss") continue;
+            const auto terms = run.counters.find("x_terms"), floor = run.counters.find("x_floor");
+            if (floor == run.counters.end()) continue;
+            const double figure = (terms != run.counters.end() ? terms : floor)->second.value;
+            // The arguments: COUNT, or PREDICT/COUNT.
+            const std::string& args = run.run_name.args;
+            const std::size_t slash = args.find('/');
+            const std::int32_t predict = name == "Voss" ? std::atoi(args.c_str()) : -1;
+            const std::int64_t count = std::atoll(args.c_str() + (name == "Voss" ? slash + 1 : 0));
+            double& lowest = LowestRatios().try_emplace({predict, count}, figure).first->second;
+            lowest = std::min(lowest, figure);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
 
 // Each goal met or not, from the runs made.
 void PrintGoals() {
     if (LowestRatios().empty()) return;
     const bool avx = AvxPath();
-    std::fprintf(stderr, "\ngoals, %s (x_floor: each count's lowest, the highest of the counts)\n", goals::PathName(avx));
+    std::fprintf(stderr, "\n%sgoals, %s (x_floor or x_terms: each count's lowest, the highest of the counts)\n",
+                 smoke ? "SMOKE RUN, NOT A MEASUREMENT: " : "", goals::PathName(avx));
     for (const goals::Goal& goal : goals::kGoals) {
         double worst = 0.0;
         std::int64_t worstCount = 0;
@@ -142,8 +193,10 @@ void PrintGoals() {
         }
         if (worstCount == 0) continue;
         const double limit = goals::Limit(goal, avx);
-        std::fprintf(stderr, "%-20s <= %.2f  %-7s  highest %.2f (count %lld)\n", goal.call, limit,
-                    worst <= limit ? "met" : "not met", worst, static_cast<long long>(worstCount));
+        std::fprintf(stderr, "%-20s %s <= %.2f  %-7s  highest %.2f (count %lld)%s\n", goal.call,
+                     goals::JudgedByTerms(goal) && goal.predict > 0 ? "x_terms" : "x_floor", limit,
+                     worst <= limit ? "met" : "not met", worst, static_cast<long long>(worstCount),
+                     smoke ? "  (smoke run)" : "");
     }
 }
 
@@ -247,10 +300,21 @@ void Register() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --smoke is this program's; the rest go to Google Benchmark.
+    int kept = 1;
+    for (int k = 1; k < argc; ++k) {
+        if (std::strcmp(argv[k], "--smoke") == 0) {
+            smoke = true;
+        } else {
+            argv[kept++] = argv[k];
+        }
+    }
+    argc = kept;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Register();
-    benchmark::RunSpecifiedBenchmarks();
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintGoals();
     benchmark::Shutdown();
     return 0;

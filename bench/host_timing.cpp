@@ -16,6 +16,15 @@
 // point's best over the floor's best. The median of the rounds' own ratios
 // (entry over floor in the same round) is printed beside it: far from the
 // ratio, the machine was too noisy for the figures.
+//
+// Many calls at once. With the stream library beside it, the program also
+// times VossFiltersRunCalls on the workloads of bench/many_workloads.hpp
+// against the same build's batch calls, one per series (cases Many/...,
+// Sweep/..., One/...), and 64 series of spread counts against 64 of one
+// count (Spread/...), in the same rounds, each side in batches of the same
+// number of calls; a case's figure comes from the two sides' best batches
+// (speed-ups in series-samples per second, higher is better, except One/,
+// a time ratio).
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -23,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <regex>
 #include <string>
@@ -46,13 +56,16 @@
 
 #include "baselines.hpp"
 #include "goals.hpp"
+#include "many_workloads.hpp"
 #include "vossfilters.h"
+#include "vossfilters_stream.h"
 
 namespace {
 
 // The entry points' types, calling convention included, from the header.
 using WideBandPassFn = decltype(&::WideBandPassFilter);
 using VossFn = decltype(&::Voss);
+using RunCallsFn = decltype(&::VossFiltersRunCalls);
 
 constexpr std::int32_t kPeriod = 20;
 const std::int32_t kCounts[] = {1000, 10000, 100000, 1000000};
@@ -137,8 +150,10 @@ public:
     }
     ~Library() {
 #ifdef _WIN32
+        if (streams_) FreeLibrary(streams_);
         if (module_) FreeLibrary(module_);
 #else
+        if (streams_) dlclose(streams_);
         if (module_) dlclose(module_);
 #endif
     }
@@ -147,14 +162,42 @@ public:
     VossFn voss() const { return voss_; }
     const std::string& path() const { return path_; }
 
+    // The stream library's batch of calls, for the many-call cases.
+    bool LoadStreams(const std::string& path, std::string& error) {
+#ifdef _WIN32
+        streams_ = LoadLibraryA(path.c_str());
+        if (!streams_) {
+            error = "LoadLibrary(\"" + path + "\") failed, error " + std::to_string(GetLastError());
+            return false;
+        }
+        runCalls_ = reinterpret_cast<RunCallsFn>(reinterpret_cast<void (*)()>(GetProcAddress(streams_, "VossFiltersRunCalls")));
+#else
+        streams_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!streams_) {
+            const char* why = dlerror();
+            error = why ? why : ("dlopen(\"" + path + "\") failed");
+            return false;
+        }
+        runCalls_ = reinterpret_cast<RunCallsFn>(dlsym(streams_, "VossFiltersRunCalls"));
+#endif
+        if (!runCalls_) {
+            error = path + ": VossFiltersRunCalls not exported";
+            return false;
+        }
+        return true;
+    }
+    RunCallsFn runCalls() const { return runCalls_; }
+
 private:
 #ifdef _WIN32
-    HMODULE module_ = nullptr;
+    HMODULE module_ = nullptr, streams_ = nullptr;
 #else
     void* module_ = nullptr;
+    void* streams_ = nullptr;
 #endif
     WideBandPassFn wide_ = nullptr;
     VossFn voss_ = nullptr;
+    RunCallsFn runCalls_ = nullptr;
     std::string path_;
 };
 
@@ -170,6 +213,18 @@ std::string DefaultLibraryPath() {
     self.resize(static_cast<std::size_t>(n));
     return self.substr(0, self.rfind('/') + 1) + "libvossfilters.so";
 #endif
+}
+
+// The stream library beside the main one: the same folder and naming.
+std::string StreamLibraryPath(const std::string& library) {
+#ifdef _WIN32
+    const std::string name = "vossfilters_stream.dll";
+    const std::size_t slash = library.find_last_of("\\/");
+#else
+    const std::string name = "libvossfilters_stream.so";
+    const std::size_t slash = library.rfind('/');
+#endif
+    return slash == std::string::npos ? name : library.substr(0, slash + 1) + name;
 }
 
 // Wine says so through an export of its ntdll; Windows has none.
@@ -224,19 +279,29 @@ struct Options {
     std::string filter;
     std::string library;
     std::string json;
+    std::string streamLibrary;
     bool terms = false;
+    bool quick = false;
+    bool many = true;
 };
 
 void Usage(std::FILE* to) {
     std::fprintf(to,
                  "usage: vossfilters_host_timing [--rounds N] [--quick] [--batch-ms MS] [--filter REGEX]\n"
-                 "                               [--library PATH] [--json PATH|-] [--terms]\n"
+                 "                               [--library PATH] [--stream-library PATH] [--no-many]\n"
+                 "                               [--json PATH|-] [--terms]\n"
                  "  --rounds N      rounds; each times every case, floor and entry point (default 15)\n"
                  "  --quick         3 rounds of short batches: a check that everything runs, not figures\n"
                  "  --batch-ms MS   shortest floor batch, in milliseconds (default 2)\n"
                  "  --filter REGEX  only the cases whose name matches, e.g. 'Voss/30/' or '/1000$'\n"
-                 "                  (names: WideBandPassFilter/COUNT, Voss/PREDICT/COUNT)\n"
+                 "                  (names: WideBandPassFilter/COUNT, Voss/PREDICT/COUNT, and the\n"
+                 "                  many-call cases Many/KIND/64x10000, Sweep/KIND/96x100000,\n"
+                 "                  Spread/KIND/64, One/KIND/10000, KIND WideBandPassFilter or\n"
+                 "                  Voss/PREDICT)\n"
                  "  --library PATH  the library to load (default: the one beside this program)\n"
+                 "  --stream-library PATH  the stream library, for the many-call cases (default:\n"
+                 "                  the one beside the library)\n"
+                 "  --no-many       no many-call cases\n"
                  "  --json PATH     also write the results as JSON to PATH; '-' writes them to\n"
                  "                  standard output instead of the table\n"
                  "  --terms         also time the Voss weighted sums' terms alone at predict 10 and 30,\n"
@@ -261,6 +326,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         } else if (arg == "--quick") {
             options.rounds = 3;
             options.batchSeconds = 0.25e-3;
+            options.quick = true;
         } else if (arg == "--rounds" && value(v)) {
             char* end = nullptr;
             const long rounds = std::strtol(v, &end, 10);
@@ -275,6 +341,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.filter = v;
         } else if (arg == "--library" && value(v)) {
             options.library = v;
+        } else if (arg == "--stream-library" && value(v)) {
+            options.streamLibrary = v;
+        } else if (arg == "--no-many") {
+            options.many = false;
         } else if (arg == "--json" && value(v)) {
             options.json = v;
         } else if (arg == "--terms") {
@@ -365,6 +435,108 @@ private:
     volatile float sink_ = 0.0f;  // the last output of each batch, kept observable
 };
 
+// A many-call case: a batch run by VossFiltersRunCalls against the same
+// calls one by one through the batch entry points, or (Spread) against
+// another batch.
+struct ManyCase {
+    std::string name;  // TABLE/KIND/...
+    std::string table;  // Many, Sweep, Spread or One
+    std::int32_t predict;
+    std::unique_ptr<many::Batch> batch, against;  // against null: the calls one by one
+    long calls = 1;
+    double bestMany = HUGE_VAL, bestAgainst = HUGE_VAL;  // seconds per call
+    std::vector<double> roundFigures;
+
+    bool HigherIsBetter() const { return table != "One"; }
+    const char* FigureName() const {
+        return table == "Spread" ? "x_equal" : table == "One" ? "x_call" : "x_single";
+    }
+    // From the times of one side each (seconds per call).
+    double Figure(double manyTime, double againstTime) const {
+        if (!(manyTime > 0.0) || !(againstTime > 0.0)) return 0.0;
+        if (table == "One") return manyTime / againstTime;
+        if (table == "Spread") return (batch->samples() / manyTime) / (against->samples() / againstTime);
+        return againstTime / manyTime;
+    }
+    double Figure() const { return Figure(bestMany, bestAgainst); }
+    // The goal, 0 where there is none.
+    double Goal() const {
+        if (table == "Spread") return goals::kSpreadShare;
+        if (table == "One") return goals::kOneSeriesFactor;
+        const goals::ManyGoal* g = goals::FindMany(predict);
+        return g ? goals::ManyLimit(*g, goals::LanePath()) : 0.0;
+    }
+    bool Met() const { return HigherIsBetter() ? Figure() >= Goal() : Figure() <= Goal(); }
+};
+
+class ManyTimer {
+public:
+    explicit ManyTimer(const Library& library) : library_(library) {}
+
+    // Seconds per call of `calls` runs of the batch.
+    double Many(ManyCase& c, long calls) {
+        const RunCallsFn run = library_.runCalls();
+        const double start = clock_.Now();
+        for (long k = 0; k < calls; ++k) {
+            if (run(c.batch->calls(), c.batch->size()) != VOSSFILTERS_STREAM_OK) failed_ = true;
+        }
+        const double end = clock_.Now();
+        sink_ = c.batch->last();
+        return (end - start) / static_cast<double>(calls);
+    }
+    // Seconds per call of `calls` runs of what the batch is measured against.
+    double Against(ManyCase& c, long calls) {
+        const double start = clock_.Now();
+        if (c.against) {
+            const RunCallsFn run = library_.runCalls();
+            for (long k = 0; k < calls; ++k) {
+                if (run(c.against->calls(), c.against->size()) != VOSSFILTERS_STREAM_OK) failed_ = true;
+            }
+        } else {
+            for (long k = 0; k < calls; ++k) c.batch->RunSingly(library_.wide(), library_.voss());
+        }
+        const double end = clock_.Now();
+        sink_ = c.against ? c.against->last() : c.batch->last();
+        return (end - start) / static_cast<double>(calls);
+    }
+    bool failed() const { return failed_; }
+
+private:
+    Clock clock_;
+    const Library& library_;
+    bool failed_ = false;
+    volatile float sink_ = 0.0f;
+};
+
+std::vector<ManyCase> ManyCases(const std::regex& filter) {
+    std::vector<ManyCase> cases;
+    const std::int32_t predicts[] = {-1, 1, 3, 10, 30};
+    auto add = [&](const std::string& table, std::int32_t predict, const std::string& size) {
+        ManyCase c;
+        c.name = table + "/" + many::KindName(predict) + "/" + size;
+        c.table = table;
+        c.predict = predict;
+        if (!std::regex_search(c.name, filter)) return;
+        if (table == "Many") {
+            c.batch = std::make_unique<many::Batch>(many::Universe(predict));
+        } else if (table == "Sweep") {
+            c.batch = std::make_unique<many::Batch>(many::Sweep(predict));
+        } else if (table == "Spread") {
+            c.batch = std::make_unique<many::Batch>(many::Universe(predict, many::SpreadCounts()));
+            c.against = std::make_unique<many::Batch>(many::Universe(predict));
+        } else {
+            c.batch = std::make_unique<many::Batch>(std::vector<std::vector<float>>{baseline::RandomWalk(many::kOneCount)},
+                                                    std::vector<std::int32_t>{many::kPeriod}, predict, true);
+        }
+        cases.push_back(std::move(c));
+    };
+    for (std::int32_t p : predicts) add("Many", p, "64x10000");
+    for (std::int32_t p : predicts) add("Sweep", p, "96x100000");
+    for (std::int32_t p : predicts) add("Spread", p, "64");
+    for (std::int32_t p : predicts) add("One", p, "10000");
+    return cases;
+}
+
 std::string JsonString(const std::string& text) {
     std::string out = "\"";
     for (char ch : text) {
@@ -382,8 +554,28 @@ std::string JsonString(const std::string& text) {
     return out + "\"";
 }
 
+// The ratio of the terms beside the band-pass chain at `predict`; 0 where
+// they were not timed (--terms).
+double TermsRatio(const std::vector<Case>& cases, std::int32_t predict) {
+    for (const Case& c : cases) {
+        if (c.subject == Subject::kTermsBesideBandPass && c.predict == predict && c.available) {
+            return c.bestEntry / c.bestFloor;
+        }
+    }
+    return 0.0;
+}
+
+// An entry point case's figure for its goal: its ratio to the floor, or for
+// predict 1 and 3 that ratio over their terms' (0: the terms not timed).
+double GoalFigure(const goals::Goal& goal, const Case& c, const std::vector<Case>& cases) {
+    const double ratio = c.bestEntry / c.bestFloor;
+    if (!goals::JudgedByTerms(goal) || goal.predict < 0) return ratio;
+    const double terms = TermsRatio(cases, goal.predict);
+    return terms > 0.0 ? ratio / terms : 0.0;
+}
+
 void WriteJson(std::FILE* to, const Options& options, const std::string& library, const std::string& wine,
-               const std::vector<Case>& cases) {
+               const std::vector<Case>& cases, const std::vector<ManyCase>& manyCases) {
     std::fprintf(to,
                  "{\"build\": %s, \"library\": %s, \"wine\": %s, \"cpu\": %s, \"clock\": %s, \"period\": %d, "
                  "\"rounds\": %d, \"avx_path\": %s,\n",
@@ -401,9 +593,12 @@ void WriteJson(std::FILE* to, const Options& options, const std::string& library
         std::string goal;
         if (const goals::Goal* g = c.subject == Subject::kEntryPoint ? goals::Find(c.predict) : nullptr) {
             const double limit = goals::Limit(*g, goals::AvxPath());
-            char text[64];
-            std::snprintf(text, sizeof text, ", \"goal\": %.6g, \"goal_met\": %s", limit,
-                          c.bestEntry / c.bestFloor <= limit ? "true" : "false");
+            const double figure = GoalFigure(*g, c, cases);
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          ", \"goal\": %.6g, \"goal_against\": \"%s\", \"goal_figure\": %.6g, \"goal_met\": %s",
+                          limit, goals::Against(*g), figure,
+                          figure > 0.0 ? (figure <= limit ? "true" : "false") : "null");
             goal = text;
         }
         std::fprintf(to,
@@ -420,11 +615,31 @@ void WriteJson(std::FILE* to, const Options& options, const std::string& library
                      c.calls, c.bestFloor * 1e9 / c.count, c.bestEntry * 1e9 / c.count, c.bestEntry / c.bestFloor,
                      Median(c.roundRatios), goal.c_str(), k + 1 < timed.size() ? "," : "");
     }
+    std::fprintf(to, " ],\n \"lane_path\": %s,\n \"many\": [\n", JsonString(goals::ManyPathName(goals::LanePath())).c_str());
+    for (std::size_t k = 0; k < manyCases.size(); ++k) {
+        const ManyCase& c = manyCases[k];
+        const double samples = c.batch->samples();
+        const double againstSamples = c.against ? c.against->samples() : samples;
+        std::string goal;
+        if (c.Goal() > 0.0) {
+            char text[96];
+            std::snprintf(text, sizeof text, ", \"goal\": %.6g, \"goal_met\": %s", c.Goal(), c.Met() ? "true" : "false");
+            goal = text;
+        }
+        std::fprintf(to,
+                     "  {\"name\": %s, \"table\": \"%s\", \"predict\": %d, \"series_samples\": %.0f, "
+                     "\"calls_per_batch\": %ld, \"against_ns_per_sample\": %.6g, \"many_ns_per_sample\": %.6g, "
+                     "\"figure_name\": \"%s\", \"figure\": %.6g, \"median_round_figure\": %.6g%s}%s\n",
+                     JsonString(c.name).c_str(), c.table.c_str(), c.predict, samples, c.calls,
+                     c.bestAgainst * 1e9 / againstSamples, c.bestMany * 1e9 / samples, c.FigureName(), c.Figure(),
+                     Median(c.roundFigures), goal.c_str(), k + 1 < manyCases.size() ? "," : "");
+    }
     std::fprintf(to, " ]}\n");
 }
 
 void PrintTable(const Options& options, const std::string& library, const std::string& wine,
-                const std::vector<Case>& cases) {
+                const std::vector<Case>& cases, const std::vector<ManyCase>& manyCases) {
+    const char* const smoke = options.quick ? "QUICK PASS, A SMOKE RUN, NOT A MEASUREMENT: " : "";
     std::printf("# vossfilters host timing: %s build%s%s\n", BuildName(), wine.empty() ? "" : ", under Wine ",
                 wine.c_str());
     std::printf("# library %s\n", library.c_str());
@@ -473,22 +688,53 @@ void PrintTable(const Options& options, const std::string& library, const std::s
     }
 
     // Each goal on the path this build's library takes, against the highest
-    // ratio of the counts timed.
+    // figure of the counts timed.
     const bool avx = goals::AvxPath();
-    std::printf("\n%s goals, %s (the highest ratio of the counts timed)\n", BuildName(), goals::PathName(avx));
+    std::printf("\n%s%s goals, %s (the highest figure of the counts timed)\n", smoke, BuildName(),
+                goals::PathName(avx));
     for (const goals::Goal& goal : goals::kGoals) {
         double worst = 0.0;
         std::int32_t worstCount = 0, timed = 0;
+        bool judged = true;
         for (const Case& c : cases) {
             if (c.subject != Subject::kEntryPoint || c.predict != goal.predict) continue;
             ++timed;
-            const double ratio = c.bestEntry / c.bestFloor;
-            if (ratio > worst) worst = ratio, worstCount = c.count;
+            const double figure = GoalFigure(goal, c, cases);
+            if (figure <= 0.0) judged = false;
+            if (figure > worst) worst = figure, worstCount = c.count;
         }
         if (timed == 0) continue;
         const double limit = goals::Limit(goal, avx);
-        std::printf("%-20s <= %.2f  %-7s  highest %.2f (count %d)\n", goal.call, limit,
+        const char* against = goals::JudgedByTerms(goal) && goal.predict > 0 ? "/ terms" : "/ floor";
+        if (!judged) {
+            std::printf("%-20s %s <= %.2f  not judged: its terms beside the band-pass are timed with --terms\n",
+                        goal.call, against, limit);
+            continue;
+        }
+        std::printf("%-20s %s <= %.2f  %-7s  highest %.2f (count %d)\n", goal.call, against, limit,
                     worst <= limit ? "met" : "not met", worst, worstCount);
+    }
+
+    if (manyCases.empty()) return;
+    const goals::ManyPath path = goals::LanePath();
+    std::printf("\n%s many calls at once (VossFiltersRunCalls), %s, against the batch calls one by one\n",
+                BuildName(), goals::ManyPathName(path));
+    std::printf("# figure: x_single = series-samples per second over the calls one by one (Many, Sweep);\n"
+                "# x_equal = over 64 series of 10000 in one batch (Spread); x_call = time over the batch call (One)\n");
+    std::printf("%-34s %10s %6s %12s %12s %8s %8s\n", "case", "samples", "calls", "against ns/s", "many ns/s", "figure",
+                "median");
+    for (const ManyCase& c : manyCases) {
+        const double samples = c.batch->samples();
+        const double againstSamples = c.against ? c.against->samples() : samples;
+        std::printf("%-34s %10.0f %6ld %12.3f %12.3f %8.2f %8.2f\n", c.name.c_str(), samples, c.calls,
+                    c.bestAgainst * 1e9 / againstSamples, c.bestMany * 1e9 / samples, c.Figure(),
+                    Median(c.roundFigures));
+    }
+    std::printf("\n%s%s goals of many calls at once, %s\n", smoke, BuildName(), goals::ManyPathName(path));
+    for (const ManyCase& c : manyCases) {
+        if (c.Goal() <= 0.0) continue;
+        std::printf("%-34s %-8s %s %5.2f  %-7s  %.2f\n", c.name.c_str(), c.FigureName(), c.HigherIsBetter() ? ">=" : "<=",
+                    c.Goal(), c.Met() ? "met" : "not met", c.Figure());
     }
 }
 
@@ -501,15 +747,15 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    std::regex filter;
+    try {
+        filter = std::regex(options.filter);
+    } catch (const std::regex_error&) {
+        std::fprintf(stderr, "bad --filter expression: %s\n", options.filter.c_str());
+        return 2;
+    }
     std::vector<Case> cases;
     {
-        std::regex filter;
-        try {
-            filter = std::regex(options.filter);
-        } catch (const std::regex_error&) {
-            std::fprintf(stderr, "bad --filter expression: %s\n", options.filter.c_str());
-            return 2;
-        }
         auto add = [&](std::int32_t predict, std::int32_t count) {
             Case c;
             c.name = predict < 0 ? "WideBandPassFilter/" + std::to_string(count)
@@ -545,16 +791,29 @@ int main(int argc, char** argv) {
             }
         }
     }
-    if (cases.empty()) {
-        std::fprintf(stderr, "no case matches --filter %s\n", options.filter.c_str());
-        return 2;
-    }
-
     Library library;
     std::string error;
     if (!library.Load(options.library.empty() ? DefaultLibraryPath() : options.library, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
+    }
+    // The many-call cases, where the stream library loads.
+    std::vector<ManyCase> manyCases;
+    if (options.many) {
+        const std::string streams =
+            options.streamLibrary.empty() ? StreamLibraryPath(library.path()) : options.streamLibrary;
+        if (library.LoadStreams(streams, error)) {
+            manyCases = ManyCases(filter);
+        } else if (!options.streamLibrary.empty()) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        } else if (options.json != "-") {
+            std::printf("# no many-call cases: %s\n", error.c_str());
+        }
+    }
+    if (cases.empty() && manyCases.empty()) {
+        std::fprintf(stderr, "no case matches --filter %s\n", options.filter.c_str());
+        return 2;
     }
 
     std::int32_t largest = 0;
@@ -572,7 +831,30 @@ int main(int argc, char** argv) {
         c.calls = static_cast<long>(std::min(std::max(calls, 1.0), 1e7));
     }
 
+    ManyTimer manyTimer(library);
+    for (ManyCase& c : manyCases) {
+        manyTimer.Many(c, 1);
+        double against = HUGE_VAL;
+        for (int k = 0; k < 2; ++k) against = std::min(against, manyTimer.Against(c, 1));
+        const double calls = std::ceil(options.batchSeconds / std::max(against, 1e-9));
+        c.calls = static_cast<long>(std::min(std::max(calls, 1.0), 1e7));
+    }
+
     for (int round = 0; round < options.rounds; ++round) {
+        for (std::size_t k = 0; k < manyCases.size(); ++k) {
+            ManyCase& c = manyCases[k];
+            double many, against;
+            if ((round + k) % 2 == 0) {
+                against = manyTimer.Against(c, c.calls);
+                many = manyTimer.Many(c, c.calls);
+            } else {
+                many = manyTimer.Many(c, c.calls);
+                against = manyTimer.Against(c, c.calls);
+            }
+            c.bestMany = std::min(c.bestMany, many);
+            c.bestAgainst = std::min(c.bestAgainst, against);
+            c.roundFigures.push_back(c.Figure(many, against));
+        }
         for (std::size_t k = 0; k < cases.size(); ++k) {
             Case& c = cases[k];
             double floor, entry;
@@ -589,15 +871,20 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (manyTimer.failed()) {
+        std::fprintf(stderr, "VossFiltersRunCalls failed\n");
+        return 1;
+    }
+
     const std::string wine = WineVersion();
-    if (options.json != "-") PrintTable(options, library.path(), wine, cases);
+    if (options.json != "-") PrintTable(options, library.path(), wine, cases, manyCases);
     if (!options.json.empty()) {
         std::FILE* to = options.json == "-" ? stdout : std::fopen(options.json.c_str(), "w");
         if (!to) {
             std::fprintf(stderr, "cannot write %s: %s\n", options.json.c_str(), std::strerror(errno));
             return 1;
         }
-        WriteJson(to, options, library.path(), wine, cases);
+        WriteJson(to, options, library.path(), wine, cases, manyCases);
         if (to != stdout && std::fclose(to) != 0) {
             std::fprintf(stderr, "cannot write %s\n", options.json.c_str());
             return 1;

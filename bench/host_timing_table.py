@@ -8,9 +8,13 @@ across its rounds. With --spread, each case's lowest and highest single-run
 ratio follow: far apart, the machine was too noisy for the figures. Runs
 made with --terms add a second table: the weighted sums' terms alone, in SSE2
 and in AVX registers, at predict 10 and 30, and at predict 1 and 3 index by
-index beside the band-pass chain. Last, each build's goals (the
+index beside the band-pass chain. Then each build's goals (the
 limits the program wrote beside each case, for the path its library takes),
-met or not by the highest merged ratio over the counts.
+met or not by the highest merged figure over the counts: the ratio to the
+floor, or for predict 1 and 3 that ratio over the merged ratio of their terms
+beside the band-pass (runs with --terms). Last, many calls at once: for each
+build and many-call case, the fastest batch of each side over all runs, the
+figure from those, and its goal met or not.
 
     python3 bench/host_timing_table.py [--spread] RUN.json...
 """
@@ -26,6 +30,8 @@ TERM_COLUMNS = [("TermsSse2", 10, "SSE2, predict 10"), ("TermsSse2", 30, "SSE2, 
                 ("TermsBesideBandPass", 1, "beside the band-pass, predict 1"),
                 ("TermsBesideBandPass", 3, "beside the band-pass, predict 3")]
 BUILD_NAMES = {"linux-x86_64": "Linux `.so`"}
+MANY_TABLES = {"Many": "64 × 10⁴, x_single", "Sweep": "96 periods × 10⁵, x_single",
+               "Spread": "counts 10³–10⁵, x_equal", "One": "one series, x_call"}
 
 
 def main():
@@ -37,9 +43,13 @@ def main():
     best = {}  # (build, count, predict) -> [floor ns, entry ns]
     ratios = defaultdict(list)
     terms = {}  # (build, call, predict) -> best single-run ratio
+    terms_best = {}  # (build, call, predict) -> [floor ns, entry ns], each the best of all runs
     runs = defaultdict(int)
     limits = {}  # (build, predict) -> the goal the runs name
+    against = {}  # (build, predict) -> what the goal's figure is measured against
     paths = {}  # build -> "with the AVX path" or "SSE2 alone"
+    many = {}  # (build, table, predict) -> [against ns, many ns, figure name, goal or None]
+    lane_paths = {}  # build -> the lanes' path
     for path in args.runs:
         with open(path) as f:
             report = json.load(f)
@@ -47,8 +57,17 @@ def main():
         runs[build] += 1
         if "avx_path" in report:
             paths[build] = "with the AVX path" if report["avx_path"] else "SSE2 alone"
+        if "lane_path" in report:
+            lane_paths[build] = report["lane_path"]
+        for r in report.get("many", []):
+            old = many.setdefault((build, r["table"], r["predict"]),
+                                  [r["against_ns_per_sample"], r["many_ns_per_sample"], r["figure_name"], r.get("goal")])
+            old[0], old[1] = min(old[0], r["against_ns_per_sample"]), min(old[1], r["many_ns_per_sample"])
         for r in report["results"]:
             if r["call"] not in ("Voss", "WideBandPassFilter"):
+                old = terms_best.setdefault((build, r["call"], r["predict"]),
+                                            [r["floor_ns_per_sample"], r["entry_ns_per_sample"]])
+                old[0], old[1] = min(old[0], r["floor_ns_per_sample"]), min(old[1], r["entry_ns_per_sample"])
                 terms[(build, r["call"], r["predict"])] = min(terms.get((build, r["call"], r["predict"]), 1e9),
                                                               r["entry_ns_per_sample"] / r["floor_ns_per_sample"]
                                                               if r["floor_ns_per_sample"] else 1e9)
@@ -56,6 +75,7 @@ def main():
             key = (build, r["count"], r["predict"])
             if "goal" in r:
                 limits[(build, r["predict"])] = r["goal"]
+                against[(build, r["predict"])] = r.get("goal_against", "floor")
             floor, entry = r["floor_ns_per_sample"], r["entry_ns_per_sample"]
             old = best.setdefault(key, [floor, entry])
             old[0], old[1] = min(old[0], floor), min(old[1], entry)
@@ -101,8 +121,41 @@ def main():
                     continue
                 limit = limits[(build, predict)]
                 worst = max(best[k][1] / best[k][0] for k in keys)
-                cells.append("≤ %.2f: %s (%.2f)" % (limit, "met" if worst <= limit else "**not met**", worst))
+                unit = ""
+                if against.get((build, predict), "floor") != "floor":
+                    # Against the same predict's terms beside the band-pass,
+                    # merged the same way (best batches of all runs).
+                    own = terms_best.get((build, "TermsBesideBandPass", predict))
+                    if own is None:
+                        cells.append("≤ %.2f × its terms: not judged (no --terms)" % limit)
+                        continue
+                    worst, unit = worst / (own[1] / own[0]), " × its terms"
+                cells.append("≤ %.2f%s: %s (%.2f)" % (limit, unit, "met" if worst <= limit else "**not met**", worst))
             print("| %s | %s | %s |" % (BUILD_NAMES.get(build, build), paths.get(build, ""), " | ".join(cells)))
+    many_builds = [b for b in builds if any(k[0] == b for k in many)]
+    if many_builds:
+        print("\n| build | lanes | case | " + " | ".join(title for _, title in COLUMNS) + " |")
+        print("|---|---|---|" + "---|" * len(COLUMNS))
+        for build in many_builds:
+            for table in MANY_TABLES:
+                cells = []
+                for predict, _ in COLUMNS:
+                    if (build, table, predict) not in many:
+                        cells.append("")
+                        continue
+                    against_ns, many_ns, name, goal = many[(build, table, predict)]
+                    # Each side's ns per series-sample: the speed-up of rates
+                    # is the inverse ratio of times, except x_call's.
+                    figure = many_ns / against_ns if name == "x_call" else against_ns / many_ns
+                    cell = "%.2f" % figure
+                    if goal:
+                        met = figure <= goal if name == "x_call" else figure >= goal
+                        cell += " (%s %.2f: %s)" % ("≤" if name == "x_call" else "≥", goal,
+                                                    "met" if met else "**not met**")
+                    cells.append(cell)
+                if any(cells):
+                    print("| %s | %s | %s | %s |" % (BUILD_NAMES.get(build, build), lane_paths.get(build, ""),
+                                                     MANY_TABLES[table], " | ".join(cells)))
     print("\nruns: " + ", ".join("%s %d" % (b, runs[b]) for b in builds), file=sys.stderr)
 
 

@@ -5,7 +5,13 @@
 // PERIOD PREDICT REPS" from stdin, and answers each with two numbers,
 // nanoseconds per call: the module's entry point alone (input already in the
 // module's memory) and the package's function on a Float32Array (copies and
-// checks included).
+// checks included). Lines "many band-pass|voss PREDICT REPS universe|sweep"
+// time many calls at once in the module, VossFiltersRunCalls against the same
+// calls one by one through the entry points, everything in the module's
+// memory: a universe of 64 series of 10^4 (windows of the input 1,000 apart,
+// period 20) or a sweep of periods 5 to 100 on the whole input. The answer is
+// two numbers, nanoseconds per batch, the calls one by one first; "nan nan"
+// where the module does not export VossFiltersRunCalls.
 //   node bench/wasm_timing.mjs series.f32 [--chromium]
 // It needs build/wasm/bin/vossfilters.wasm and js/dist (bash js/scripts/build.sh);
 // --chromium also js/node_modules (npm ci in js/).
@@ -37,7 +43,38 @@ async function makeTimer(wasmBytes, seriesBytes, load, now) {
         for (let r = 0; r < reps; ++r) call();
         return ((now() - start) * 1e6) / reps;
     };
-    return (kind, period, predict, reps) => kind === "band-pass"
+    // The batches of calls, made once per (kind, predict, layout): each call
+    // is 8 words (input, output, kind, period, predict, count, status,
+    // reserved) in the module's memory.
+    const batches = new Map();
+    const batch = (kind, predict, layout) => {
+        const key = `${kind} ${predict} ${layout}`;
+        if (!batches.has(key)) {
+            const sweep = layout === "sweep";
+            const n = sweep ? 96 : 64, length = sweep ? count : 10000;
+            const outputs = e.malloc(4 * n * length), calls = e.malloc(32 * n);
+            const words = new Int32Array(e.memory.buffer, calls, 8 * n);
+            for (let k = 0; k < n; ++k) {
+                words.set([sweep ? input : input + 4 * 1000 * k, outputs + 4 * length * k, kind === "band-pass" ? 1 : 2,
+                           sweep ? 5 + k : 20, kind === "band-pass" ? 0 : predict, length, 0, 0], 8 * k);
+            }
+            batches.set(key, { calls, n, words: Array.from(words) });
+        }
+        return batches.get(key);
+    };
+    const many = (kind, predict, reps, layout) => {
+        if (typeof e.VossFiltersRunCalls !== "function") return [NaN, NaN];
+        const b = batch(kind, predict, layout);
+        const one = () => {
+            for (let k = 0; k < b.n; ++k) {
+                const [input, output, , period, p, length] = b.words.slice(8 * k, 8 * k + 6);
+                if (kind === "band-pass") e.WideBandPassFilter(input, period, length, output);
+                else e.Voss(input, period, p, length, output);
+            }
+        };
+        return [perCall(reps, one), perCall(reps, () => e.VossFiltersRunCalls(b.calls, b.n))];
+    };
+    return (kind, period, predict, reps, layout) => layout ? many(kind, predict, reps, layout) : kind === "band-pass"
         ? [perCall(reps, () => e.WideBandPassFilter(input, period, count, output)),
            perCall(reps, () => vf.wideBandPass(series, { period, dtype: "float32" }))]
         : [perCall(reps, () => e.Voss(input, period, predict, count, output)),
@@ -74,6 +111,12 @@ if (where === "--chromium") {
 
 for await (const line of createInterface({ input: process.stdin })) {
     const words = line.trim().split(/\s+/);
+    if (words[0] === "many") {
+        const [kind, predict, reps, layout] = words.slice(1);
+        const [one, many] = await run(kind, 20, Number(predict), Number(reps), layout);
+        process.stdout.write(`${one} ${many}\n`);
+        continue;
+    }
     if (words[0] !== "band-pass" && words[0] !== "voss") break;
     const numbers = words.slice(1).map(Number);
     const [period, predict, reps] = words[0] === "band-pass" ? [numbers[0], 0, numbers[1]] : numbers;

@@ -13,12 +13,19 @@ series already in the module's memory; "package" is the npm package's
 function on a Float32Array, with its copies in and out and its checks.
 --chromium adds both inside a page of Debian's chromium (puppeteer-core from
 js/node_modules). Ratios are to native. No numpy needed.
+
+Many calls at once, in the module alone: VossFiltersRunCalls against the same
+calls one by one through the module's entry points, in the same rounds, for
+64 series of 10^4 (windows of the input) and a sweep of 96 periods on the
+whole input; the speed-up in series-samples per second, and its goal on the
+WebAssembly path (bench/goals.hpp).
 """
 import argparse
 import ctypes
 import math
 import os
 import random
+import re
 import subprocess
 import sys
 import tempfile
@@ -26,6 +33,15 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CASES = [("band-pass", 20, None), ("voss", 20, 1), ("voss", 20, 3), ("voss", 20, 10), ("voss", 20, 30)]
+LAYOUTS = {"universe": "64 series of 10^4", "sweep": "96 periods"}
+
+
+def wasm_goals():
+    """predict (-1: the band-pass) -> the WebAssembly goal of many calls at
+    once, from bench/goals.hpp's kManyGoals (its last column; 0: none)."""
+    text = open(os.path.join(ROOT, "bench", "goals.hpp")).read()
+    rows = re.findall(r'\{(-?\d+), "[^"]+", [\d.]+, [\d.]+, [\d.]+, [\d.]+, ([\d.]+)\}', text)
+    return {int(p): float(g) for p, g in rows}
 
 
 def main():
@@ -73,8 +89,17 @@ def main():
         module, package = timer.stdout.readline().split()
         return float(module), float(package)
 
+    def wasm_many(timer, kind, predict, layout):
+        reps = 1 if layout == "sweep" else 3
+        timer.stdin.write(f"many {kind} {predict or 0} {reps} {layout}\n")
+        one, many = timer.stdout.readline().split()
+        return float(one), float(many)
+
     columns = 1 + 2 * len(timers)
     best = {case: [float("inf")] * columns for case in CASES}
+    # Many calls need windows 1,000 apart of 10^4 values each: 73,000 values.
+    layouts = list(LAYOUTS) if args.count >= 73_000 else []
+    best_many = {(case, layout): [float("inf")] * (2 * len(timers)) for case in CASES for layout in layouts}
     try:
         for _ in range(args.rounds):
             for case in CASES:
@@ -82,6 +107,12 @@ def main():
                 for timer in timers.values():
                     times.extend(wasm(timer, *case))
                 best[case] = [min(a, b) for a, b in zip(best[case], times)]
+                for layout in layouts:
+                    times = []
+                    for timer in timers.values():
+                        times.extend(wasm_many(timer, case[0], case[2], layout))
+                    key = (case, layout)
+                    best_many[key] = [min(a, b) for a, b in zip(best_many[key], times)]
     finally:
         for timer in timers.values():
             timer.stdin.close()
@@ -100,6 +131,32 @@ def main():
         for k in range(len(timers)):
             m, p = times[1 + 2 * k], times[2 + 2 * k]
             line += f"{m / 1e3:>9.1f} ({m / times[0]:.2f}x){p / 1e3:>10.1f} ({p / times[0]:.2f}x)"
+        print(line)
+
+    if not layouts:
+        return 0
+    goals = wasm_goals()
+    print("\nmany calls at once in the module (VossFiltersRunCalls) against the same calls one by one;"
+          " ms per batch, x_single = the speed-up")
+    header = f"{'call':<22}{'batch':<19}"
+    for name in timers:
+        header += f"{name + ' one by one':>20}{name + ' many':>14}{'x_single':>10}"
+    print(header + "  goal")
+    for (case, layout), times in best_many.items():
+        kind, period, predict = case
+        name = f"wideBandPass {period}" if kind == "band-pass" else f"voss {period} predict {predict}"
+        line = f"{name:<22}{LAYOUTS[layout]:<19}"
+        speedups = []
+        for k in range(len(timers)):
+            one, many = times[2 * k], times[2 * k + 1]
+            if math.isnan(many):
+                line += f"{'(the module has no VossFiltersRunCalls)':>44}"
+                continue
+            speedups.append(one / many)
+            line += f"{one / 1e6:>20.2f}{many / 1e6:>14.2f}{one / many:>10.2f}"
+        goal = goals.get(-1 if predict is None else predict, 0.0)
+        if goal and speedups:
+            line += f"  >= {goal:.1f}: " + ", ".join("met" if x >= goal else "not met" for x in speedups)
         print(line)
 
 if __name__ == "__main__":

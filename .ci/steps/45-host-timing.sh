@@ -2,17 +2,19 @@
 # The host timing program on all three builds: the Linux .so (build/default,
 # left by tests/run.sh) and both DLLs under Wine (build/win32 and build/win64,
 # left by 20-windows.sh; configured here if missing). One quick pass each, with
-# the weighted sums' terms alone (--terms), which must report a positive ratio
-# for every case. The figures of so short a pass
-# are not measurements; docs/performance.md gives the commands for those.
+# the weighted sums' terms alone (--terms) and many calls at once (from the
+# stream library beside each), which must report a positive figure for every
+# case. These are smoke runs, not measurements: so short a pass on a shared
+# machine may read any goal "met" or "not met", and no figure is checked;
+# docs/performance.md gives the commands for measurements.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 runs=()
 for preset in default win32 win64; do
-    echo "== host timing, ${preset}"
+    echo "== host timing, ${preset}: A SMOKE RUN, NOT A MEASUREMENT"
     [[ -f build/${preset}/CMakeCache.txt ]] || cmake --preset "${preset}"
-    cmake --build --preset "${preset}" --target vossfilters_host_timing
+    cmake --build --preset "${preset}" --target vossfilters_host_timing vossfilters_stream
     json=${PWD}/build/${preset}/host_timing_quick.json
     rm -f "${json}"
     bash bench/host_timing.sh "${preset}" --quick --terms --json "${json}"
@@ -39,5 +41,17 @@ for path in sys.argv[1:]:
         # Every entry point's case names its goal and whether it was met.
         if not r["name"].startswith("Terms/"):
             assert r["goal"] > 0 and isinstance(r["goal_met"], bool), (report["build"], r["name"])
-    print("host timing, %s: %d cases, each with positive ratios" % (report["build"], len(results)))
+    # The many-call cases: every table and kind, each with a positive figure
+    # and its goal.
+    many = report["many"]
+    kinds = ["WideBandPassFilter"] + ["Voss/%d" % p for p in (1, 3, 10, 30)]
+    expected_many = (["Many/%s/64x10000" % k for k in kinds] + ["Sweep/%s/96x100000" % k for k in kinds]
+                + ["Spread/%s/64" % k for k in kinds] + ["One/%s/10000" % k for k in kinds])
+    assert [r["name"] for r in many] == expected_many, (path, [r["name"] for r in many])
+    for r in many:
+        for key in ("against_ns_per_sample", "many_ns_per_sample", "figure", "median_round_figure"):
+            assert math.isfinite(r[key]) and r[key] > 0, (report["build"], r["name"], key, r[key])
+        assert r["goal"] > 0 and isinstance(r["goal_met"], bool), (report["build"], r["name"])
+    print("host timing smoke run (not a measurement), %s, %s: %d cases and %d many-call cases, each with a positive figure"
+          % (report["build"], report["lane_path"], len(results), len(many)))
 PY
