@@ -188,14 +188,17 @@ def many_series(rounds, columns, bars, baseline):
         f"workers={everyone}": lambda: vossfilters.voss(frame, 20, 1, workers=everyone),
     }
 
-    def kept_order(workers):
-        vossfilters._filters.KEEP_ORDER = True
+    def copied_order(keep, workers):
+        saved = vossfilters._filters.KEEP_ORDER
+        vossfilters._filters.KEEP_ORDER = keep
         try:
             vossfilters.voss(frame, 20, 1, workers=workers)
         finally:
-            vossfilters._filters.KEEP_ORDER = False
-    cases["bars kept outermost, workers=1"] = lambda: kept_order(1)
-    cases[f"bars kept outermost, workers={everyone}"] = lambda: kept_order(everyone)
+            vossfilters._filters.KEEP_ORDER = saved
+    cases["bars kept outermost, workers=1"] = lambda: copied_order(True, 1)
+    cases[f"bars kept outermost, workers={everyone}"] = lambda: copied_order(True, everyone)
+    cases["rows transposed, workers=1"] = lambda: copied_order(False, 1)
+    cases[f"rows transposed, workers={everyone}"] = lambda: copied_order(False, everyone)
     if baseline is not None:
         cases["baseline, workers=1"] = lambda: baseline.voss(frame, 20, 1)
         cases[f"baseline, workers={everyone}"] = lambda: baseline.voss(frame, 20, 1, workers=everyone)

@@ -276,10 +276,13 @@ _BLOCK_VALUES = 1 << 21
 _BLOCK_SERIES = 64
 _TILE = 2048
 # Whether a copy of bars-outermost input keeps that order for the engine to
-# read by strides, instead of being transposed to one row per series. The
-# transposing copy costs more (numpy's strided copy) but the call-by-call
-# engine reads rows faster than strides; bench/bench_python.py measures both.
-KEEP_ORDER = False
+# read by strides, instead of being transposed to one row per series; None:
+# with more than one worker. One thread gains from the transposed rows, which
+# the lanes read faster than strides (270 against 320 ms for 512 columns of
+# 10^5 bars); many threads are bound by memory, where the plain copy is the
+# cheaper pass (42 against 105 ms on 15 threads). bench/bench_python.py
+# measures both.
+KEEP_ORDER: Optional[bool] = None
 
 
 def _address_of(array: NDArray[Any]) -> int:
@@ -411,7 +414,8 @@ def filter_rows(job: Job, rows: NDArray[Any], skips: Sequence[int], workers: int
     blocks = [(first, min(first + block, series)) for first in range(0, series, block)]
     strides = _engine_strides(rows)
     as_is = strides is not None and rows.dtype.isnative and (strides[1] == 1 or engine.strided)
-    keep_order = KEEP_ORDER and engine.strided and abs(rows.strides[0]) < abs(rows.strides[1])
+    keep = workers > 1 if KEEP_ORDER is None else KEEP_ORDER
+    keep_order = keep and engine.strided and abs(rows.strides[0]) < abs(rows.strides[1])
     direct = result_dtype == _FLOAT32
 
     def run(mine: Sequence[Tuple[int, int]]) -> None:
