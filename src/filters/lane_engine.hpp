@@ -92,12 +92,13 @@ inline constexpr PathVectors kSse2Vectors = kPathVectors[0], kAvxVectors = kPath
 inline constexpr std::ptrdiff_t kLongOrder = 24;
 #if defined(__wasm__)
 // WebAssembly: no kernels of one vector, nor of their own for orders 6 and
-// 9, nor for groups with no series in place (the in-place kernels run them,
-// with no lane's mask set), so that the module stays small (every kernel is
-// a function of its own there).
+// 9, so that the module stays small (every kernel is a function of its own
+// there). Groups with no series in place have kernels of their own, as
+// elsewhere: the in-place ones, which round each value twice and select
+// every input a step reads later, took twice as long for the band-pass.
 inline constexpr int kMinVectors = kSse2Vectors.many;
 inline constexpr bool kKernelsOf6And9 = false;
-inline constexpr bool kKernelsNotInPlace = false;
+inline constexpr bool kKernelsNotInPlace = true;
 #else
 inline constexpr int kMinVectors = 1;
 inline constexpr bool kKernelsOf6And9 = true;

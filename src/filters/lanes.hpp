@@ -39,6 +39,15 @@
 #else
 #define VOSSFILTERS_LANES_SSE2_X86 0
 #endif
+// WebAssembly SIMD: its own rounding of a pair, and widening of the rounded
+// pair (Clang rounds a generic pair, and widens the rounded one, a lane at a
+// time through scalars).
+#if defined(__wasm_simd128__)
+#define VOSSFILTERS_LANES_WASM 1
+#include <wasm_simd128.h>
+#else
+#define VOSSFILTERS_LANES_WASM 0
+#endif
 
 namespace vossfilters {
 namespace lanes {
@@ -217,6 +226,15 @@ inline P LoadFloats(const float* p) noexcept {
 inline NativeOf<2>::Floats NarrowPair(NativeOf<2>::Doubles x) noexcept {
     return __builtin_bit_cast(NativeOf<2>::Floats, _mm_cvtsd_f64(_mm_castps_pd(_mm_cvtpd_ps((__m128d)x))));
 }
+#elif VOSSFILTERS_LANES_WASM
+// WebAssembly: a pair rounded (to nearest, its only mode) into the low half
+// of a vector. The empty asm keeps Clang from seeing that the high half is
+// unused, which it would take to round each lane through a scalar.
+inline v128_t NarrowPair(NativeOf<2>::Doubles x) noexcept {
+    v128_t pair = wasm_f32x4_demote_f64x2_zero((v128_t)x);
+    __asm__("" : "+r"(pair));
+    return pair;
+}
 #endif
 // (f by reference: Clang would warn of a wide vector returned from a
 // function of the baseline's target.)
@@ -235,6 +253,16 @@ inline void Narrow(const P& x, int m, typename P::Floats& f) noexcept {
 // widened again, in `back`.
 template <typename P>
 inline void StoreFloats(float* p, const P& x, P& back) noexcept {
+#if VOSSFILTERS_LANES_WASM
+    if constexpr (P::kWidth == 2) {
+        for (int m = 0; m < P::kLanes / P::kWidth; ++m) {
+            const v128_t pair = NarrowPair(x.v[m]);
+            wasm_v128_store64_lane(p + m * P::kWidth, pair, 0);
+            back.v[m] = (typename P::Doubles)wasm_f64x2_promote_low_f32x4(pair);
+        }
+        return;
+    }
+#endif
     for (int m = 0; m < P::kLanes / P::kWidth; ++m) {
         typename P::Floats f;
         Narrow(x, m, f);
@@ -244,6 +272,14 @@ inline void StoreFloats(float* p, const P& x, P& back) noexcept {
 }
 template <typename P>
 inline void StoreFloats(float* p, const P& x) noexcept {
+#if VOSSFILTERS_LANES_WASM
+    if constexpr (P::kWidth == 2) {
+        for (int m = 0; m < P::kLanes / P::kWidth; ++m) {
+            wasm_v128_store64_lane(p + m * P::kWidth, NarrowPair(x.v[m]), 0);
+        }
+        return;
+    }
+#endif
     for (int m = 0; m < P::kLanes / P::kWidth; ++m) {
         typename P::Floats f;
         Narrow(x, m, f);
