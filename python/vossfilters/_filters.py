@@ -276,13 +276,11 @@ _BLOCK_VALUES = 1 << 21
 _BLOCK_SERIES = 64
 _TILE = 2048
 # Whether a copy of bars-outermost input keeps that order for the engine to
-# read by strides, instead of being transposed to one row per series; None:
-# with more than one worker. One thread gains from the transposed rows, which
-# the lanes read faster than strides (270 against 320 ms for 512 columns of
-# 10^5 bars); many threads are bound by memory, where the plain copy is the
-# cheaper pass (42 against 105 ms on 15 threads). bench/bench_python.py
-# measures both.
-KEEP_ORDER: Optional[bool] = None
+# read by strides, instead of being transposed to one row per series. With
+# the lanes the plain copy wins on one thread too (190 against 223 ms for 512
+# columns of 10^5 bars) and by far on many, which are bound by memory (40
+# against 98 ms on 15 threads); bench/bench_python.py measures both.
+KEEP_ORDER = True
 
 
 def _address_of(array: NDArray[Any]) -> int:
@@ -414,8 +412,7 @@ def filter_rows(job: Job, rows: NDArray[Any], skips: Sequence[int], workers: int
     blocks = [(first, min(first + block, series)) for first in range(0, series, block)]
     strides = _engine_strides(rows)
     as_is = strides is not None and rows.dtype.isnative and (strides[1] == 1 or engine.strided)
-    keep = workers > 1 if KEEP_ORDER is None else KEEP_ORDER
-    keep_order = keep and engine.strided and abs(rows.strides[0]) < abs(rows.strides[1])
+    keep_order = KEEP_ORDER and engine.strided and abs(rows.strides[0]) < abs(rows.strides[1])
     direct = result_dtype == _FLOAT32
 
     def run(mine: Sequence[Tuple[int, int]]) -> None:
