@@ -4,23 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Every apt-get waits up to 10 minutes for another apt run to finish
-# (DPkg::Lock::Timeout). That option does not cover the package lists' lock
-# that "apt-get update" takes, so update is retried while that lock is held.
-apt_update() {
-    local try output
-    for try in {1..60}; do
-        if output=$(apt-get -o DPkg::Lock::Timeout=600 update "$@" 2>&1); then
-            [[ -z ${output} ]] || echo "${output}"
-            return 0
-        fi
-        grep -q "Could not get lock" <<<"${output}" || break
-        ((try > 1)) || echo "waiting for another apt run to release the package lists"
-        sleep 10
-    done
-    echo "${output}" >&2
-    return 1
-}
+source tests/apt.sh  # apt_update, apt_install: waiting for another apt run
 
 # Beyond the compiler, CMake and GoogleTest the suite needs Debian's Python
 # with numpy, pandas, dask.distributed, setuptools, wheel and venv (the Python
@@ -46,7 +30,7 @@ if ((${#missing[@]})); then
         echo "Installing ${missing[*]}"
         export DEBIAN_FRONTEND=noninteractive
         apt_update -qq
-        apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+        apt_install -qq --no-install-recommends "${missing[@]}" >/dev/null
     else
         echo "warning: ${missing[*]} missing and not root; the tests needing them will fail" >&2
     fi

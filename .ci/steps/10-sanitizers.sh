@@ -5,23 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-# Every apt-get waits up to 10 minutes for another apt run to finish
-# (DPkg::Lock::Timeout). That option does not cover the package lists' lock
-# that "apt-get update" takes, so update is retried while that lock is held.
-apt_update() {
-    local try output
-    for try in {1..60}; do
-        if output=$(apt-get -o DPkg::Lock::Timeout=600 update "$@" 2>&1); then
-            [[ -z ${output} ]] || echo "${output}"
-            return 0
-        fi
-        grep -q "Could not get lock" <<<"${output}" || break
-        ((try > 1)) || echo "waiting for another apt run to release the package lists"
-        sleep 10
-    done
-    echo "${output}" >&2
-    return 1
-}
+source tests/apt.sh  # apt_update, apt_install: waiting for another apt run
 
 # GCC's sanitizer run-times come with g++ (libasan, libubsan, libtsan); the
 # suite needs GoogleTest. Installed only when missing.
@@ -31,7 +15,7 @@ for pkg in g++ cmake libgtest-dev; do
 done
 if ((${#need[@]})); then
     apt_update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${need[@]}"
+    apt_install -qq "${need[@]}"
 fi
 
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"

@@ -5,23 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-# Every apt-get waits up to 10 minutes for another apt run to finish
-# (DPkg::Lock::Timeout). That option does not cover the package lists' lock
-# that "apt-get update" takes, so update is retried while that lock is held.
-apt_update() {
-    local try output
-    for try in {1..60}; do
-        if output=$(apt-get -o DPkg::Lock::Timeout=600 update "$@" 2>&1); then
-            [[ -z ${output} ]] || echo "${output}"
-            return 0
-        fi
-        grep -q "Could not get lock" <<<"${output}" || break
-        ((try > 1)) || echo "waiting for another apt run to release the package lists"
-        sleep 10
-    done
-    echo "${output}" >&2
-    return 1
-}
+source tests/apt.sh  # apt_update, apt_install: waiting for another apt run
 
 packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64)
 missing=()
@@ -35,7 +19,7 @@ if ((${#missing[@]})); then
         dpkg --add-architecture i386
     fi
     apt_update
-    apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"
+    apt_install --no-install-recommends "${missing[@]}"
 fi
 
 for preset in win32 win64; do

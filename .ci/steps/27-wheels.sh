@@ -17,6 +17,7 @@
 # runs: only a changed pin is fetched again).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source tests/apt.sh  # apt_update, apt_install: waiting for another apt run
 
 # Debian's Python with venv (the venvs' base) and numpy and pandas (the
 # header check runs with them); installed here only when missing.
@@ -25,8 +26,8 @@ for need in ensurepip:python3-venv numpy:python3-numpy pandas:python3-pandas; do
     /usr/bin/python3 -c "import ${need%%:*}" >/dev/null 2>&1 || missing+=("${need#*:}")
 done
 if ((${#missing[@]})); then
-    apt-get -o DPkg::Lock::Timeout=600 update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends \
+    apt_update -qq
+    apt_install -qq --no-install-recommends \
         "${missing[@]}" >/dev/null
 fi
 # The trees whose example hosts run the Windows wheels' DLLs under Wine.

@@ -9,6 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds="${FUZZ_SECONDS:-30}"
+source tests/apt.sh  # apt_update, apt_install: waiting for another apt run
 
 # Clang with its fuzzer and sanitizer run-times (libclang-rt-<version>-dev on
 # Debian), GoogleTest for the rest of the tree's configure step.
@@ -17,14 +18,14 @@ command -v clang++ >/dev/null 2>&1 || need+=(clang)
 dpkg -s libgtest-dev >/dev/null 2>&1 || need+=(libgtest-dev)
 dpkg -s cmake >/dev/null 2>&1 || need+=(cmake)
 if ((${#need[@]})); then
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}"
+    apt_update -qq
+    apt_install -qq "${need[@]}"
 fi
 if [[ ! -e "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)" ]] &&
    [[ ! -e "$(clang++ -print-runtime-dir)/libclang_rt.fuzzer-x86_64.a" ]]; then
     major="$(clang++ -dumpversion | cut -d. -f1)"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "libclang-rt-${major}-dev"
+    apt_update -qq
+    apt_install -qq "libclang-rt-${major}-dev"
 fi
 
 cmake --preset fuzz

@@ -9,6 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 repo="$(pwd)"
+source tests/apt.sh  # apt_update, apt_install: waiting for another apt run
 
 missing=()
 command -v emcc >/dev/null || missing+=(emscripten)
@@ -16,10 +17,8 @@ command -v chromium >/dev/null || missing+=(chromium)
 command -v node >/dev/null || missing+=(nodejs)
 if ((${#missing[@]})); then
     echo "installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    # Another apt run may hold the lock for a while: wait for it.
-    apt-get -o DPkg::Lock::Timeout=600 update
-    apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"
+    apt_update
+    apt_install --no-install-recommends "${missing[@]}"
 fi
 echo "node $(node --version), npm $(npm --version), $(emcc --version | head -n 1), $(chromium --version 2>/dev/null)"
 

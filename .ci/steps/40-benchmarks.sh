@@ -8,10 +8,11 @@
 # figure is checked. docs/performance.md gives the commands for measurements.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source tests/apt.sh  # apt_update, apt_install: waiting for another apt run
 
 if ! dpkg -s libbenchmark-dev >/dev/null 2>&1; then
-    apt-get -o DPkg::Lock::Timeout=600 update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq libbenchmark-dev
+    apt_update -qq
+    apt_install -qq libbenchmark-dev
 fi
 
 cmake --preset default -DVOSSFILTERS_BUILD_BENCHMARKS=ON
