@@ -29,7 +29,6 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -37,6 +36,7 @@
 #include <vector>
 
 #include "baselines.hpp"
+#include "benchmark_main.hpp"
 #include "goals.hpp"
 #include "voss_series.hpp"  // VOSSFILTERS_AVX and AvxUsable
 #include "reference_filters.hpp"
@@ -160,9 +160,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             const std::string& name = run.run_name.function_name;
-            // Each repetition, or the median where only the aggregates are reported.
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred) continue;
+            if (!IsJudgedRun(run)) continue;
             if (name != "WideBandPassFilter" && name != "Voss") continue;
             const auto terms = run.counters.find("x_terms"), floor = run.counters.find("x_floor");
             if (floor == run.counters.end()) continue;
@@ -299,23 +297,4 @@ void Register() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // --smoke is this program's; the rest go to Google Benchmark.
-    int kept = 1;
-    for (int k = 1; k < argc; ++k) {
-        if (std::strcmp(argv[k], "--smoke") == 0) {
-            smoke = true;
-        } else {
-            argv[kept++] = argv[k];
-        }
-    }
-    argc = kept;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    Register();
-    Reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintGoals();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return BenchmarkMain<Reporter>(argc, argv, smoke, Register, PrintGoals); }

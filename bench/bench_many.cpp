@@ -47,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmark_main.hpp"
 #include "goals.hpp"
 #include "many_workloads.hpp"
 #if __has_include("lane_engine.hpp")
@@ -95,9 +96,7 @@ public:
     Reporter() : ConsoleReporter(OO_None) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            // Each repetition, or the median where only the aggregates are reported.
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred) continue;
+            if (!IsJudgedRun(run)) continue;
             const auto found = Names().find(run.run_name.function_name);
             if (found == Names().end()) continue;
             const Judged& j = found->second;
@@ -378,23 +377,4 @@ void Register() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // --smoke is this program's; the rest go to Google Benchmark.
-    int kept = 1;
-    for (int k = 1; k < argc; ++k) {
-        if (std::strcmp(argv[k], "--smoke") == 0) {
-            smoke = true;
-        } else {
-            argv[kept++] = argv[k];
-        }
-    }
-    argc = kept;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    Register();
-    Reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintGoals();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return BenchmarkMain<Reporter>(argc, argv, smoke, Register, PrintGoals); }
