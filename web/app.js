@@ -2,6 +2,7 @@
 // Voss predictor in panes under the price, computed here with the package.
 // window.vossfiltersPage holds the state, for the browser test and for
 // anyone curious in the console.
+import { niceTicks } from "./ticks.mjs";
 import { load } from "./vossfilters.mjs";
 
 const $ = (id) => document.getElementById(id);
@@ -19,6 +20,11 @@ const page = {
     bandPass: new Float64Array(0),
     voss: new Float64Array(0),
     peaks: { bandPass: [], voss: [], lead: NaN },
+    // The ticks drawn: { price, bandPass, voss } on the value axes, bars
+    // on the axis of bars; each from niceTicks, every tick with `at`, its
+    // line's pixel row (value axes) or column (bars) on the canvas, and
+    // bars with `top`, the row of the axis line.
+    axes: {},
     draws: 0,
 };
 window.vossfiltersPage = page;
@@ -103,23 +109,61 @@ function range(series, from = 0, to = series.length) {
     return [lo - pad, hi + pad];
 }
 
-function pane(top, height, title, [lo, hi], n) {
-    const left = 64, right = canvas.width - 16;
-    const x = (i) => left + ((right - left) * i) / Math.max(1, n - 1);
+const chartLeft = 64;
+const chartRight = () => canvas.width - 16;
+const barX = (i, n) => chartLeft + ((chartRight() - chartLeft) * i) / Math.max(1, n - 1);
+// Typographic minus signs in the labels.
+const shown = (label) => label.replace("-", "\u2212");
+
+// A pane: its title, value ticks at round steps on the left (about one per
+// 40 pixels) with their grid lines, and the bar ticks' grid lines.
+function pane(top, height, title, [lo, hi], n, bars) {
+    const left = chartLeft, right = chartRight();
+    const x = (i) => barX(i, n);
     const y = (v) => top + height - ((v - lo) / (hi - lo)) * height;
+    const axis = niceTicks(lo, hi, { count: Math.max(2, Math.round(height / 40)) });
     ctx.strokeStyle = colours.grid;
     ctx.fillStyle = colours.axis;
     ctx.lineWidth = 1;
     ctx.font = "12px system-ui, sans-serif";
-    for (let k = 0; k <= 4; ++k) {
-        const v = lo + ((hi - lo) * k) / 4;
-        ctx.beginPath(); ctx.moveTo(left, y(v)); ctx.lineTo(right, y(v)); ctx.stroke();
-        ctx.fillText(v.toFixed(Math.abs(hi - lo) < 10 ? 2 : 1), 6, y(v) + 4);
+    ctx.textAlign = "right";
+    for (const tick of axis.ticks) {
+        const { value, label } = tick;
+        const py = Math.round(y(value)) + 0.5;
+        tick.at = py;
+        ctx.beginPath(); ctx.moveTo(left, py); ctx.lineTo(right, py); ctx.stroke();
+        ctx.fillText(shown(label), left - 8, py + 4);
+    }
+    ctx.textAlign = "left";
+    for (const { value } of bars.ticks) {
+        const px = Math.round(x(value)) + 0.5;
+        ctx.beginPath(); ctx.moveTo(px, top); ctx.lineTo(px, top + height); ctx.stroke();
     }
     ctx.fillStyle = "#222";
     ctx.font = "13px system-ui, sans-serif";
     ctx.fillText(title, left, top - 6);
-    return { x, y, left, right };
+    return { x, y, left, right, axis };
+}
+
+// The axis of bars under the last pane: a tick and the bar's number (its
+// index in the series, from 0) at each round step.
+function barAxis(top, n, bars) {
+    ctx.strokeStyle = colours.axis;
+    ctx.fillStyle = colours.axis;
+    ctx.lineWidth = 1;
+    ctx.font = "12px system-ui, sans-serif";
+    ctx.beginPath(); ctx.moveTo(chartLeft, top + 0.5); ctx.lineTo(chartRight(), top + 0.5); ctx.stroke();
+    ctx.textAlign = "center";
+    for (const tick of bars.ticks) {
+        const { value, label } = tick;
+        const px = Math.round(barX(value, n)) + 0.5;
+        tick.at = px;
+        ctx.beginPath(); ctx.moveTo(px, top); ctx.lineTo(px, top + 5); ctx.stroke();
+        ctx.fillText(label, px, top + 18);
+    }
+    ctx.textAlign = "right";
+    ctx.fillText("bar", chartLeft - 8, top + 18);
+    ctx.textAlign = "left";
 }
 
 function line(series, { x, y }, colour, width = 1.6, dash = []) {
@@ -152,14 +196,18 @@ function draw() {
     ctx.clearRect(0, 0, canvas.width, canvas.height);
     ctx.fillStyle = "#fff";
     ctx.fillRect(0, 0, canvas.width, canvas.height);
-    const price = pane(28, 200, `price (${page.source}, ${n} bars)`, range(page.prices), n);
+    const bars = niceTicks(0, Math.max(0, n - 1), { count: 10, integer: true });
+    const price = pane(28, 200, `price (${page.source}, ${n} bars)`, range(page.prices), n, bars);
     line(page.prices, price, colours.price, 1.3);
-    const bp = pane(268, 170, `wideBandPass(period ${period})`, range(page.bandPass), n);
+    const bp = pane(268, 170, `wideBandPass(period ${period})`, range(page.bandPass), n, bars);
     line(page.bandPass, bp, colours.bandPass);
     const both = range(page.voss);
     const bpRange = range(page.bandPass);
     const limits = [Math.min(both[0], bpRange[0]), Math.max(both[1], bpRange[1])];
-    const vp = pane(478, 220, `voss(period ${period}, predict ${predict}) in red, the band-pass in blue: peaks marked, the predictor's come first`, limits, n);
+    const vp = pane(478, 220, `voss(period ${period}, predict ${predict}) in red, the band-pass in blue: peaks marked, the predictor's come first`, limits, n, bars);
+    barAxis(478 + 220, n, bars);
+    bars.top = 478 + 220;
+    page.axes = { price: price.axis, bandPass: bp.axis, voss: vp.axis, bars };
     line(page.bandPass, vp, colours.bandPass, 1.2, [4, 3]);
     line(page.voss, vp, colours.voss);
     for (const i of page.peaks.voss) marker(vp.x(i), vp.y(page.voss[i]), colours.voss);

@@ -3,7 +3,8 @@
 // bit for bit, and many series and sweeps against the one-series calls,
 // redraws when period changes, loads a CSV through the file
 // picker, and saves a screenshot (build/javascript/page.png; docs/web_page.png
-// is one of these).
+// is one of these), whose axes it checks: value ticks at round steps, an
+// axis of bars, and the labels' ink where the ticks are.
 //   CHROMIUM=/path/to/chrome to use another browser.
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
@@ -185,4 +186,53 @@ test("a screenshot of the page on the sample prices", async () => {
     const file = join(folder, "page.png");
     await page.screenshot({ path: file, fullPage: true });
     assert.ok(readFileSync(file).length > 10000);
+
+    // What the chart drew: its axes' ticks, and the ink of the labels and
+    // the bar axis's marks where those ticks are (a pixel darker than the
+    // grid lines: the labels' and marks' grey, or a line's colour).
+    const drawn = await page.evaluate(() => {
+        const { axes, prices } = window.vossfiltersPage;
+        const canvas = document.getElementById("chart");
+        const ctx = canvas.getContext("2d");
+        const ink = (x, y, w, h) => {
+            const d = ctx.getImageData(x, y, w, h).data;
+            let n = 0;
+            for (let i = 0; i < d.length; i += 4) if (d[i] < 200 || d[i + 1] < 200 || d[i + 2] < 200) ++n;
+            return n;
+        };
+        const values = ["price", "bandPass", "voss"].map((name) => ({
+            name, step: axes[name].step,
+            ticks: axes[name].ticks.map(({ value, label, at }) => ({ value, label, ink: ink(10, at - 9, 46, 12) })),
+            // Half way between two ticks, the labels' column is blank.
+            between: ink(10, (axes[name].ticks[0].at + axes[name].ticks[1].at) / 2 - 2, 46, 4),
+        }));
+        const { top } = axes.bars;
+        const bars = axes.bars.ticks.map(({ value, label, at }) => ({
+            value, label, mark: ink(at - 1, top + 2, 3, 3), text: ink(at - 12, top + 8, 24, 12),
+        }));
+        const gap = (axes.bars.ticks[0].at + axes.bars.ticks[1].at) / 2;
+        return { values, bars, step: axes.bars.step, n: prices.length, betweenBars: ink(gap - 2, top + 2, 4, 3) };
+    });
+    const round = (step) => [1, 2, 5].some((m) => {
+        const power = 10 ** Math.floor(Math.log10(step / m) + 1e-9);
+        return Math.abs(step - m * power) < 1e-9 * step;
+    });
+    for (const axis of drawn.values) {
+        assert.ok(round(axis.step), `${axis.name}: step ${axis.step}`);
+        assert.ok(axis.ticks.length >= 3, `${axis.name}: ${axis.ticks.length} ticks`);
+        for (const tick of axis.ticks) {
+            assert.equal(Number(tick.label), tick.value, axis.name);
+            assert.ok(Number.isInteger(Math.round(tick.value / axis.step * 1e6) / 1e6), `${axis.name}: ${tick.value}`);
+            assert.ok(tick.ink > 0, `${axis.name}: no label drawn at ${tick.label}`);
+        }
+        assert.equal(axis.between, 0, `${axis.name}: ink between two labels`);
+    }
+    // The sample's 300 bars: a tick every 20 bars from 0, each marked and numbered.
+    assert.equal(drawn.n, 300);
+    assert.equal(drawn.step, 20);
+    assert.deepEqual(drawn.bars.map((b) => b.value), Array.from({ length: 15 }, (_, i) => 20 * i));
+    for (const bar of drawn.bars) assert.ok(bar.mark > 0 && bar.text > 0, `bar ${bar.label}: mark ${bar.mark}, text ${bar.text}`);
+    assert.equal(drawn.betweenBars, 0);
+    // The sample's prices from 86 to 108: a tick every 5.
+    assert.deepEqual(drawn.values[0].ticks.map((t) => t.label), ["90", "95", "100", "105"]);
 });

@@ -25,7 +25,8 @@
  * included, all run in one batch of calls in the module. The result nests
  * an array for each sweep and one for many series, outer to inner: period,
  * predict, series. A scalar period and predict and one series give one
- * result, as ever.
+ * result, as ever. A sweep holds at least one value: an empty one is a
+ * RangeError.
  *
  * Streams follow the batch functions' policies: values missing before the
  * first valid one are skipped (NaN out, not fed), the warm-up is NaN unless
@@ -41,7 +42,7 @@ export type Series = ArrayLike<number | null | undefined> | Float32Array | Float
 /** Many series: a non-empty array of series (an empty array is one empty series). */
 export type ManySeries = readonly Series[];
 
-/** A sweep of a parameter: an array or a typed array of integers. */
+/** A sweep of a parameter: an array or a typed array of integers, at least one (an empty sweep is a RangeError). */
 export type Sweep = readonly number[] | Int32Array | Int16Array | Uint16Array | Int8Array | Uint8Array | Float64Array;
 
 /** `T` for a number, an array of `T` for a sweep. */

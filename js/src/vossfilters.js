@@ -85,9 +85,14 @@ function isSweep(value) {
     return Array.isArray(value) || (ArrayBuffer.isView(value) && !(value instanceof DataView));
 }
 
-// The values of a parameter that may be a sweep: { values, sweep }.
+// The values of a parameter that may be a sweep: { values, sweep }. A sweep
+// holds at least one value: an empty one would give a result of no results,
+// which no caller means (the Python package refuses it too).
 function parameterOf(value, name, check) {
     if (!isSweep(value)) return { values: [check(value, name)], sweep: false };
+    if (value.length === 0) {
+        throw new RangeError(`${name} must hold at least one value, got an empty ${describe(value)}`);
+    }
     return { values: Array.from(value, (v, i) => check(v, `${name}[${i}]`)), sweep: true };
 }
 
@@ -366,7 +371,7 @@ function runCalls(module, inputs, calls, Result, keepZeros) {
 function nest(flat, shape) {
     if (shape.length === 0) return flat[0];
     const [size, ...rest] = shape;
-    const step = flat.length / Math.max(size, 1);
+    const step = flat.length / size;
     return Array.from({ length: size }, (_, i) => nest(flat.slice(i * step, (i + 1) * step), rest));
 }
 
@@ -389,7 +394,6 @@ function runMany(module, series, kind, period, predict, Result, keepZeros, raw) 
     if (period.sweep) shape.push(period.values.length);
     if (predict.sweep) shape.push(predict.values.length);
     if (many) shape.push(inputs.length);
-    if (calls.length === 0) return nest([], shape);
     return nest(runCalls(module, inputs, calls, Result, keepZeros), shape);
 }
 

@@ -127,9 +127,7 @@ test("the shapes: a level for each sweep, outer to inner period, predict, series
             assert.ok(r[1][0].every(Number.isNaN));
             same(r[1][1], vf.voss(b, { period: 20, predict: 1e8 }));
         }],
-        // An empty sweep gives no results; an empty Array is one empty series.
-        [() => vf.voss([a, b], { period: [], predict: 1 }), (r) => assert.deepEqual(r, [])],
-        [() => vf.voss(a, { period: [20, 30], predict: [] }), (r) => assert.deepEqual(r, [[], []])],
+        // An empty Array is one empty series.
         [() => vf.wideBandPass([], { period: [20] }), (r) => same(r[0], new Float64Array(0))],
         [() => vf.raw.wideBandPass([new Float32Array(0), []], 20), (r) => assert.deepEqual(r, [new Float32Array(0), new Float32Array(0)])],
     ];
@@ -155,6 +153,12 @@ test("many series and sweeps are checked value by value, with the index named", 
         [() => vf.wideBandPass(ok, { period: [20, "30"] }), TypeError, "period[1] must be an integer, got string"],
         [() => vf.raw.voss(ok, [0, 2 ** 31], 1), RangeError, "period[1] must fit in a 32-bit signed integer"],
         [() => vf.raw.voss([ok], 20, [true]), TypeError, "predict[0] must be an integer, not a boolean"],
+        // An empty sweep is refused, as in the Python package, on every face.
+        [() => vf.voss([ok, ok], { period: [], predict: 1 }), RangeError, "period must hold at least one value, got an empty Array"],
+        [() => vf.voss(ok, { period: [20, 30], predict: new Int32Array(0) }), RangeError, "predict must hold at least one value, got an empty Int32Array"],
+        [() => vf.wideBandPass([], { period: [] }), RangeError, "period must hold at least one value"],
+        [() => vf.raw.voss(ok, 20, []), RangeError, "predict must hold at least one value"],
+        [() => vf.raw.wideBandPass([ok], []), RangeError, "period must hold at least one value"],
     ];
     for (const [call, kind, message] of cases) {
         assert.throws(call, (error) => {
