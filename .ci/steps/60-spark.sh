@@ -7,9 +7,9 @@
 #   there is no java);
 # - a venv build/venvs/spark of python/requirements/spark.txt (PySpark,
 #   pandas, pyarrow, numpy; pinned with hashes, fetched once into the
-#   wheelhouse build/wheelhouse and installed from there; PySpark comes only
-#   as an sdist, built into a wheel offline with the pinned setuptools and
-#   wheel), made again only
+#   wheelhouse build/wheelhouse and installed from there: the hashes admit
+#   the pinned wheels and, as PySpark comes only so, PySpark's sdist, built
+#   into a wheel offline with the pinned setuptools and wheel), made again only
 #   when the pins change;
 # - the Linux wheel that 27-wheels.sh built into build/packages/, installed
 #   into that venv; the test runs with the venv's python and nothing on
@@ -38,16 +38,14 @@ fi
 started=${SECONDS}
 requirements=python/requirements/spark.txt
 venv=build/venvs/spark
-# PySpark is an sdist: source allowed for it alone.
-formats=(--only-binary=:all: --no-binary=pyspark)
 if [[ ! -x ${venv}/bin/pyspark ]] || ! cmp -s "${requirements}" "${venv}/requirements.txt"; then
     rm -rf "${venv}"
     /usr/bin/python3 -m venv "${venv}"
-    download=("${venv}/bin/python" -m pip download -q --disable-pip-version-check --require-hashes "${formats[@]}"
+    download=("${venv}/bin/python" -m pip download -q --disable-pip-version-check --no-cache-dir --require-hashes
               -d build/wheelhouse -r "${requirements}")
     "${download[@]}" --no-index --find-links build/wheelhouse >/dev/null 2>&1 || "${download[@]}"
     "${venv}/bin/python" -m pip install -q --disable-pip-version-check --no-cache-dir --no-index \
-        --find-links build/wheelhouse --require-hashes "${formats[@]}" --use-pep517 -r "${requirements}"
+        --find-links build/wheelhouse --require-hashes --use-pep517 -r "${requirements}"
     cp "${requirements}" "${venv}/requirements.txt"
 fi
 "${venv}/bin/python" -m pip install -q --disable-pip-version-check --no-deps --no-index --force-reinstall "${wheels[0]}"
