@@ -11,14 +11,25 @@
 #   its conanfile.txt is the one docs/conan.md shows, its project
 #   tests/consumer/ (the one that checks the installed CMake package), built
 #   after `conan install` through find_package, and run, against the static
-#   and the shared package.
+#   and the shared package;
+# - the 32-bit Windows DLLs, cross-built with MinGW-w64 through the profile
+#   packaging/conan/profiles/mingw-w64-i686, and test_package's programs run
+#   under Wine with the DLLs that Conan's runtime_deploy collects (the cross
+#   compiler and Wine as .ci/steps/20-windows.sh installs them).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tests/apt.sh  # apt_update, apt_install: waiting for another apt run
 
-if ! /usr/bin/python3 -c "import ensurepip" >/dev/null 2>&1; then
+missing=()
+/usr/bin/python3 -c "import ensurepip" >/dev/null 2>&1 || missing+=(python3-venv)
+for package in g++-mingw-w64-i686 wine wine32:i386; do
+    dpkg-query -W -f='${Status}' "${package}" 2>/dev/null | grep -q "install ok installed" || missing+=("${package}")
+done
+if ((${#missing[@]})); then
+    echo "installing: ${missing[*]}"
+    dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
     apt_update -qq
-    apt_install -qq --no-install-recommends python3-venv >/dev/null
+    apt_install -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 top=${PWD}
@@ -47,6 +58,36 @@ for shared in False True; do
     "${conan}" create packaging/conan -o "&:shared=${shared}" "${jobs[@]}"
     echo "-- conan create, shared=${shared}: $((SECONDS - started)) s"
 done
+
+# The 32-bit Windows DLLs. test_package builds its programs but cannot run
+# them on Linux: they run here under Wine, with the package's DLLs beside.
+started=${SECONDS}
+windows=(-pr:h packaging/conan/profiles/mingw-w64-i686 -pr:b default -o "vossfilters/*:shared=True")
+"${conan}" create packaging/conan "${windows[@]}" "${jobs[@]}"
+dlls=build/conan/win32-dlls
+rm -rf "${dlls}"
+version=$(sed -n 's/^    version = "\(.*\)"$/\1/p' packaging/conan/conanfile.py)
+"${conan}" install --requires="vossfilters/${version}" "${windows[@]}" \
+    --deployer=runtime_deploy --deployer-folder="${dlls}" --output-folder=build/conan/win32-env >/dev/null
+export WINEPREFIX=${top}/build/conan/wine-win32 WINEARCH=win32 WINEDEBUG=-all
+if [[ ! -f ${WINEPREFIX}/system.reg ]]; then
+    # Without Mono and Gecko, which wineboot would offer to download.
+    WINEDLLOVERRIDES=mscoree,mshtml= wine wineboot --init >/dev/null 2>&1
+    wineserver --wait
+fi
+shopt -s nullglob
+programs=(packaging/conan/test_package/build/*-x86-release/test_package*.exe)
+if ((${#programs[@]} != 2)); then
+    echo "expected test_package.exe and test_package_stream_static.exe, found: ${programs[*]}" >&2
+    exit 1
+fi
+for program in "${programs[@]}"; do
+    cp "${program}" "${dlls}/"
+    # A program that Wine fails to start at all on a brand-new prefix gets
+    # one more try; one that runs and fails, fails both times.
+    (cd "${dlls}" && { wine "${program##*/}" || wine "${program##*/}"; }) | tr -d '\r'
+done
+echo "-- conan create for 32-bit Windows, its programs under Wine: $((SECONDS - started)) s"
 
 # The consumer, in a folder of its own outside the tree.
 consumer=$(mktemp -d)
