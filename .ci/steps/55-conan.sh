@@ -11,7 +11,7 @@
 #   its conanfile.txt is the one docs/conan.md shows, its project
 #   tests/consumer/ (the one that checks the installed CMake package), built
 #   after `conan install` through find_package, and run, against the static
-#   and the shared package;
+#   and the shared package; and its C programs through pkg-config;
 # - the 32-bit Windows DLLs, cross-built with MinGW-w64 through the profile
 #   packaging/conan/profiles/mingw-w64-i686, and test_package's programs run
 #   under Wine with the DLLs that Conan's runtime_deploy collects (the cross
@@ -22,6 +22,7 @@ source tests/apt.sh  # apt_update, apt_install: waiting for another apt run
 
 missing=()
 /usr/bin/python3 -c "import ensurepip" >/dev/null 2>&1 || missing+=(python3-venv)
+command -v pkg-config >/dev/null 2>&1 || missing+=(pkg-config)
 for package in g++-mingw-w64-i686 wine wine32:i386; do
     dpkg-query -W -f='${Status}' "${package}" 2>/dev/null | grep -q "install ok installed" || missing+=("${package}")
 done
@@ -112,3 +113,18 @@ for shared in False True; do
     done
     echo "-- the consumer, shared=${shared}: conan install, build and run in $((SECONDS - started)) s"
 done
+
+# pkg-config, through Conan's PkgConfigDeps: one .pc file for each library, as
+# an installed tree has, and the static stream library's beside shared ones.
+started=${SECONDS}
+"${conan}" install --requires="vossfilters/${version}" -o "vossfilters/*:shared=True" -g PkgConfigDeps \
+    --output-folder=pkg-config >/dev/null
+export PKG_CONFIG_LIBDIR=${PWD}/pkg-config
+unset PKG_CONFIG_PATH
+cc -std=c99 -Wall -Wextra -Wpedantic -Werror consumer.c $(pkg-config --cflags --libs vossfilters vossfilters_stream) \
+    -Wl,-rpath,"$(pkg-config --variable=libdir vossfilters)" -o consumer-pkg-config
+./consumer-pkg-config
+cc -std=c99 -Wall -Wextra -Wpedantic -Werror consumer_stream.c $(pkg-config --cflags --libs vossfilters_stream_static) \
+    -o consumer-pkg-config-static
+./consumer-pkg-config-static
+echo "-- the consumer through pkg-config, shared=True: $((SECONDS - started)) s"

@@ -14,7 +14,7 @@ import os
 
 from conan import ConanFile
 from conan.tools.cmake import CMake, CMakeToolchain, cmake_layout
-from conan.tools.files import copy, rmdir
+from conan.tools.files import copy, mkdir, rename, rmdir
 from conan.tools.microsoft import is_msvc
 
 required_conan_version = ">=2.0"
@@ -100,6 +100,21 @@ class VossfiltersConan(ConanFile):
         # package_info() below; the project's own would shadow them.
         rmdir(self, os.path.join(self.package_folder, "lib", "cmake"))
         rmdir(self, os.path.join(self.package_folder, "lib", "pkgconfig"))
+        if self._static_stream_beside_shared:
+            # The static stream library in a folder of its own, where
+            # -lvossfilters_stream (or a find_library) cannot take the shared
+            # library of the same name instead.
+            lib = os.path.join(self.package_folder, "lib")
+            mkdir(self, os.path.join(lib, "static"))
+            rename(self, os.path.join(lib, "libvossfilters_stream.a"),
+                   os.path.join(lib, "static", "libvossfilters_stream.a"))
+
+    @property
+    def _static_stream_beside_shared(self):
+        # A shared build makes the stream library static too. (With MSVC its
+        # static library and import library would both be
+        # vossfilters_stream.lib.)
+        return bool(self.options.shared) and not is_msvc(self)
 
     def package_info(self):
         self.cpp_info.set_property("cmake_file_name", "vossfilters")
@@ -107,7 +122,12 @@ class VossfiltersConan(ConanFile):
         # own CMake package has none, and it must not take the name of the
         # component vossfilters::vossfilters.
         self.cpp_info.set_property("cmake_target_name", "vossfilters::vossfilters_all")
-        self.cpp_info.set_property("pkg_config_name", "vossfilters_all")
+        # pkg-config: one .pc file for each library, as an installed tree has,
+        # and no aggregate.
+        self.cpp_info.set_property("pkg_config_name", "none")
+        # What an aggregate holds where a generator asks (CMakeConfigDeps):
+        # both libraries, not a second stream library.
+        self.cpp_info.default_components = ["vossfilters", "vossfilters_stream"]
 
         static = not self.options.shared
         system_libs = ["m"] if self.settings.os in ("Linux", "FreeBSD") else []
@@ -115,6 +135,7 @@ class VossfiltersConan(ConanFile):
         def library(component, lib, macro, static_library):
             info = self.cpp_info.components[component]
             info.set_property("cmake_target_name", f"vossfilters::{component}")
+            info.set_property("pkg_config_name", component)
             info.libs = [lib]
             if static_library:
                 # No dllimport, and the maths library for a C linker driver.
@@ -122,13 +143,8 @@ class VossfiltersConan(ConanFile):
                 info.system_libs = list(system_libs)
             return info
 
-        library("vossfilters", "vossfilters", "VOSSFILTERS", static).set_property(
-            "pkg_config_name", "vossfilters")
-        library("vossfilters_stream", "vossfilters_stream", "VOSSFILTERS_STREAM", static).set_property(
-            "pkg_config_name", "vossfilters_stream")
-        if not static and not is_msvc(self):
-            # Shared libraries come with a static stream library beside them,
-            # libvossfilters_stream.a, named by its file so that the shared
-            # one of the same name is not taken instead. (MSVC's static
-            # library and import library would both be vossfilters_stream.lib.)
-            library("vossfilters_stream_static", "libvossfilters_stream.a", "VOSSFILTERS_STREAM", True)
+        library("vossfilters", "vossfilters", "VOSSFILTERS", static)
+        library("vossfilters_stream", "vossfilters_stream", "VOSSFILTERS_STREAM", static)
+        if self._static_stream_beside_shared:
+            stream_static = library("vossfilters_stream_static", "vossfilters_stream", "VOSSFILTERS_STREAM", True)
+            stream_static.libdirs = ["lib/static"]
