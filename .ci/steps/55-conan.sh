@@ -46,10 +46,11 @@ if [[ ! -x ${venv}/bin/conan ]] || ! cmp -s "${requirements}" "${venv}/requireme
     cp "${requirements}" "${venv}/requirements.txt"
 fi
 conan=${top}/${venv}/bin/conan
-echo "-- $("${conan}" --version) in ${venv}: $((SECONDS - started)) s"
-
+# Every conan command, --version too, uses (and would make) the Conan home.
 export CONAN_HOME=${top}/build/conan/home
 rm -rf "${CONAN_HOME}"
+echo "-- $("${conan}" --version) in ${venv}: $((SECONDS - started)) s"
+
 "${conan}" profile detect
 "${conan}" remote disable conancenter
 jobs=(-c "tools.build:jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}")
