@@ -70,8 +70,8 @@ class VossfiltersConan(ConanFile):
 
     def package_id(self):
         # Both libraries have a C interface (the C++ stream owner is a header
-        # over it) and the build picks its own C++ standard: one binary serves
-        # consumers of every standard.
+        # over it), and their build raises a standard below C++17 to C++17:
+        # one binary serves consumers of every standard.
         self.info.settings.rm_safe("compiler.cppstd")
 
     def generate(self):
