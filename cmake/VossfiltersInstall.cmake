@@ -109,5 +109,7 @@ if(WIN32)
 endif()
 unset(_vf_docdir)
 
-# The Python package.
-add_subdirectory(${PROJECT_SOURCE_DIR}/python ${PROJECT_BINARY_DIR}/python)
+# The Python package (installed only when its component is named).
+if(VOSSFILTERS_INSTALL_PYTHON)
+    add_subdirectory(${PROJECT_SOURCE_DIR}/python ${PROJECT_BINARY_DIR}/python)
+endif()

@@ -6,6 +6,10 @@ if(NOT (CMAKE_CROSSCOMPILING AND WIN32) OR CMAKE_CROSSCOMPILING_EMULATOR)
     return()
 endif()
 
+# VOSSFILTERS_WINE=OFF: a build that runs nothing (a wheel's, a package's).
+if(DEFINED VOSSFILTERS_WINE AND NOT VOSSFILTERS_WINE AND NOT VOSSFILTERS_WINE MATCHES "-NOTFOUND$")
+    return()
+endif()
 find_program(VOSSFILTERS_WINE NAMES wine)
 if(NOT VOSSFILTERS_WINE)
     message(WARNING "wine not found: the Windows test programs are built but cannot run")

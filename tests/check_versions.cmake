@@ -1,7 +1,7 @@
 # Every place outside CMake that names the release's version names the
 # project's: the npm package and its lock file, the Python package when its
-# metadata carries a version of its own, the newest release in CHANGELOG.md,
-# the artifact file names in the README and the docs, and the version
+# metadata carries a version of its own, the Conan recipe, the newest release in CHANGELOG.md,
+# the artifact file names and Conan references in the README and the docs, and the version
 # resource as docs/windows-dll.md shows it. (The header's
 # macros and the DLL's version resource are checked by test_version; the
 # Python package and the libraries' file names take the version from CMake.)
@@ -41,6 +41,13 @@ if(NOT project MATCHES "(^|\n)version *= *[\"']([^\"']*)")
 endif()
 expect_version("pyproject.toml [project] version" "${CMAKE_MATCH_2}")
 
+# The Conan recipe's version attribute.
+file(STRINGS ${SOURCE_DIR}/packaging/conan/conanfile.py lines REGEX "^    version = ")
+if(NOT lines MATCHES "^    version = \"([^\"]*)\"$")
+    message(FATAL_ERROR "packaging/conan/conanfile.py gives no version = \"x.y.z\"")
+endif()
+expect_version("packaging/conan/conanfile.py version" "${CMAKE_MATCH_1}")
+
 # CHANGELOG.md: [Unreleased] first, then this release as the newest one.
 file(STRINGS ${SOURCE_DIR}/CHANGELOG.md headings REGEX "^## ")
 list(GET headings 0 first)
@@ -55,13 +62,13 @@ else()
 endif()
 
 # The artifacts the README and the docs name: packages, wheels, the npm
-# tarball, the shared libraries' full file names.
+# tarball, the shared libraries' full file names, the Conan reference.
 file(GLOB docs ${SOURCE_DIR}/README.md ${SOURCE_DIR}/docs/*.md ${SOURCE_DIR}/js/README.md)
 set(names 0)
 foreach(doc IN LISTS docs)
     file(READ ${doc} text)
     file(RELATIVE_PATH shown ${SOURCE_DIR} ${doc})
-    string(REGEX MATCHALL "vossfilters-[0-9]+\\.[0-9]+\\.[0-9]+|vossfilters(_stream)?\\.so\\.[0-9]+\\.[0-9]+\\.[0-9]+"
+    string(REGEX MATCHALL "vossfilters[-/][0-9]+\\.[0-9]+\\.[0-9]+|vossfilters(_stream)?\\.so\\.[0-9]+\\.[0-9]+\\.[0-9]+"
            found "${text}")
     list(REMOVE_DUPLICATES found)
     foreach(name IN LISTS found)
@@ -84,4 +91,4 @@ endif()
 if(faults)
     message(FATAL_ERROR "not version ${VERSION} (CMakeLists.txt project(VERSION)):${faults}")
 endif()
-message(STATUS "version ${VERSION} in the npm package, the Python metadata, CHANGELOG.md, the version resource's row and ${names} file names in the docs")
+message(STATUS "version ${VERSION} in the npm package, the Python metadata, the Conan recipe, CHANGELOG.md, the version resource's row and ${names} file names in the docs")
