@@ -132,6 +132,11 @@ inline const FloorGoal* FindFloorGoal(std::int32_t predict) {
     return nullptr;
 }
 
+// WebAssembly: the package's functions on an array of 64 series of 10^4
+// (Float32Arrays), in Node, at least this fraction of the x_single of the
+// WebAssembly band-pass lane floor (bench/wasm_vs_native.py).
+inline constexpr double kWasmFloorShare = 0.6;
+
 // 64 series whose counts are spread over 10^3 to 10^5: at least this share
 // of the rate of 64 series of one count. One series in a batch: at most this
 // times the batch call.

@@ -105,7 +105,13 @@ namespace wasm {
 constexpr int kWidth = 2;
 using D = v128_t;
 inline D Widen(const float* p) { return wasm_f64x2_promote_low_f32x4(wasm_v128_load64_zero(p)); }
-inline void Narrow(float* p, D v) { wasm_v128_store64_lane(p, wasm_f32x4_demote_f64x2_zero(v), 0); }
+// The empty asm keeps Clang from seeing that the high half of the rounded
+// vector is unused, which it takes to round each lane through a scalar.
+inline void Narrow(float* p, D v) {
+    v128_t pair = wasm_f32x4_demote_f64x2_zero(v);
+    __asm__("" : "+r"(pair));
+    wasm_v128_store64_lane(p, pair, 0);
+}
 inline D Load(const double* p) { return wasm_v128_load(p); }
 inline D Add(D a, D b) { return wasm_f64x2_add(a, b); }
 inline D Sub(D a, D b) { return wasm_f64x2_sub(a, b); }
