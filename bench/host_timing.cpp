@@ -24,7 +24,12 @@
 // count (Spread/...), in the same rounds, each side in batches of the same
 // number of calls; a case's figure comes from the two sides' best batches
 // (speed-ups in series-samples per second, higher is better, except One/,
-// a time ratio).
+// a time ratio). Beside them, VossFiltersRunStrided on one array of the
+// universe in either memory order (Strided/...) and the lane floors of each
+// path the processor runs (LaneFloor/..., bench/lane_floor.cpp), each
+// against the universe's calls one by one; the goals of the universe at the
+// short orders are fractions of the run's band-pass lane floor
+// (goals::kFloorGoals).
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -304,8 +309,10 @@ void Usage(std::FILE* to) {
                  "  --filter REGEX  only the cases whose name matches, e.g. 'Voss/30/' or '/1000$'\n"
                  "                  (names: WideBandPassFilter/COUNT, Voss/PREDICT/COUNT, and the\n"
                  "                  many-call cases Many/KIND/64x10000, Sweep/KIND/96x100000,\n"
-                 "                  Spread/KIND/64, One/KIND/10000, KIND WideBandPassFilter or\n"
-                 "                  Voss/PREDICT)\n"
+                 "                  Spread/KIND/64, One/KIND/10000, Strided/KIND/64x10000/ORDER,\n"
+                 "                  ORDER time-major or series-major, and the lane floors\n"
+                 "                  LaneFloor/PATH/KIND/V/64x10000, PATH sse2, avx or avx512, V 1 to 8;\n"
+                 "                  KIND WideBandPassFilter or Voss/PREDICT)\n"
                  "  --library PATH  the library to load (default: the one beside this program)\n"
                  "  --stream-library PATH  the stream library, for the many-call cases (default:\n"
                  "                  the one beside the library)\n"
@@ -1056,6 +1063,23 @@ int main(int argc, char** argv) {
             c.bestFloor = std::min(c.bestFloor, floor);
             c.bestEntry = std::min(c.bestEntry, entry);
             if (floor > 0.0) c.roundRatios.push_back(entry / floor);
+        }
+    }
+
+    // Cases measured against the same calls one by one (the universe's, for
+    // Many, Strided and the lane floors) time the same work on that side:
+    // each takes the best batch of them all. (The batch calls of Voss run
+    // now and then at twice their time for a whole pass; a case whose own
+    // rounds all fell there would read twice too high.)
+    {
+        std::map<const many::Batch*, double> bestSingly;
+        for (const ManyCase& c : manyCases) {
+            if (c.against) continue;
+            auto [it, added] = bestSingly.try_emplace(c.batch.get(), c.bestAgainst);
+            if (!added) it->second = std::min(it->second, c.bestAgainst);
+        }
+        for (ManyCase& c : manyCases) {
+            if (!c.against) c.bestAgainst = bestSingly[c.batch.get()];
         }
     }
 
