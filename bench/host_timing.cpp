@@ -21,9 +21,9 @@
 // times VossFiltersRunCalls on the workloads of bench/many_workloads.hpp
 // against the same build's batch calls, one per series (cases Many/...,
 // Sweep/..., One/...), and 64 series of spread counts against 64 of one
-// count (Spread/...), in the same rounds, each side in batches of the same
-// number of calls; a case's figure comes from the two sides' best batches
-// (speed-ups in series-samples per second, higher is better, except One/,
+// count (Spread/...), in the same rounds, each side in batches of at least
+// the batch time of its own; a case's figure comes from the two sides' best
+// batches, per call (speed-ups in series-samples per second, higher is better, except One/,
 // a time ratio). Beside them, VossFiltersRunStrided on one array of the
 // universe in either memory order (Strided/...) and the lane floors of each
 // path the processor runs (LaneFloor/..., bench/lane_floor.cpp), each
@@ -467,7 +467,7 @@ struct ManyCase {
     double subjectSamples = 0.0;
     bool floorCandidate = false;  // a band-pass lane floor of a path the library's lanes may take
     double floorGoal = 0.0;       // the lowest fraction of the band-pass lane floor; 0: none
-    long calls = 1;
+    long calls = 1, againstCalls = 1;  // per batch, each side's
     double bestMany = HUGE_VAL, bestAgainst = HUGE_VAL;  // seconds per call
     std::vector<double> roundFigures;
 
@@ -1026,13 +1026,21 @@ int main(int argc, char** argv) {
         c.calls = static_cast<long>(std::min(std::max(calls, 1.0), 1e7));
     }
 
+    // Each side of a many-call case in batches of at least --batch-ms of its
+    // own: the fast side (a lane floor takes a tenth of the calls one by
+    // one) would otherwise time a batch or two of calls, the first of them
+    // on caches the other side has just filled.
     ManyTimer manyTimer(library);
+    const auto callsFor = [&](double seconds) {
+        const double calls = std::ceil(options.batchSeconds / std::max(seconds, 1e-9));
+        return static_cast<long>(std::min(std::max(calls, 1.0), 1e7));
+    };
     for (ManyCase& c : manyCases) {
-        manyTimer.Many(c, 1);
-        double against = HUGE_VAL;
+        double many = HUGE_VAL, against = HUGE_VAL;
+        for (int k = 0; k < 2; ++k) many = std::min(many, manyTimer.Many(c, 1));
         for (int k = 0; k < 2; ++k) against = std::min(against, manyTimer.Against(c, 1));
-        const double calls = std::ceil(options.batchSeconds / std::max(against, 1e-9));
-        c.calls = static_cast<long>(std::min(std::max(calls, 1.0), 1e7));
+        c.calls = callsFor(many);
+        c.againstCalls = callsFor(against);
     }
 
     for (int round = 0; round < options.rounds; ++round) {
@@ -1040,11 +1048,11 @@ int main(int argc, char** argv) {
             ManyCase& c = manyCases[k];
             double many, against;
             if ((round + k) % 2 == 0) {
-                against = manyTimer.Against(c, c.calls);
+                against = manyTimer.Against(c, c.againstCalls);
                 many = manyTimer.Many(c, c.calls);
             } else {
                 many = manyTimer.Many(c, c.calls);
-                against = manyTimer.Against(c, c.calls);
+                against = manyTimer.Against(c, c.againstCalls);
             }
             c.bestMany = std::min(c.bestMany, many);
             c.bestAgainst = std::min(c.bestAgainst, against);
