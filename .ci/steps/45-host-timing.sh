@@ -3,8 +3,9 @@
 # left by tests/run.sh) and both DLLs under Wine (build/win32 and build/win64,
 # left by 20-windows.sh; configured here if missing). One quick pass each, with
 # the weighted sums' terms alone (--terms) and many calls at once (from the
-# stream library beside each), which must report a positive figure for every
-# case. These are smoke runs, not measurements: so short a pass on a shared
+# stream library beside each: the batches, the strided arrays and the lane
+# floors), which must report a positive figure for every case and their
+# goals, the short orders' as fractions of the band-pass lane floor. These are smoke runs, not measurements: so short a pass on a shared
 # machine may read any goal "met" or "not met", and no figure is checked;
 # docs/performance.md gives the commands for measurements.
 set -euo pipefail
