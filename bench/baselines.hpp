@@ -54,16 +54,31 @@ bool TermsBesideBandPass(const float* input, const double* values, std::int32_t 
 bool TermsSse2(const double* values, std::int32_t predict, std::int32_t count, float* output);
 bool TermsAvx(const double* values, std::int32_t predict, std::int32_t count, float* output);
 
-// LaneFloorBandPass: the floor's recursion in width * vectors lanes at
-// once, `vectors` (1, 2 or 4) vectors of `width` doubles (2: SSE2, 4: AVX,
-// 8: AVX-512) side by side, one series a lane with its own coefficients
-// (gain, feedback1 and alpha, one double a lane), on inputs laid out index
-// by index and lane by lane (x[i * lanes + lane]), each value rounded
-// straight into out in the same layout: the floor of many series at once,
-// with nothing of the engine's gathering and scattering. False where the
-// processor has no such registers.
-bool LaneFloorBandPass(int width, int vectors, const float* x, std::int32_t count, const double* gain,
-                       const double* feedback1, const double* alpha, float* out);
+// The lane floors (lane_floor.cpp): the floor's band-pass recursion
+// (kBandPass), or the predict 1 step on it (kVoss1: the band-pass, the
+// weighted sum of the last three predictor values and the predictor value),
+// in width * vectors lanes at once, `vectors` (1 to kMaxVectors) vectors of
+// `width` doubles (2: SSE2 or WebAssembly SIMD, 4: AVX, 8: AVX-512) side by
+// side, one series a lane with its own coefficients (lane l's in c.name[l]),
+// on inputs laid out index by index and lane by lane (x[i * lanes + lane]),
+// each value rounded straight into out in the same layout, from index 2 on.
+// Only the chains' values stay in registers from one index to the next; the
+// coefficients are memory operands and both inputs of each difference are
+// read again at each index. The floor of many series at once, with nothing
+// of the engine's gathering, scattering and window. False where the build or
+// the processor has no such registers.
+enum class LaneFloorKind { kBandPass, kVoss1 };
+inline constexpr int kMaxVectors = 8;
+
+struct alignas(64) LaneCoefficients {
+    static constexpr int kLanes = 64;  // 8 vectors of 8
+    double gain[kLanes], feedback1[kLanes], alpha[kLanes];  // the band-pass's, per lane
+    double weight0[kLanes], weight1[kLanes], vossGain[kLanes];  // predict 1: 1/3, 2/3 and 3
+};
+void FillLaneCoefficients(std::int32_t period, LaneCoefficients& c);
+bool LaneFloorRuns(int width);
+bool LaneFloor(LaneFloorKind kind, int width, int vectors, const float* x, std::int32_t count,
+               const LaneCoefficients& c, float* out);
 
 // A seeded random walk like a price chart: start 100, unit normal steps. A
 // count of n is the first n samples of the same walk; other seeds give other

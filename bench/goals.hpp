@@ -17,7 +17,8 @@
 // lanes in two instructions, and 32-bit x86 has 8 vector registers.
 //
 // Many series: the speed-up of many calls at once over the batch calls, by
-// the lanes' path (kManyGoals, below).
+// the lanes' path (kManyGoals, below), and for 64 series of 10^4 at the
+// short orders as a fraction of the lane floor (kFloorGoals).
 #ifndef VOSSFILTERS_BENCH_GOALS_HPP
 #define VOSSFILTERS_BENCH_GOALS_HPP
 
@@ -101,6 +102,40 @@ inline constexpr ManyGoal kManyGoals[] = {
     {10, "Voss predict 10", 1.0, 1.5, 1.2, 2.0, 0.0},
     {30, "Voss predict 30", 1.0, 1.2, 1.0, 1.5, 0.0},
 };
+
+// Many series against the lane floor: 64 series of 10^4 in cache, one core,
+// each form's x_single (its speed-up over the same build's batch calls, one
+// call per series) at least this fraction of the x_single of that run's
+// band-pass lane floor (bench/lane_floor.cpp: the band-pass recursion alone
+// in the lanes, the best of 1 to 8 vectors of the widest path the library's
+// lanes may take). seriesStride1: VossFiltersRunStrided on a row-major
+// (time, series) array, series stride 1; apart: VossFiltersRunCalls on
+// separate series and VossFiltersRunStrided on a series-major array. Every
+// form and kind is judged against the band-pass floor, so a predictor's
+// goal also says what its terms may cost beside the band-pass. These
+// replace the x_single goals of kManyGoals for those cases.
+struct FloorGoal {
+    std::int32_t predict;  // -1: the band-pass
+    double seriesStride1, apart;
+};
+
+inline constexpr FloorGoal kFloorGoals[] = {
+    {-1, 0.85, 0.70},
+    {1, 0.60, 0.50},
+    {3, 0.33, 0.30},
+};
+
+inline const FloorGoal* FindFloorGoal(std::int32_t predict) {
+    for (const FloorGoal& goal : kFloorGoals) {
+        if (goal.predict == predict) return &goal;
+    }
+    return nullptr;
+}
+
+// WebAssembly: the package's functions on an array of 64 series of 10^4
+// (Float32Arrays), in Node, at least this fraction of the x_single of the
+// WebAssembly band-pass lane floor (bench/wasm_vs_native.py).
+inline constexpr double kWasmFloorShare = 0.6;
 
 // 64 series whose counts are spread over 10^3 to 10^5: at least this share
 // of the rate of 64 series of one count. One series in a batch: at most this

@@ -21,10 +21,15 @@
 // times VossFiltersRunCalls on the workloads of bench/many_workloads.hpp
 // against the same build's batch calls, one per series (cases Many/...,
 // Sweep/..., One/...), and 64 series of spread counts against 64 of one
-// count (Spread/...), in the same rounds, each side in batches of the same
-// number of calls; a case's figure comes from the two sides' best batches
-// (speed-ups in series-samples per second, higher is better, except One/,
-// a time ratio).
+// count (Spread/...), in the same rounds, each side in batches of at least
+// the batch time of its own; a case's figure comes from the two sides' best
+// batches, per call (speed-ups in series-samples per second, higher is better, except One/,
+// a time ratio). Beside them, VossFiltersRunStrided on one array of the
+// universe in either memory order (Strided/...) and the lane floors of each
+// path the processor runs (LaneFloor/..., bench/lane_floor.cpp), each
+// against the universe's calls one by one; the goals of the universe at the
+// short orders are fractions of the run's band-pass lane floor
+// (goals::kFloorGoals).
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -32,6 +37,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <regex>
@@ -66,6 +73,7 @@ namespace {
 using WideBandPassFn = decltype(&::WideBandPassFilter);
 using VossFn = decltype(&::Voss);
 using RunCallsFn = decltype(&::VossFiltersRunCalls);
+using RunStridedFn = decltype(&::VossFiltersRunStrided);
 
 constexpr std::int32_t kPeriod = 20;
 const std::int32_t kCounts[] = {1000, 10000, 100000, 1000000};
@@ -171,6 +179,8 @@ public:
             return false;
         }
         runCalls_ = reinterpret_cast<RunCallsFn>(reinterpret_cast<void (*)()>(GetProcAddress(streams_, "VossFiltersRunCalls")));
+        runStrided_ = reinterpret_cast<RunStridedFn>(
+            reinterpret_cast<void (*)()>(GetProcAddress(streams_, "VossFiltersRunStrided")));
 #else
         streams_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!streams_) {
@@ -179,14 +189,16 @@ public:
             return false;
         }
         runCalls_ = reinterpret_cast<RunCallsFn>(dlsym(streams_, "VossFiltersRunCalls"));
+        runStrided_ = reinterpret_cast<RunStridedFn>(dlsym(streams_, "VossFiltersRunStrided"));
 #endif
-        if (!runCalls_) {
-            error = path + ": VossFiltersRunCalls not exported";
+        if (!runCalls_ || !runStrided_) {
+            error = path + ": VossFiltersRunCalls or VossFiltersRunStrided not exported";
             return false;
         }
         return true;
     }
     RunCallsFn runCalls() const { return runCalls_; }
+    RunStridedFn runStrided() const { return runStrided_; }
 
 private:
 #ifdef _WIN32
@@ -198,6 +210,7 @@ private:
     WideBandPassFn wide_ = nullptr;
     VossFn voss_ = nullptr;
     RunCallsFn runCalls_ = nullptr;
+    RunStridedFn runStrided_ = nullptr;
     std::string path_;
 };
 
@@ -296,8 +309,10 @@ void Usage(std::FILE* to) {
                  "  --filter REGEX  only the cases whose name matches, e.g. 'Voss/30/' or '/1000$'\n"
                  "                  (names: WideBandPassFilter/COUNT, Voss/PREDICT/COUNT, and the\n"
                  "                  many-call cases Many/KIND/64x10000, Sweep/KIND/96x100000,\n"
-                 "                  Spread/KIND/64, One/KIND/10000, KIND WideBandPassFilter or\n"
-                 "                  Voss/PREDICT)\n"
+                 "                  Spread/KIND/64, One/KIND/10000, Strided/KIND/64x10000/ORDER,\n"
+                 "                  ORDER time-major or series-major, and the lane floors\n"
+                 "                  LaneFloor/PATH/KIND/V/64x10000, PATH sse2, avx or avx512, V 1 to 8;\n"
+                 "                  KIND WideBandPassFilter or Voss/PREDICT)\n"
                  "  --library PATH  the library to load (default: the one beside this program)\n"
                  "  --stream-library PATH  the stream library, for the many-call cases (default:\n"
                  "                  the one beside the library)\n"
@@ -435,18 +450,28 @@ private:
     volatile float sink_ = 0.0f;  // the last output of each batch, kept observable
 };
 
-// A many-call case: a batch run by VossFiltersRunCalls against the same
-// calls one by one through the batch entry points, or (Spread) against
-// another batch.
+// A many-call case: a batch run by VossFiltersRunCalls (Many, Sweep, One),
+// against the same calls one by one through the batch entry points, or
+// (Spread) against another batch; or one array of the universe run by
+// VossFiltersRunStrided (Strided/ORDER), or a lane floor on the universe
+// laid out for it (LaneFloor/PATH), each against the universe's calls one by
+// one.
 struct ManyCase {
-    std::string name;  // TABLE/KIND/...
-    std::string table;  // Many, Sweep, Spread or One
+    std::string name;   // TABLE/KIND/...
+    std::string table;  // Many, Sweep, Spread, One, Strided/ORDER or LaneFloor/PATH
     std::int32_t predict;
-    std::unique_ptr<many::Batch> batch, against;  // against null: the calls one by one
-    long calls = 1;
+    std::shared_ptr<many::Batch> batch, against;  // against null: batch's calls one by one
+    // Strided and LaneFloor: what the case runs instead of the batch, and the
+    // series-samples it does (a lane floor's groups of lanes are whole).
+    std::function<bool()> subject;
+    double subjectSamples = 0.0;
+    bool floorCandidate = false;  // a band-pass lane floor of a path the library's lanes may take
+    double floorGoal = 0.0;       // the lowest fraction of the band-pass lane floor; 0: none
+    long calls = 1, againstCalls = 1;  // per batch, each side's
     double bestMany = HUGE_VAL, bestAgainst = HUGE_VAL;  // seconds per call
     std::vector<double> roundFigures;
 
+    double Samples() const { return subject ? subjectSamples : batch->samples(); }
     bool HigherIsBetter() const { return table != "One"; }
     const char* FigureName() const {
         return table == "Spread" ? "x_equal" : table == "One" ? "x_call" : "x_single";
@@ -456,35 +481,58 @@ struct ManyCase {
         if (!(manyTime > 0.0) || !(againstTime > 0.0)) return 0.0;
         if (table == "One") return manyTime / againstTime;
         if (table == "Spread") return (batch->samples() / manyTime) / (against->samples() / againstTime);
-        return againstTime / manyTime;
+        return (againstTime / batch->samples()) / (manyTime / Samples());
     }
     double Figure() const { return Figure(bestMany, bestAgainst); }
-    // The goal, 0 where there is none.
+    // The goal of the figure itself, 0 where there is none (the cases judged
+    // as a fraction of the lane floor have none).
     double Goal() const {
         if (table == "Spread") return goals::kSpreadShare;
         if (table == "One") return goals::kOneSeriesFactor;
+        if (table != "Many" && table != "Sweep") return 0.0;
+        if (table == "Many" && goals::FindFloorGoal(predict)) return 0.0;
         const goals::ManyGoal* g = goals::FindMany(predict);
         return g ? goals::ManyLimit(*g, goals::LanePath()) : 0.0;
     }
     bool Met() const { return HigherIsBetter() ? Figure() >= Goal() : Figure() <= Goal(); }
 };
 
+// The band-pass lane floor of the run: the highest x_single of the lane
+// floors of the paths the library's lanes may take, each the best of its
+// vector counts. 0 where none was timed.
+double BandPassLaneFloor(const std::vector<ManyCase>& cases, const ManyCase** best = nullptr) {
+    double floor = 0.0;
+    for (const ManyCase& c : cases) {
+        if (c.floorCandidate && c.Figure() > floor) {
+            floor = c.Figure();
+            if (best) *best = &c;
+        }
+    }
+    return floor;
+}
+
 class ManyTimer {
 public:
     explicit ManyTimer(const Library& library) : library_(library) {}
 
-    // Seconds per call of `calls` runs of the batch.
+    // Seconds per call of `calls` runs of the case.
     double Many(ManyCase& c, long calls) {
         const RunCallsFn run = library_.runCalls();
         const double start = clock_.Now();
-        for (long k = 0; k < calls; ++k) {
-            if (run(c.batch->calls(), c.batch->size()) != VOSSFILTERS_STREAM_OK) failed_ = true;
+        if (c.subject) {
+            for (long k = 0; k < calls; ++k) {
+                if (!c.subject()) failed_ = true;
+            }
+        } else {
+            for (long k = 0; k < calls; ++k) {
+                if (run(c.batch->calls(), c.batch->size()) != VOSSFILTERS_STREAM_OK) failed_ = true;
+            }
         }
         const double end = clock_.Now();
         sink_ = c.batch->last();
         return (end - start) / static_cast<double>(calls);
     }
-    // Seconds per call of `calls` runs of what the batch is measured against.
+    // Seconds per call of `calls` runs of what the case is measured against.
     double Against(ManyCase& c, long calls) {
         const double start = clock_.Now();
         if (c.against) {
@@ -508,32 +556,137 @@ private:
     volatile float sink_ = 0.0f;
 };
 
-std::vector<ManyCase> ManyCases(const std::regex& filter) {
+// The universe in a lane floor's layout: groups of `lanes` series, each group
+// index by index and lane by lane; the last group filled up with the first
+// series again, so that every group is whole.
+struct LaneLayout {
+    std::vector<float> x;
+    std::int32_t groups = 0;
+};
+
+// The widest lanes the library beside the program may take: 2, 4 or 8 doubles.
+int LibraryLaneWidth() {
+    switch (goals::LanePath()) {
+        case goals::ManyPath::kAvx512: return 8;
+        case goals::ManyPath::kAvx: return 4;
+        default: return 2;
+    }
+}
+
+std::vector<ManyCase> ManyCases(const std::regex& filter, const Library& library) {
     std::vector<ManyCase> cases;
     const std::int32_t predicts[] = {-1, 1, 3, 10, 30};
-    auto add = [&](const std::string& table, std::int32_t predict, const std::string& size) {
+    std::map<std::int32_t, std::shared_ptr<many::Batch>> universes;  // one per kind, shared by its cases
+    const auto universe = [&](std::int32_t predict) {
+        auto& u = universes[predict];
+        if (!u) u = std::make_shared<many::Batch>(many::Universe(predict));
+        return u;
+    };
+    auto add = [&](const std::string& table, std::int32_t predict, const std::string& size) -> ManyCase* {
         ManyCase c;
-        c.name = table + "/" + many::KindName(predict) + "/" + size;
+        c.name = table.rfind("Strided/", 0) == 0
+                     ? "Strided/" + many::KindName(predict) + "/" + size + table.substr(7)
+                     : table + "/" + many::KindName(predict) + "/" + size;
         c.table = table;
         c.predict = predict;
-        if (!std::regex_search(c.name, filter)) return;
+        if (!std::regex_search(c.name, filter)) return nullptr;
         if (table == "Many") {
-            c.batch = std::make_unique<many::Batch>(many::Universe(predict));
+            c.batch = universe(predict);
         } else if (table == "Sweep") {
-            c.batch = std::make_unique<many::Batch>(many::Sweep(predict));
+            c.batch = std::make_shared<many::Batch>(many::Sweep(predict));
         } else if (table == "Spread") {
-            c.batch = std::make_unique<many::Batch>(many::Universe(predict, many::SpreadCounts()));
-            c.against = std::make_unique<many::Batch>(many::Universe(predict));
-        } else {
-            c.batch = std::make_unique<many::Batch>(std::vector<std::vector<float>>{baseline::RandomWalk(many::kOneCount)},
+            c.batch = std::make_shared<many::Batch>(many::Universe(predict, many::SpreadCounts()));
+            c.against = universe(predict);
+        } else if (table == "One") {
+            c.batch = std::make_shared<many::Batch>(std::vector<std::vector<float>>{baseline::RandomWalk(many::kOneCount)},
                                                     std::vector<std::int32_t>{many::kPeriod}, predict, true);
+        } else {
+            c.batch = universe(predict);
+        }
+        if (table == "Many" || table.rfind("Strided/", 0) == 0) {
+            if (const goals::FloorGoal* g = goals::FindFloorGoal(predict)) {
+                c.floorGoal = table == "Strided/time-major" ? g->seriesStride1 : g->apart;
+            }
         }
         cases.push_back(std::move(c));
+        return &cases.back();
     };
     for (std::int32_t p : predicts) add("Many", p, "64x10000");
     for (std::int32_t p : predicts) add("Sweep", p, "96x100000");
     for (std::int32_t p : predicts) add("Spread", p, "64");
     for (std::int32_t p : predicts) add("One", p, "10000");
+
+    // One (time, series) array of the universe: row-major (time stride 64,
+    // series stride 1) or column-major (series stride 10^4).
+    const std::int32_t n = many::kCount, m = many::kSeries;
+    for (std::int32_t p : predicts) {
+        for (const bool timeMajor : {true, false}) {
+            ManyCase* c = add(timeMajor ? "Strided/time-major" : "Strided/series-major", p, "64x10000");
+            if (!c) continue;
+            const std::ptrdiff_t timeStride = timeMajor ? m : 1, seriesStride = timeMajor ? 1 : n;
+            auto arrays = std::make_shared<std::vector<float>>(2 * static_cast<std::size_t>(n) * m);
+            for (std::int32_t s = 0; s < m; ++s) {
+                for (std::int32_t i = 0; i < n; ++i) (*arrays)[i * timeStride + s * seriesStride] = c->batch->calls()[s].input[i];
+            }
+            const std::int32_t kind = p < 0 ? VOSSFILTERS_STREAM_WIDE_BAND_PASS : VOSSFILTERS_STREAM_VOSS;
+            const RunStridedFn strided = library.runStrided();
+            c->subject = [arrays, strided, kind, p, n, m, timeStride, seriesStride] {
+                const float* input = arrays->data();
+                float* output = arrays->data() + static_cast<std::size_t>(n) * m;
+                return strided(kind, many::kPeriod, p < 0 ? 0 : p, n, m, input, timeStride, seriesStride, output,
+                               timeStride, seriesStride) == VOSSFILTERS_STREAM_OK;
+            };
+            c->subjectSamples = static_cast<double>(n) * m;
+        }
+    }
+
+    // The lane floors of each path the processor runs, 1 to 8 vectors, on
+    // the universe's walks (the band-pass and predict 1 read the same ones).
+    static const std::unique_ptr<baseline::LaneCoefficients> coefficients = [] {
+        auto c = std::make_unique<baseline::LaneCoefficients>();
+        baseline::FillLaneCoefficients(many::kPeriod, *c);
+        return c;
+    }();
+    std::map<int, std::shared_ptr<LaneLayout>> layouts;  // by lanes
+    auto output = std::make_shared<std::vector<float>>();
+    const std::pair<int, const char*> paths[] = {{2, "sse2"}, {4, "avx"}, {8, "avx512"}};
+    for (const auto& [width, pathName] : paths) {
+        if (!baseline::LaneFloorRuns(width)) continue;
+        for (const std::int32_t p : {-1, 1}) {
+            for (int vectors = 1; vectors <= baseline::kMaxVectors; ++vectors) {
+                ManyCase* c = add(std::string("LaneFloor/") + pathName, p, std::to_string(vectors) + "/64x10000");
+                if (!c) continue;
+                const int lanes = width * vectors;
+                auto& layout = layouts[lanes];
+                if (!layout) {
+                    layout = std::make_shared<LaneLayout>();
+                    layout->groups = (m + lanes - 1) / lanes;
+                    layout->x.resize(static_cast<std::size_t>(layout->groups) * lanes * n);
+                    many::Batch& walks = *universe(-1);
+                    for (std::int32_t s = 0; s < layout->groups * lanes; ++s) {
+                        const float* series = walks.calls()[s % m].input;
+                        const std::size_t base = static_cast<std::size_t>(s / lanes) * n * lanes + s % lanes;
+                        for (std::int32_t i = 0; i < n; ++i) layout->x[base + static_cast<std::size_t>(i) * lanes] = series[i];
+                    }
+                    if (output->size() < layout->x.size()) output->resize(layout->x.size());
+                }
+                const baseline::LaneFloorKind kind =
+                    p < 0 ? baseline::LaneFloorKind::kBandPass : baseline::LaneFloorKind::kVoss1;
+                const baseline::LaneCoefficients* k = coefficients.get();
+                const std::shared_ptr<LaneLayout> l = layout;
+                c->subject = [l, output, k, kind, width, vectors, lanes, n] {
+                    bool ran = true;
+                    for (std::int32_t g = 0; g < l->groups; ++g) {
+                        const std::size_t at = static_cast<std::size_t>(g) * n * lanes;
+                        ran = baseline::LaneFloor(kind, width, vectors, l->x.data() + at, n, *k, output->data() + at) && ran;
+                    }
+                    return ran;
+                };
+                c->subjectSamples = static_cast<double>(layout->groups) * lanes * n;
+                c->floorCandidate = p < 0 && width <= LibraryLaneWidth();
+            }
+        }
+    }
     return cases;
 }
 
@@ -615,17 +768,27 @@ void WriteJson(std::FILE* to, const Options& options, const std::string& library
                      c.calls, c.bestFloor * 1e9 / c.count, c.bestEntry * 1e9 / c.count, c.bestEntry / c.bestFloor,
                      Median(c.roundRatios), goal.c_str(), k + 1 < timed.size() ? "," : "");
     }
-    std::fprintf(to, " ],\n \"lane_path\": %s,\n \"many\": [\n", JsonString(goals::ManyPathName(goals::LanePath())).c_str());
+    const double laneFloor = BandPassLaneFloor(manyCases);
+    std::fprintf(to, " ],\n \"lane_path\": %s,\n \"lane_floor_x_single\": %.6g,\n \"many\": [\n",
+                 JsonString(goals::ManyPathName(goals::LanePath())).c_str(), laneFloor);
     for (std::size_t k = 0; k < manyCases.size(); ++k) {
         const ManyCase& c = manyCases[k];
-        const double samples = c.batch->samples();
-        const double againstSamples = c.against ? c.against->samples() : samples;
+        const double samples = c.Samples();
+        const double againstSamples = c.against ? c.against->samples() : c.batch->samples();
         std::string goal;
         if (c.Goal() > 0.0) {
             char text[96];
             std::snprintf(text, sizeof text, ", \"goal\": %.6g, \"goal_met\": %s", c.Goal(), c.Met() ? "true" : "false");
             goal = text;
         }
+        if (c.floorGoal > 0.0 && laneFloor > 0.0) {
+            const double fraction = c.Figure() / laneFloor;
+            char text[128];
+            std::snprintf(text, sizeof text, ", \"floor_fraction\": %.6g, \"floor_goal\": %.6g, \"floor_goal_met\": %s",
+                          fraction, c.floorGoal, fraction >= c.floorGoal ? "true" : "false");
+            goal += text;
+        }
+        if (c.floorCandidate) goal += ", \"floor_candidate\": true";
         std::fprintf(to,
                      "  {\"name\": %s, \"table\": \"%s\", \"predict\": %d, \"series_samples\": %.0f, "
                      "\"calls_per_batch\": %ld, \"against_ns_per_sample\": %.6g, \"many_ns_per_sample\": %.6g, "
@@ -721,20 +884,52 @@ void PrintTable(const Options& options, const std::string& library, const std::s
                 BuildName(), goals::ManyPathName(path));
     std::printf("# figure: x_single = series-samples per second over the calls one by one (Many, Sweep);\n"
                 "# x_equal = over 64 series of 10000 in one batch (Spread); x_call = time over the batch call (One)\n");
-    std::printf("%-34s %10s %6s %12s %12s %8s %8s\n", "case", "samples", "calls", "against ns/s", "many ns/s", "figure",
+    std::printf("%-44s %10s %6s %12s %12s %8s %8s\n", "case", "samples", "calls", "against ns/s", "many ns/s", "figure",
                 "median");
     for (const ManyCase& c : manyCases) {
-        const double samples = c.batch->samples();
-        const double againstSamples = c.against ? c.against->samples() : samples;
-        std::printf("%-34s %10.0f %6ld %12.3f %12.3f %8.2f %8.2f\n", c.name.c_str(), samples, c.calls,
+        const double samples = c.Samples();
+        const double againstSamples = c.against ? c.against->samples() : c.batch->samples();
+        std::printf("%-44s %10.0f %6ld %12.3f %12.3f %8.2f %8.2f\n", c.name.c_str(), samples, c.calls,
                     c.bestAgainst * 1e9 / againstSamples, c.bestMany * 1e9 / samples, c.Figure(),
                     Median(c.roundFigures));
     }
+
+    // Each lane floor's best vector count.
+    const ManyCase* floorCase = nullptr;
+    const double laneFloor = BandPassLaneFloor(manyCases, &floorCase);
+    std::map<std::string, const ManyCase*> bestFloors;  // LaneFloor/PATH/KIND -> its best case
+    for (const ManyCase& c : manyCases) {
+        if (c.table.rfind("LaneFloor/", 0) != 0) continue;
+        const ManyCase*& best = bestFloors[c.table + "/" + many::KindName(c.predict)];
+        if (!best || c.Figure() > best->Figure()) best = &c;
+    }
+    if (!bestFloors.empty()) {
+        std::printf("\n%s lane floors, the best of 1 to %d vectors (x_single over the calls one by one)\n", BuildName(),
+                    baseline::kMaxVectors);
+        for (const auto& [floorName, c] : bestFloors) {
+            std::printf("%-36s %8.2f  %.3f ns per series-sample, %s\n", floorName.c_str(), c->Figure(),
+                        c->bestMany * 1e9 / c->Samples(), c->name.c_str());
+        }
+    }
+    if (floorCase) {
+        std::printf("band-pass lane floor of the run: x_single %.2f (%s)\n", laneFloor, floorCase->name.c_str());
+    }
+
     std::printf("\n%s%s goals of many calls at once, %s\n", smoke, BuildName(), goals::ManyPathName(path));
     for (const ManyCase& c : manyCases) {
         if (c.Goal() <= 0.0) continue;
-        std::printf("%-34s %-8s %s %5.2f  %-7s  %.2f\n", c.name.c_str(), c.FigureName(), c.HigherIsBetter() ? ">=" : "<=",
+        std::printf("%-44s %-8s %s %5.2f  %-7s  %.2f\n", c.name.c_str(), c.FigureName(), c.HigherIsBetter() ? ">=" : "<=",
                     c.Goal(), c.Met() ? "met" : "not met", c.Figure());
+    }
+    if (laneFloor > 0.0) {
+        for (const ManyCase& c : manyCases) {
+            if (c.floorGoal <= 0.0) continue;
+            const double fraction = c.Figure() / laneFloor;
+            std::printf("%-44s of floor >= %4.2f  %-7s  %.2f (x_single %.2f)\n", c.name.c_str(), c.floorGoal,
+                        fraction >= c.floorGoal ? "met" : "not met", fraction, c.Figure());
+        }
+    } else if (std::any_of(manyCases.begin(), manyCases.end(), [](const ManyCase& c) { return c.floorGoal > 0.0; })) {
+        std::printf("the goals against the lane floor are not judged: no band-pass lane floor timed (--filter)\n");
     }
 }
 
@@ -803,7 +998,7 @@ int main(int argc, char** argv) {
         const std::string streams =
             options.streamLibrary.empty() ? StreamLibraryPath(library.path()) : options.streamLibrary;
         if (library.LoadStreams(streams, error)) {
-            manyCases = ManyCases(filter);
+            manyCases = ManyCases(filter, library);
         } else if (!options.streamLibrary.empty()) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
@@ -831,13 +1026,21 @@ int main(int argc, char** argv) {
         c.calls = static_cast<long>(std::min(std::max(calls, 1.0), 1e7));
     }
 
+    // Each side of a many-call case in batches of at least --batch-ms of its
+    // own: the fast side (a lane floor takes a tenth of the calls one by
+    // one) would otherwise time a batch or two of calls, the first of them
+    // on caches the other side has just filled.
     ManyTimer manyTimer(library);
+    const auto callsFor = [&](double seconds) {
+        const double calls = std::ceil(options.batchSeconds / std::max(seconds, 1e-9));
+        return static_cast<long>(std::min(std::max(calls, 1.0), 1e7));
+    };
     for (ManyCase& c : manyCases) {
-        manyTimer.Many(c, 1);
-        double against = HUGE_VAL;
+        double many = HUGE_VAL, against = HUGE_VAL;
+        for (int k = 0; k < 2; ++k) many = std::min(many, manyTimer.Many(c, 1));
         for (int k = 0; k < 2; ++k) against = std::min(against, manyTimer.Against(c, 1));
-        const double calls = std::ceil(options.batchSeconds / std::max(against, 1e-9));
-        c.calls = static_cast<long>(std::min(std::max(calls, 1.0), 1e7));
+        c.calls = callsFor(many);
+        c.againstCalls = callsFor(against);
     }
 
     for (int round = 0; round < options.rounds; ++round) {
@@ -845,11 +1048,11 @@ int main(int argc, char** argv) {
             ManyCase& c = manyCases[k];
             double many, against;
             if ((round + k) % 2 == 0) {
-                against = manyTimer.Against(c, c.calls);
+                against = manyTimer.Against(c, c.againstCalls);
                 many = manyTimer.Many(c, c.calls);
             } else {
                 many = manyTimer.Many(c, c.calls);
-                against = manyTimer.Against(c, c.calls);
+                against = manyTimer.Against(c, c.againstCalls);
             }
             c.bestMany = std::min(c.bestMany, many);
             c.bestAgainst = std::min(c.bestAgainst, against);
@@ -868,6 +1071,23 @@ int main(int argc, char** argv) {
             c.bestFloor = std::min(c.bestFloor, floor);
             c.bestEntry = std::min(c.bestEntry, entry);
             if (floor > 0.0) c.roundRatios.push_back(entry / floor);
+        }
+    }
+
+    // Cases measured against the same calls one by one (the universe's, for
+    // Many, Strided and the lane floors) time the same work on that side:
+    // each takes the best batch of them all. (The batch calls of Voss run
+    // now and then at twice their time for a whole pass; a case whose own
+    // rounds all fell there would read twice too high.)
+    {
+        std::map<const many::Batch*, double> bestSingly;
+        for (const ManyCase& c : manyCases) {
+            if (c.against) continue;
+            auto [it, added] = bestSingly.try_emplace(c.batch.get(), c.bestAgainst);
+            if (!added) it->second = std::min(it->second, c.bestAgainst);
+        }
+        for (ManyCase& c : manyCases) {
+            if (!c.against) c.bestAgainst = bestSingly[c.batch.get()];
         }
     }
 

@@ -14,7 +14,9 @@ met or not by the highest merged figure over the counts: the ratio to the
 floor, or for predict 1 and 3 that ratio over the merged ratio of their terms
 beside the band-pass (runs with --terms). Last, many calls at once: for each
 build and many-call case, the fastest batch of each side over all runs, the
-figure from those, and its goal met or not.
+figure from those, and its goal met or not; a lane floor's figure is the
+best of its vector counts, and the cases judged against the band-pass lane
+floor are given as the fraction of the best such floor of all the runs.
 
     python3 bench/host_timing_table.py [--spread] RUN.json...
 """
@@ -30,8 +32,11 @@ TERM_COLUMNS = [("TermsSse2", 10, "SSE2, predict 10"), ("TermsSse2", 30, "SSE2, 
                 ("TermsBesideBandPass", 1, "beside the band-pass, predict 1"),
                 ("TermsBesideBandPass", 3, "beside the band-pass, predict 3")]
 BUILD_NAMES = {"linux-x86_64": "Linux `.so`"}
-MANY_TABLES = {"Many": "64 × 10⁴, x_single", "Sweep": "96 periods × 10⁵, x_single",
-               "Spread": "counts 10³–10⁵, x_equal", "One": "one series, x_call"}
+MANY_TABLES = {"Many": "64 × 10⁴, x_single", "Strided/time-major": "strided, series stride 1, x_single",
+               "Strided/series-major": "strided, series-major, x_single", "Sweep": "96 periods × 10⁵, x_single",
+               "Spread": "counts 10³–10⁵, x_equal", "One": "one series, x_call",
+               "LaneFloor/sse2": "lane floor, SSE2, x_single", "LaneFloor/avx": "lane floor, AVX, x_single",
+               "LaneFloor/avx512": "lane floor, AVX-512, x_single"}
 
 
 def main():
@@ -48,7 +53,8 @@ def main():
     limits = {}  # (build, predict) -> the goal the runs name
     against = {}  # (build, predict) -> what the goal's figure is measured against
     paths = {}  # build -> "with the AVX path" or "SSE2 alone"
-    many = {}  # (build, table, predict) -> [against ns, many ns, figure name, goal or None]
+    many = {}  # (build, table, predict) -> [against ns, many ns, figure name, goal or None, floor goal or None]
+    floor_tables = set()  # (build, table): lane floors the goals against the floor are judged by
     lane_paths = {}  # build -> the lanes' path
     for path in args.runs:
         with open(path) as f:
@@ -61,8 +67,11 @@ def main():
             lane_paths[build] = report["lane_path"]
         for r in report.get("many", []):
             old = many.setdefault((build, r["table"], r["predict"]),
-                                  [r["against_ns_per_sample"], r["many_ns_per_sample"], r["figure_name"], r.get("goal")])
+                                  [r["against_ns_per_sample"], r["many_ns_per_sample"], r["figure_name"], r.get("goal"),
+                                   r.get("floor_goal")])
             old[0], old[1] = min(old[0], r["against_ns_per_sample"]), min(old[1], r["many_ns_per_sample"])
+            if r.get("floor_candidate"):
+                floor_tables.add((build, r["table"]))
         for r in report["results"]:
             if r["call"] not in ("Voss", "WideBandPassFilter"):
                 old = terms_best.setdefault((build, r["call"], r["predict"]),
@@ -137,13 +146,16 @@ def main():
         print("\n| build | lanes | case | " + " | ".join(title for _, title in COLUMNS) + " |")
         print("|---|---|---|" + "---|" * len(COLUMNS))
         for build in many_builds:
+            floors = [many[(b, t, -1)][0] / many[(b, t, -1)][1] for (b, t) in floor_tables
+                      if b == build and (b, t, -1) in many]
+            floor = max(floors) if floors else None
             for table in MANY_TABLES:
                 cells = []
                 for predict, _ in COLUMNS:
                     if (build, table, predict) not in many:
                         cells.append("")
                         continue
-                    against_ns, many_ns, name, goal = many[(build, table, predict)]
+                    against_ns, many_ns, name, goal, floor_goal = many[(build, table, predict)]
                     # Each side's ns per series-sample: the speed-up of rates
                     # is the inverse ratio of times, except x_call's.
                     figure = many_ns / against_ns if name == "x_call" else against_ns / many_ns
@@ -152,6 +164,10 @@ def main():
                         met = figure <= goal if name == "x_call" else figure >= goal
                         cell += " (%s %.2f: %s)" % ("≤" if name == "x_call" else "≥", goal,
                                                     "met" if met else "**not met**")
+                    if floor_goal and floor:
+                        fraction = figure / floor
+                        cell += " = %.2f of the floor (≥ %.2f: %s)" % (fraction, floor_goal,
+                                                                       "met" if fraction >= floor_goal else "**not met**")
                     cells.append(cell)
                 if any(cells):
                     print("| %s | %s | %s | %s |" % (BUILD_NAMES.get(build, build), lane_paths.get(build, ""),

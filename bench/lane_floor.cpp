@@ -1,119 +1,167 @@
-// The band-pass recursion alone in vector lanes: the floor of many series
-// at once. One, two or four vectors of lanes side by side (one series a lane, each with
-// its own coefficients), the two previous values of each lane in registers,
-// the inputs already laid out index by index and lane by lane, each value
-// rounded straight into the output block in the same layout. No gathering
-// from the callers' series, no scattering back, no working memory: what the
-// lanes' arithmetic alone can reach on each path, beside which the engine's
-// figures are read. The same double operations per lane as the floor of one
-// series, in the same order.
+// The lane floors: the band-pass recursion, and the predict 1 step on it,
+// alone in vector lanes, one series a lane, on inputs already laid out
+// index by index and lane by lane, each value rounded straight into an
+// output block of the same layout. No gathering from the callers' series,
+// no scattering back, no window in memory: what the lanes' arithmetic alone
+// reaches on each path, beside which the engine's figures are read. The same
+// double operations per lane as one series does, in the same order.
+//
+// Each path's kernels are lane_floor_kernels.inc compiled for that path's
+// registers, with that path's own instructions for widening and rounding
+// (cvtps2pd / cvtpd2ps on xmm, ymm or zmm; f64x2.promote_low_f32x4 and
+// f32x4.demote_f64x2_zero in WebAssembly), so that no conversion is split
+// into narrower ones and put back together. bench/check_floor_code.sh reads
+// the compiled loops back and reports any stack access or split conversion.
 #include <cstddef>
 #include <cstdint>
 
 #include "baselines.hpp"
 
-namespace baseline {
-namespace {
-
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define LANE_FLOOR_X86 1
+#include <immintrin.h>
 #else
 #define LANE_FLOOR_X86 0
 #endif
+#if defined(__wasm_simd128__)
+#define LANE_FLOOR_WASM 1
+#include <wasm_simd128.h>
+#else
+#define LANE_FLOOR_WASM 0
+#endif
 
-template <int W>
-struct Vectors {
-    typedef double Doubles __attribute__((vector_size(8 * W)));
-    typedef float Floats __attribute__((vector_size(4 * W)));
-};
+namespace baseline {
+namespace {
 
-// x and out: count rows of W * V floats; gain, feedback1, alpha: W * V
-// doubles, lane by lane.
-template <int W, int V>
-inline __attribute__((always_inline)) void Run(const float* x, std::ptrdiff_t count, const double* gain,
-                                               const double* feedback1, const double* alpha, float* out) {
-    using D = typename Vectors<W>::Doubles;
-    using F = typename Vectors<W>::Floats;
-    constexpr int L = W * V;
-    D a[V], b[V], c[V], y1[V], y2[V], x1[V], x2[V];
-    for (int v = 0; v < V; ++v) {
-        __builtin_memcpy(&a[v], gain + v * W, sizeof(D));
-        __builtin_memcpy(&b[v], feedback1 + v * W, sizeof(D));
-        __builtin_memcpy(&c[v], alpha + v * W, sizeof(D));
-        y1[v] = y2[v] = D{};
-        F f0, f1;
-        __builtin_memcpy(&f0, x + v * W, sizeof(F));
-        __builtin_memcpy(&f1, x + L + v * W, sizeof(F));
-        x2[v] = __builtin_convertvector(f0, D);
-        x1[v] = __builtin_convertvector(f1, D);
-    }
-    for (std::ptrdiff_t i = 2; i < count; ++i) {
-        for (int v = 0; v < V; ++v) {
-            F f;
-            __builtin_memcpy(&f, x + i * L + v * W, sizeof(F));
-            const D xi = __builtin_convertvector(f, D);
-            const D difference = xi - x2[v];
-            const D y = (a[v] * difference + b[v] * y1[v]) - c[v] * y2[v];
-            const F r = __builtin_convertvector(y, F);
-            __builtin_memcpy(out + i * L + v * W, &r, sizeof(F));
-            y2[v] = y1[v];
-            y1[v] = y;
-            x2[v] = x1[v];
-            x1[v] = xi;
-        }
-    }
+using Kernel = void (*)(const float*, std::ptrdiff_t, const LaneCoefficients*, float*);
+
+// The compiler may no longer assume that p holds what it held: loads through
+// it are made again, from memory, at each index.
+template <typename T>
+inline __attribute__((always_inline)) void Opaque(T*& p) {
+    __asm__ volatile("" : "+r"(p));
 }
 
 #if LANE_FLOOR_X86
-template <int V>
-__attribute__((noinline)) void RunSse2(const float* x, std::ptrdiff_t n, const double* a, const double* b,
-                                       const double* c, float* out) {
-    Run<2, V>(x, n, a, b, c, out);
-}
-template <int V>
-__attribute__((target("avx"), noinline)) void RunAvx(const float* x, std::ptrdiff_t n, const double* a,
-                                                     const double* b, const double* c, float* out) {
-    Run<4, V>(x, n, a, b, c, out);
-}
-template <int V>
-__attribute__((target("avx512f"), noinline)) void RunAvx512(const float* x, std::ptrdiff_t n, const double* a,
-                                                            const double* b, const double* c, float* out) {
-    Run<8, V>(x, n, a, b, c, out);
-}
 
-template <int V>
-bool RunWidth(int width, const float* x, std::int32_t count, const double* gain, const double* feedback1,
-              const double* alpha, float* out) {
+#pragma GCC push_options
+#pragma GCC target("sse2")
+namespace sse2 {
+constexpr int kWidth = 2;
+using D = __m128d;
+inline D Widen(const float* p) {
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+}
+inline void Narrow(float* p, D v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(_mm_cvtpd_ps(v))); }
+inline D Load(const double* p) { return _mm_load_pd(p); }
+inline D Add(D a, D b) { return _mm_add_pd(a, b); }
+inline D Sub(D a, D b) { return _mm_sub_pd(a, b); }
+inline D Mul(D a, D b) { return _mm_mul_pd(a, b); }
+inline D Zero() { return _mm_setzero_pd(); }
+#include "lane_floor_kernels.inc"
+}  // namespace sse2
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx")
+namespace avx {
+constexpr int kWidth = 4;
+using D = __m256d;
+inline D Widen(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
+inline void Narrow(float* p, D v) { _mm_storeu_ps(p, _mm256_cvtpd_ps(v)); }
+inline D Load(const double* p) { return _mm256_load_pd(p); }
+inline D Add(D a, D b) { return _mm256_add_pd(a, b); }
+inline D Sub(D a, D b) { return _mm256_sub_pd(a, b); }
+inline D Mul(D a, D b) { return _mm256_mul_pd(a, b); }
+inline D Zero() { return _mm256_setzero_pd(); }
+#include "lane_floor_kernels.inc"
+}  // namespace avx
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+// GCC 12's AVX-512 conversions start from an undefined vector it then warns of.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+namespace avx512 {
+constexpr int kWidth = 8;
+using D = __m512d;
+inline D Widen(const float* p) { return _mm512_cvtps_pd(_mm256_loadu_ps(p)); }
+inline void Narrow(float* p, D v) { _mm256_storeu_ps(p, _mm512_cvtpd_ps(v)); }
+inline D Load(const double* p) { return _mm512_load_pd(p); }
+inline D Add(D a, D b) { return _mm512_add_pd(a, b); }
+inline D Sub(D a, D b) { return _mm512_sub_pd(a, b); }
+inline D Mul(D a, D b) { return _mm512_mul_pd(a, b); }
+inline D Zero() { return _mm512_setzero_pd(); }
+#include "lane_floor_kernels.inc"
+}  // namespace avx512
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+
+#endif  // LANE_FLOOR_X86
+
+#if LANE_FLOOR_WASM
+namespace wasm {
+constexpr int kWidth = 2;
+using D = v128_t;
+inline D Widen(const float* p) { return wasm_f64x2_promote_low_f32x4(wasm_v128_load64_zero(p)); }
+// The empty asm keeps Clang from seeing that the high half of the rounded
+// vector is unused, which it takes to round each lane through a scalar.
+inline void Narrow(float* p, D v) {
+    v128_t pair = wasm_f32x4_demote_f64x2_zero(v);
+    __asm__("" : "+r"(pair));
+    wasm_v128_store64_lane(p, pair, 0);
+}
+inline D Load(const double* p) { return wasm_v128_load(p); }
+inline D Add(D a, D b) { return wasm_f64x2_add(a, b); }
+inline D Sub(D a, D b) { return wasm_f64x2_sub(a, b); }
+inline D Mul(D a, D b) { return wasm_f64x2_mul(a, b); }
+inline D Zero() { return wasm_f64x2_splat(0.0); }
+#include "lane_floor_kernels.inc"
+}  // namespace wasm
+#endif
+
+// The kernels of a path, null where the build or the processor has none.
+const Kernel* Kernels(LaneFloorKind kind, int width) {
+    const bool voss1 = kind == LaneFloorKind::kVoss1;
     switch (width) {
-        case 2: RunSse2<V>(x, count, gain, feedback1, alpha, out); return true;
+#if LANE_FLOOR_X86
+        case 2: return voss1 ? sse2::kVoss1 : sse2::kBandPass;
         case 4:
-            if (!__builtin_cpu_supports("avx")) return false;
-            RunAvx<V>(x, count, gain, feedback1, alpha, out);
-            return true;
+            if (!__builtin_cpu_supports("avx")) return nullptr;
+            return voss1 ? avx::kVoss1 : avx::kBandPass;
         case 8:
-            if (!__builtin_cpu_supports("avx512f")) return false;
-            RunAvx512<V>(x, count, gain, feedback1, alpha, out);
-            return true;
-        default: return false;
+            if (!__builtin_cpu_supports("avx512f")) return nullptr;
+            return voss1 ? avx512::kVoss1 : avx512::kBandPass;
+#elif LANE_FLOOR_WASM
+        case 2: return voss1 ? wasm::kVoss1 : wasm::kBandPass;
+#endif
+        default: (void)voss1; return nullptr;
     }
 }
-#endif
 
 }  // namespace
 
-bool LaneFloorBandPass(int width, int vectors, const float* x, std::int32_t count, const double* gain,
-                       const double* feedback1, const double* alpha, float* out) {
-#if LANE_FLOOR_X86
-    switch (vectors) {
-        case 1: return RunWidth<1>(width, x, count, gain, feedback1, alpha, out);
-        case 2: return RunWidth<2>(width, x, count, gain, feedback1, alpha, out);
-        case 4: return RunWidth<4>(width, x, count, gain, feedback1, alpha, out);
-        default: return false;
+bool LaneFloorRuns(int width) { return Kernels(LaneFloorKind::kBandPass, width) != nullptr; }
+
+bool LaneFloor(LaneFloorKind kind, int width, int vectors, const float* x, std::int32_t count,
+               const LaneCoefficients& c, float* out) {
+    const Kernel* kernels = Kernels(kind, width);
+    if (!kernels || vectors < 1 || vectors > kMaxVectors || width * vectors > LaneCoefficients::kLanes) return false;
+    kernels[vectors - 1](x, count, &c, out);
+    return true;
+}
+
+void FillLaneCoefficients(std::int32_t period, LaneCoefficients& c) {
+    const BandPassCoefficients b = Coefficients(period);
+    for (int l = 0; l < LaneCoefficients::kLanes; ++l) {
+        c.gain[l] = b.inputGain;
+        c.feedback1[l] = b.feedback1;
+        c.alpha[l] = b.alpha;
+        c.weight0[l] = 1.0 / 3.0;
+        c.weight1[l] = 2.0 / 3.0;
+        c.vossGain[l] = 3.0;
     }
-#else
-    (void)width, (void)vectors, (void)x, (void)count, (void)gain, (void)feedback1, (void)alpha, (void)out;
-    return false;
-#endif
 }
 
 }  // namespace baseline

@@ -19,6 +19,15 @@ calls one by one through the module's entry points, in the same rounds, for
 64 series of 10^4 (windows of the input) and a sweep of 96 periods on the
 whole input; the speed-up in series-samples per second, and its goal on the
 WebAssembly path (bench/goals.hpp).
+
+The lane floors in WebAssembly SIMD (bench/lane_floor.cpp, built as
+build/wasm/bin/vossfilters_lane_floor.wasm by cmake --build --preset wasm
+--target vossfilters_lane_floor): the band-pass and predict 1 alone in 1 to 8
+vectors of two lanes on the 64 series laid out lane by lane, against the
+module's calls one by one, in the same rounds; and the package's functions on
+an array of the 64 series (Float32Arrays), whose speed-up is judged as a
+fraction of the band-pass lane floor's, the best of its vector counts
+(kWasmFloorShare in bench/goals.hpp).
 """
 import argparse
 import ctypes
@@ -42,6 +51,17 @@ def wasm_goals():
     text = open(os.path.join(ROOT, "bench", "goals.hpp")).read()
     rows = re.findall(r'\{(-?\d+), "[^"]+", [\d.]+, [\d.]+, [\d.]+, [\d.]+, ([\d.]+)\}', text)
     return {int(p): float(g) for p, g in rows}
+
+
+def wasm_floor_share():
+    """The lowest fraction of the WebAssembly band-pass lane floor for the
+    package's many-series calls (bench/goals.hpp, kWasmFloorShare)."""
+    text = open(os.path.join(ROOT, "bench", "goals.hpp")).read()
+    return float(re.search(r"kWasmFloorShare = ([\d.]+);", text).group(1))
+
+
+FLOOR_KINDS = [("band-pass", None), ("voss", 1)]
+VECTORS = range(1, 9)
 
 
 def main():
@@ -89,6 +109,16 @@ def main():
         module, package = timer.stdout.readline().split()
         return float(module), float(package)
 
+    def wasm_floor(timer, kind, vectors):
+        timer.stdin.write(f"floor {kind} {vectors} 3\n")
+        one, floor = timer.stdout.readline().split()
+        return float(one), float(floor)
+
+    def wasm_package(timer, kind, predict):
+        timer.stdin.write(f"package {kind} {predict or 0} 3\n")
+        one, package = timer.stdout.readline().split()
+        return float(one), float(package)
+
     def wasm_many(timer, kind, predict, layout):
         reps = 1 if layout == "sweep" else 3
         timer.stdin.write(f"many {kind} {predict or 0} {reps} {layout}\n")
@@ -100,6 +130,9 @@ def main():
     # Many calls need windows 1,000 apart of 10^4 values each: 73,000 values.
     layouts = list(LAYOUTS) if args.count >= 73_000 else []
     best_many = {(case, layout): [float("inf")] * (2 * len(timers)) for case in CASES for layout in layouts}
+    best_floor = {(kind, v): [float("inf")] * (2 * len(timers)) for kind in FLOOR_KINDS for v in VECTORS} \
+        if layouts else {}
+    best_package = {kind: [float("inf")] * (2 * len(timers)) for kind in FLOOR_KINDS} if layouts else {}
     try:
         for _ in range(args.rounds):
             for case in CASES:
@@ -113,6 +146,16 @@ def main():
                         times.extend(wasm_many(timer, case[0], case[2], layout))
                     key = (case, layout)
                     best_many[key] = [min(a, b) for a, b in zip(best_many[key], times)]
+            for key in best_floor:
+                times = []
+                for timer in timers.values():
+                    times.extend(wasm_floor(timer, key[0][0], key[1]))
+                best_floor[key] = [min(a, b) for a, b in zip(best_floor[key], times)]
+            for kind in best_package:
+                times = []
+                for timer in timers.values():
+                    times.extend(wasm_package(timer, *kind))
+                best_package[kind] = [min(a, b) for a, b in zip(best_package[kind], times)]
     finally:
         for timer in timers.values():
             timer.stdin.close()
@@ -158,6 +201,41 @@ def main():
         if goal and speedups:
             line += f"  >= {goal:.1f}: " + ", ".join("met" if x >= goal else "not met" for x in speedups)
         print(line)
+
+    # The lane floors, and the package's many-series calls against them.
+    print("\nlane floors in WebAssembly SIMD (x_single over the calls one by one, ns per series-sample),"
+          " and the package on an array of the 64 series")
+    floors = {}  # (timer index, kind) -> (x_single, vectors)
+    for (kind, vectors), times in best_floor.items():
+        for k, name in enumerate(timers):
+            one, floor = times[2 * k], times[2 * k + 1]
+            if math.isnan(floor):
+                continue
+            old = floors.get((k, kind))
+            if old is None or one / floor > old[0]:
+                floors[(k, kind)] = (one / floor, vectors, floor)
+    if not floors:
+        print("  (no lane floors: build/wasm/bin/vossfilters_lane_floor.wasm was not built)")
+        return 0
+    share = wasm_floor_share()
+    for k, name in enumerate(timers):
+        for kind in FLOOR_KINDS:
+            if (k, kind) in floors:
+                x, vectors, floor = floors[(k, kind)]
+                label = "wideBandPass 20" if kind[0] == "band-pass" else "voss 20 predict 1"
+                print(f"  {name:<9}{label:<20} lane floor x_single {x:6.2f} ({vectors} vectors, {floor:.3f} ns)")
+        band_pass = floors.get((k, FLOOR_KINDS[0]))
+        for kind, times in best_package.items():
+            one, package = times[2 * k], times[2 * k + 1]
+            x = one / package
+            label = "wideBandPass 20" if kind[0] == "band-pass" else "voss 20 predict 1"
+            line = f"  {name:<9}{label:<20} package, 64 series  x_single {x:6.2f}"
+            if band_pass:
+                fraction = x / band_pass[0]
+                line += f" = {fraction:.2f} of the band-pass lane floor (>= {share:.2f}: " \
+                        f"{'met' if fraction >= share else 'not met'})"
+            print(line)
+    return 0
 
 if __name__ == "__main__":
     sys.exit(main())

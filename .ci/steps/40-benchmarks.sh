@@ -16,7 +16,11 @@ if ! dpkg -s libbenchmark-dev >/dev/null 2>&1; then
 fi
 
 cmake --preset default -DVOSSFILTERS_BUILD_BENCHMARKS=ON
-cmake --build --preset default --target vossfilters_bench vossfilters_bench_many
+cmake --build --preset default --target vossfilters_bench vossfilters_bench_many vossfilters_host_timing
+
+# The lane floors' loops read back: no spill and no split conversion where
+# the chains fit the registers (docs/performance.md, the lane floors).
+bash bench/check_floor_code.sh build/default/bin/vossfilters_host_timing
 
 echo "== SMOKE RUNS, NOT MEASUREMENTS: the figures and goals below only show that the programs run"
 out=build/default/bench_smoke.json
@@ -24,7 +28,7 @@ build/default/bin/vossfilters_bench --smoke --benchmark_filter='/1000(/manual_ti
     --benchmark_out="${out}"
 many=build/default/bench_many_smoke.json
 build/default/bin/vossfilters_bench_many --smoke --benchmark_min_time=0.01 \
-    --benchmark_filter='^(Many|Spread|One|Strided)/|^Sweep/WideBandPassFilter/|^Lanes/[a-z0-9]+/Many/Voss/1/|^LaneFloor/sse2/2/' \
+    --benchmark_filter='^Lanes/[a-z0-9]+/Many/|^Lanes/[a-z0-9]+/Sweep/WideBandPassFilter/' \
     --benchmark_out="${many}"
 # Every entry point's run carries both ratios, each a positive number, and its
 # goal with whether it was met; every many-call run its figure, and its goal
@@ -40,23 +44,17 @@ for r in entry:
     assert r.get("goal_met") in (0, 1), (r["name"], "goal_met")
     if r["name"].startswith(("Voss/1/", "Voss/3/")):
         assert r.get("x_terms", 0) > 0, (r["name"], "x_terms")
+# Lanes/PATH/...: 5 kinds of 64 series and the band-pass sweep for each lane
+# path the processor runs, where the tree has the lane engine's own entry
+# (the many-call cases of the exported calls are the host timing step's).
 many = json.load(open(sys.argv[2]))["benchmarks"]
-figures = {"Many": "x_single", "Sweep": "x_single", "Spread": "x_equal", "One": "x_call", "Strided": "x_single",
-           "Lanes": "x_single", "LaneFloor": "x_floor"}
-tables = {}
 for r in many:
-    table = r["name"].split("/")[0]
-    tables[table] = tables.get(table, 0) + 1
-    assert r.get("ns_per_series_sample", 0) > 0 and r.get(figures[table], 0) > 0, r["name"]
-    if table not in ("Strided", "LaneFloor"):
-        assert r.get("goal", 0) > 0 and r.get("goal_met") in (0, 1), (r["name"], "goal")
-# Lanes/PATH/...: one run for each lane path the processor runs, where the
-# tree has the lane engine's own entry.
-lanes = tables.pop("Lanes", 0)
-assert tables.pop("LaneFloor", 0) == 1, tables
-assert tables == {"Many": 5, "Sweep": 1, "Spread": 5, "One": 5, "Strided": 10}, tables
-print("benchmark smoke runs (not measurements): %d entry-point runs with ratios and goals, %d many-call runs"
-      " (%d of them on a lane path of their own)" % (len(entry), len(many), lanes))
+    assert r["name"].startswith("Lanes/"), r["name"]
+    assert r.get("ns_per_series_sample", 0) > 0 and r.get("x_single", 0) > 0, r["name"]
+    assert r.get("goal", 0) > 0 and r.get("goal_met") in (0, 1), (r["name"], "goal")
+assert len(many) % 6 == 0, [r["name"] for r in many]
+print("benchmark smoke runs (not measurements): %d entry-point runs with ratios and goals, %d runs on %d lane"
+      " paths of their own" % (len(entry), len(many), len(many) // 6))
 PY
 
 # The Python package's speed script, one short pass (its figures are not

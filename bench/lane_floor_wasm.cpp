@@ -1,0 +1,28 @@
+// The lane floors (lane_floor.cpp) as a WebAssembly module of their own, for
+// bench/wasm_timing.mjs: the floors in WebAssembly SIMD's two lanes, beside
+// which the package's many-series calls are read. Not part of the package.
+#include <cstdint>
+#include <new>
+
+#include "baselines.hpp"
+
+extern "C" {
+
+// The coefficients of every lane for `period` (the band-pass's, and those
+// of predict 1), for LaneFloorRun; null where there is no memory.
+__attribute__((used)) baseline::LaneCoefficients* LaneFloorCoefficients(std::int32_t period) {
+    auto* c = new (std::nothrow) baseline::LaneCoefficients;
+    if (c) baseline::FillLaneCoefficients(period, *c);
+    return c;
+}
+
+// One group of 2 * vectors lanes, `count` indices: kind 0 the band-pass, 1
+// predict 1. 0 where there is no such floor.
+__attribute__((used)) std::int32_t LaneFloorRun(std::int32_t kind, std::int32_t vectors, const float* x,
+                                                std::int32_t count, const baseline::LaneCoefficients* c,
+                                                float* out) {
+    const auto k = kind == 0 ? baseline::LaneFloorKind::kBandPass : baseline::LaneFloorKind::kVoss1;
+    return baseline::LaneFloor(k, 2, vectors, x, count, *c, out) ? 1 : 0;
+}
+
+}  // extern "C"
