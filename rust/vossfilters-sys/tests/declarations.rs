@@ -329,7 +329,7 @@ fn call_record_matches_the_header() {
         .split(';')
         .map(str::trim)
         .filter(|f| !f.is_empty())
-        .flat_map(|f| c_parameters(f))
+        .flat_map(c_parameters)
         .collect();
     let library = strip_rust_comments(&s.library);
     let start = library.find("pub struct VossFiltersCall {").unwrap();
