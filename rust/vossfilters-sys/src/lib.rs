@@ -147,8 +147,10 @@ extern "C" {
         stream: *mut *mut VossFiltersStream,
     ) -> VossFiltersStreamStatus;
     /// A band-pass stream in memory the library takes.
-    pub fn VossFiltersWideBandPassStreamCreate(period: i32, stream: *mut *mut VossFiltersStream)
-        -> VossFiltersStreamStatus;
+    pub fn VossFiltersWideBandPassStreamCreate(
+        period: i32,
+        stream: *mut *mut VossFiltersStream,
+    ) -> VossFiltersStreamStatus;
     /// The bytes a Voss stream needs; predict >= -1.
     pub fn VossFiltersVossStreamSize(period: i32, predict: i32, size: *mut usize) -> VossFiltersStreamStatus;
     /// Builds a Voss stream in caller memory.
@@ -172,8 +174,11 @@ extern "C" {
 
     /// Feeds one value; `*result` is the float the batch call writes at this
     /// index.
-    pub fn VossFiltersStreamUpdate(stream: *mut VossFiltersStream, value: f32, result: *mut f32)
-        -> VossFiltersStreamStatus;
+    pub fn VossFiltersStreamUpdate(
+        stream: *mut VossFiltersStream,
+        value: f32,
+        result: *mut f32,
+    ) -> VossFiltersStreamStatus;
     /// Feeds `input[0 .. count)` and writes `output[0 .. count)`; the two may
     /// be one array, with the batch calls' rule across the blocks too.
     pub fn VossFiltersStreamUpdateMany(
@@ -183,16 +188,23 @@ extern "C" {
         output: *mut f32,
     ) -> VossFiltersStreamStatus;
     /// What [`VossFiltersStreamUpdate`] would give, leaving the stream as it was.
-    pub fn VossFiltersStreamPeek(stream: *mut VossFiltersStream, value: f32, result: *mut f32)
-        -> VossFiltersStreamStatus;
+    pub fn VossFiltersStreamPeek(
+        stream: *mut VossFiltersStream,
+        value: f32,
+        result: *mut f32,
+    ) -> VossFiltersStreamStatus;
     /// Back to the state of a stream just opened with the same arguments.
     pub fn VossFiltersStreamReset(stream: *mut VossFiltersStream) -> VossFiltersStreamStatus;
     /// `target` becomes a copy of `source` (same kind and parameters).
-    pub fn VossFiltersStreamCopy(source: *const VossFiltersStream, target: *mut VossFiltersStream)
-        -> VossFiltersStreamStatus;
+    pub fn VossFiltersStreamCopy(
+        source: *const VossFiltersStream,
+        target: *mut VossFiltersStream,
+    ) -> VossFiltersStreamStatus;
     /// `*copy`: a new stream in memory the library takes, equal to `source`.
-    pub fn VossFiltersStreamClone(source: *const VossFiltersStream, copy: *mut *mut VossFiltersStream)
-        -> VossFiltersStreamStatus;
+    pub fn VossFiltersStreamClone(
+        source: *const VossFiltersStream,
+        copy: *mut *mut VossFiltersStream,
+    ) -> VossFiltersStreamStatus;
 
     // Asking.
 
@@ -221,8 +233,11 @@ extern "C" {
         written: *mut usize,
     ) -> VossFiltersStreamStatus;
     /// Checks saved bytes and gives the memory the restored stream needs.
-    pub fn VossFiltersStreamRestoredSize(bytes: *const c_void, length: usize, size: *mut usize)
-        -> VossFiltersStreamStatus;
+    pub fn VossFiltersStreamRestoredSize(
+        bytes: *const c_void,
+        length: usize,
+        size: *mut usize,
+    ) -> VossFiltersStreamStatus;
     /// Restores saved bytes into caller memory.
     pub fn VossFiltersStreamRestoreInit(
         bytes: *const c_void,

@@ -54,10 +54,7 @@ fn strip_c_comments(text: &str) -> String {
 
 /// Rust lines without `//` comments (doc comments included).
 fn strip_rust_comments(text: &str) -> String {
-    text.lines()
-        .map(|line| line.find("//").map_or(line, |at| &line[..at]))
-        .collect::<Vec<_>>()
-        .join("\n")
+    text.lines().map(|line| line.find("//").map_or(line, |at| &line[..at])).collect::<Vec<_>>().join("\n")
 }
 
 /// The lines that are not preprocessor lines.
@@ -325,12 +322,8 @@ fn call_record_matches_the_header() {
     let text = strip_c_comments(&s.stream_header);
     let start = text.find("typedef struct VossFiltersCall {").unwrap();
     let body = &text[start + 32..start + text[start..].find('}').unwrap()];
-    let expected: Vec<(String, String)> = body
-        .split(';')
-        .map(str::trim)
-        .filter(|f| !f.is_empty())
-        .flat_map(c_parameters)
-        .collect();
+    let expected: Vec<(String, String)> =
+        body.split(';').map(str::trim).filter(|f| !f.is_empty()).flat_map(c_parameters).collect();
     let library = strip_rust_comments(&s.library);
     let start = library.find("pub struct VossFiltersCall {").unwrap();
     let body = &library[start + 28..start + library[start..].find('}').unwrap()];

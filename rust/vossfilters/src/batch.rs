@@ -122,7 +122,13 @@ pub(crate) fn expect_memory(result: Result<(), Error>) {
 /// # Safety
 /// `input` is valid for `len` reads and `output` for `len` writes; they are
 /// one array or do not overlap.
-pub(crate) unsafe fn run(filter: Filter, input: *const f32, output: *mut f32, len: usize, limit: usize) -> Result<(), Error> {
+pub(crate) unsafe fn run(
+    filter: Filter,
+    input: *const f32,
+    output: *mut f32,
+    len: usize,
+    limit: usize,
+) -> Result<(), Error> {
     if len == 0 {
         return Ok(());
     }

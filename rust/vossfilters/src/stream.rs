@@ -51,7 +51,8 @@ impl RawStream {
     pub(crate) fn parameters(&self) -> (i32, i32, i32) {
         let (mut kind, mut period, mut predict) = (0, 0, 0);
         // SAFETY: an open stream and three valid places for the answers.
-        let status = unsafe { sys::VossFiltersStreamParameters(self.stream.as_ptr(), &mut kind, &mut period, &mut predict) };
+        let status =
+            unsafe { sys::VossFiltersStreamParameters(self.stream.as_ptr(), &mut kind, &mut period, &mut predict) };
         debug_assert_eq!(status, sys::VOSSFILTERS_STREAM_OK);
         (kind, period, predict)
     }
@@ -79,7 +80,13 @@ impl RawStream {
     /// # Safety
     /// `input` is valid for `len` reads and `output` for `len` writes; they
     /// are one array or do not overlap.
-    pub(crate) unsafe fn feed(&mut self, input: *const f32, output: *mut f32, len: usize, limit: usize) -> Result<(), Error> {
+    pub(crate) unsafe fn feed(
+        &mut self,
+        input: *const f32,
+        output: *mut f32,
+        len: usize,
+        limit: usize,
+    ) -> Result<(), Error> {
         let limit = limit.clamp(1, CALL_LIMIT);
         let mut done = 0;
         while done < len {
@@ -140,8 +147,9 @@ impl RawStream {
         let mut bytes = vec![0u8; size];
         let mut written = 0;
         // SAFETY: `bytes` has room for `size` bytes, the saved size.
-        let status =
-            unsafe { sys::VossFiltersStreamSave(self.stream.as_ptr(), bytes.as_mut_ptr().cast(), bytes.len(), &mut written) };
+        let status = unsafe {
+            sys::VossFiltersStreamSave(self.stream.as_ptr(), bytes.as_mut_ptr().cast(), bytes.len(), &mut written)
+        };
         debug_assert_eq!(status, sys::VOSSFILTERS_STREAM_OK);
         bytes.truncate(written);
         bytes

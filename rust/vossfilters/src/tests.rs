@@ -104,8 +104,10 @@ fn many_calls_split_and_long_calls_alone_give_the_batch_bits() {
 #[test]
 fn many_calls_in_place_split_give_the_in_place_bits() {
     let inputs: Vec<Vec<f32>> = (0..5).map(|k| walk(40 + 3 * k, 10 + k as u64)).collect();
-    let expected: Vec<Vec<u32>> =
-        inputs.iter().map(|x| bits(&filtered(Filter::Voss { period: 12, predict: 2 }, x, CALL_LIMIT, true).unwrap())).collect();
+    let expected: Vec<Vec<u32>> = inputs
+        .iter()
+        .map(|x| bits(&filtered(Filter::Voss { period: 12, predict: 2 }, x, CALL_LIMIT, true).unwrap()))
+        .collect();
     let mut series = inputs.clone();
     let mut calls: Vec<Call<'_>> =
         series.iter_mut().map(|s| Call::in_place(Filter::Voss { period: 12, predict: 2 }, s)).collect();

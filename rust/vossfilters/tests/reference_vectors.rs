@@ -61,7 +61,9 @@ fn in_place_calls_agree_with_the_raw_export_in_place() {
         // SAFETY: one array of the case's count, which the library allows.
         unsafe {
             match c.filter {
-                Filter::WideBandPass { period } => vossfilters_sys::WideBandPassFilter(at, period, raw.len() as i32, at),
+                Filter::WideBandPass { period } => {
+                    vossfilters_sys::WideBandPassFilter(at, period, raw.len() as i32, at)
+                }
                 Filter::Voss { period, predict } => vossfilters_sys::Voss(at, period, predict, raw.len() as i32, at),
             }
         }

@@ -37,7 +37,14 @@ impl Case {
                 Some(bits) => value.to_bits() == *bits,
             };
             if !good {
-                return format!("{}: index {}: {:08x} ({}) for {:08x?}", self.name, i, value.to_bits(), value, expected);
+                return format!(
+                    "{}: index {}: {:08x} ({}) for {:08x?}",
+                    self.name,
+                    i,
+                    value.to_bits(),
+                    value,
+                    expected
+                );
             }
         }
         String::new()
@@ -76,8 +83,10 @@ pub fn load() -> Vec<Case> {
                     other => panic!("unknown filter {}", other),
                 };
                 let input = series[fields[1]][..count].to_vec();
-                let expected =
-                    (0..count).map(|_| words.next().unwrap()).map(|w| if w == "nan" { None } else { Some(hex(w)) }).collect();
+                let expected = (0..count)
+                    .map(|_| words.next().unwrap())
+                    .map(|w| if w == "nan" { None } else { Some(hex(w)) })
+                    .collect();
                 let name = format!("{} {} {} {} {}", fields[0], fields[1], fields[2], fields[3], count);
                 cases.push(Case { name, filter, input_name: fields[1].to_string(), input, expected });
             }
