@@ -46,6 +46,11 @@ part "fmt, clippy and rustdoc, warnings as errors" checks
 part "cargo test" cargo test --locked
 part "cargo test --release" cargo test --locked --release
 
+# CXXFLAGS that would change the bits are left out by the build script:
+# the reference vectors still hold with them in the environment.
+part "the reference vectors with fast-math in CXXFLAGS" env CXXFLAGS="-ffast-math -ffp-contract=fast -march=native" \
+    CARGO_TARGET_DIR="${work}/cxxflags-target" cargo test --locked --test reference_vectors
+
 # The oldest Rust the crates state (rust-version): Debian 12's rustc and
 # cargo, which reach crates.io only through its git index, so the locked
 # dependencies are vendored by the current cargo first.

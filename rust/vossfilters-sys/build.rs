@@ -87,6 +87,7 @@ fn build_sources() {
     let arch = env::var("CARGO_CFG_TARGET_ARCH").unwrap_or_default();
     let os = env::var("CARGO_CFG_TARGET_OS").unwrap_or_default();
 
+    drop_numeric_flags_from_environment();
     let mut build = cc::Build::new();
     build.cpp(true);
     let compiler = build.get_compiler();
@@ -171,6 +172,54 @@ fn build_sources() {
         println!("cargo:rustc-link-lib=m");
     }
     println!("cargo:include={}", include.display());
+}
+
+/// Flags of CXXFLAGS (and its target and host forms) that would change the
+/// library's bits: the cc crate puts them after the build's own, so they are
+/// taken out, each with a warning. Every other flag stays.
+#[cfg(not(feature = "system"))]
+fn drop_numeric_flags_from_environment() {
+    const CHANGING_BITS: &[&str] = &[
+        "-ffast-math",
+        "-Ofast",
+        "-ffp-contract=",
+        "-funsafe-math-optimizations",
+        "-fassociative-math",
+        "-freciprocal-math",
+        "-ffinite-math-only",
+        "-fno-signed-zeros",
+        "-fno-trapping-math",
+        "-fcx-limited-range",
+        "-fexcess-precision=",
+        "-mfpmath=",
+        "-mno-sse2",
+        "-mrecip",
+        "-mdaz-ftz",
+        "/fp:",
+        "-fp:",
+    ];
+    let names: Vec<String> = env::vars_os()
+        .filter_map(|(name, _)| name.into_string().ok())
+        .filter(|name| {
+            name == "CXXFLAGS" || name == "TARGET_CXXFLAGS" || name == "HOST_CXXFLAGS" || name.starts_with("CXXFLAGS_")
+        })
+        .collect();
+    for name in names {
+        let value = match env::var(&name) {
+            Ok(value) => value,
+            Err(_) => continue,
+        };
+        let (dropped, kept): (Vec<&str>, Vec<&str>) =
+            value.split_ascii_whitespace().partition(|flag| CHANGING_BITS.iter().any(|bad| flag.starts_with(bad)));
+        if !dropped.is_empty() {
+            println!(
+                "cargo:warning=vossfilters-sys: {} flags that would change the library's bits are not used: {}",
+                name,
+                dropped.join(" ")
+            );
+            env::set_var(&name, kept.join(" "));
+        }
+    }
 }
 
 #[cfg(feature = "system")]

@@ -2,6 +2,7 @@
 //! columns of a wide table, or a sweep of periods, run together in vector
 //! lanes, each output exactly the floats of its call alone.
 
+use std::fmt;
 use std::marker::PhantomData;
 
 use vossfilters_sys as sys;
@@ -27,6 +28,17 @@ pub struct Call<'a> {
     len: usize,
     result: Result<(), Error>,
     _borrows: PhantomData<(&'a [f32], &'a mut [f32])>,
+}
+
+impl fmt::Debug for Call<'_> {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        f.debug_struct("Call")
+            .field("filter", &self.filter)
+            .field("len", &self.len)
+            .field("in_place", &std::ptr::eq(self.input, self.output))
+            .field("result", &self.result)
+            .finish()
+    }
 }
 
 // SAFETY: a call holds a shared borrow of its input and a unique borrow of
