@@ -3,6 +3,9 @@
 //! call must give. An expected NaN matches any NaN; every other value
 //! matches bit for bit.
 
+// Each test program uses its own part of this.
+#![allow(dead_code)]
+
 use std::collections::HashMap;
 use std::path::PathBuf;
 
