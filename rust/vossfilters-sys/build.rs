@@ -116,6 +116,11 @@ fn build_sources() {
     if msvc {
         // /fp:precise without /fp:contract: MSVC's exact mode. No exceptions.
         build.flag("/std:c++17").flag("/fp:precise").flag("/EHs-c-");
+        // clang-cl contracts within an expression by default, whatever /fp says.
+        let clang_cl = compiler.path().file_stem().map_or(false, |stem| stem.to_string_lossy().contains("clang-cl"));
+        if clang_cl {
+            build.flag("/clang:-ffp-contract=off");
+        }
         if arch == "x86" {
             build.flag("/arch:SSE2");
         }
