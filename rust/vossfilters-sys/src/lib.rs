@@ -14,6 +14,20 @@
 //! headers, which the crate `vossfilters` wraps in a safe API. Read the
 //! headers for each function's full contract; the headers' folder is given
 //! to crates that depend on this one as `DEP_VOSSFILTERS_INCLUDE`.
+//!
+//! ```
+//! use vossfilters_sys::{Voss, VossFiltersStreamStatusText, VOSSFILTERS_STREAM_ERROR_CORRUPT};
+//!
+//! let input: Vec<f32> = (0..50).map(|i| (i % 10) as f32).collect();
+//! let mut output = vec![0.0_f32; input.len()];
+//! // SAFETY: input and output hold 50 floats each and do not overlap.
+//! unsafe { Voss(input.as_ptr(), 10, 1, 50, output.as_mut_ptr()) };
+//! assert_eq!(&output[..8], &[0.0; 8]);
+//!
+//! // SAFETY: the library's status texts are static and NUL-terminated.
+//! let text = unsafe { std::ffi::CStr::from_ptr(VossFiltersStreamStatusText(VOSSFILTERS_STREAM_ERROR_CORRUPT)) };
+//! assert_eq!(text.to_str(), Ok("saved stream is truncated, altered or inconsistent"));
+//! ```
 #![allow(non_snake_case)]
 
 use std::marker::{PhantomData, PhantomPinned};
