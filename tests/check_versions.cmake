@@ -1,5 +1,6 @@
 # Every place outside CMake that names the release's version names the
-# project's: the npm package and its lock file, the Python package when its
+# project's: the npm package and its lock file, the Rust crates and their
+# lock file, the Python package when its
 # metadata carries a version of its own, the Conan recipe, the newest release in CHANGELOG.md,
 # the artifact file names and Conan references in the README and the docs, and the version
 # resource as docs/windows-dll.md shows it. (The header's
@@ -47,6 +48,26 @@ if(NOT lines MATCHES "^    version = \"([^\"]*)\"$")
     message(FATAL_ERROR "packaging/conan/conanfile.py gives no version = \"x.y.z\"")
 endif()
 expect_version("packaging/conan/conanfile.py version" "${CMAKE_MATCH_1}")
+
+# Rust: each crate's [package] version, the safe crate's pin of the -sys
+# crate, and both in the committed Cargo.lock.
+foreach(crate vossfilters vossfilters-sys)
+    file(READ ${SOURCE_DIR}/rust/${crate}/Cargo.toml toml)
+    if(NOT toml MATCHES "^\\[package\\]\nname = \"${crate}\"\nversion = \"([^\"]*)\"")
+        message(FATAL_ERROR "rust/${crate}/Cargo.toml does not start with [package], name and version")
+    endif()
+    expect_version("rust/${crate}/Cargo.toml version" "${CMAKE_MATCH_1}")
+    file(READ ${SOURCE_DIR}/rust/Cargo.lock lock)
+    if(NOT lock MATCHES "\n\\[\\[package\\]\\]\nname = \"${crate}\"\nversion = \"([^\"]*)\"")
+        message(FATAL_ERROR "rust/Cargo.lock has no package ${crate}")
+    endif()
+    expect_version("rust/Cargo.lock ${crate}" "${CMAKE_MATCH_1}")
+endforeach()
+file(READ ${SOURCE_DIR}/rust/vossfilters/Cargo.toml toml)
+if(NOT toml MATCHES "\nvossfilters-sys = \\{ version = \"=([^\"]*)\"")
+    message(FATAL_ERROR "rust/vossfilters/Cargo.toml does not pin vossfilters-sys with version = \"=x.y.z\"")
+endif()
+expect_version("rust/vossfilters/Cargo.toml vossfilters-sys pin" "${CMAKE_MATCH_1}")
 
 # CHANGELOG.md: [Unreleased] first, then this release as the newest one.
 file(STRINGS ${SOURCE_DIR}/CHANGELOG.md headings REGEX "^## ")

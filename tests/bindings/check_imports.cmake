@@ -1,5 +1,5 @@
 # Fails unless each binding imports exactly the functions the libraries
-# export: the names the headers declare (include/vossfilters.h,
+# export (and the Rust -sys crate declares exactly those): the names the headers declare (include/vossfilters.h,
 # include/vossfilters_stream.h), which must also be those of the linker files
 # (cmake/*.map, cmake/*.def). A function added to a header without a binding,
 # or a binding of a name the library does not export, fails here.
@@ -78,5 +78,9 @@ names(pascal ${SOURCE_DIR}/bindings/pascal/VossFilters.pas "external [A-Za-z]+ n
 same("bindings/pascal/VossFilters.pas" "${all}" "${pascal}")
 names(csharp ${SOURCE_DIR}/bindings/dotnet/VossFilters.cs "static extern [A-Za-z0-9_.]+ ([A-Za-z0-9_]+)\\(")
 same("bindings/dotnet/VossFilters.cs" "${all}" "${csharp}")
+# The Rust crate's raw declarations (its own test also holds each
+# parameter to the headers).
+names(rust ${SOURCE_DIR}/rust/vossfilters-sys/src/lib.rs "pub fn ([A-Za-z0-9_]+)\\(")
+same("rust/vossfilters-sys/src/lib.rs" "${all}" "${rust}")
 list(LENGTH all count)
-message(STATUS "${count} functions, each imported once by both bindings from its library: ${all}")
+message(STATUS "${count} functions, each imported once by both bindings from its library and declared once by the Rust crate: ${all}")

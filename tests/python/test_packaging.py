@@ -138,7 +138,7 @@ class Installed(InstallCase):
         for needed in ("pyproject.toml", "CMakeLists.txt", "LICENSE", "docs/python.md", "include/vossfilters.h",
                        "python/CMakeLists.txt", "python/vossfilters/__init__.py", "cmake/vossfilters.def"):
             self.assertIn(needed, names)
-        self.assertFalse({name for name in names if name.startswith(("tests/python", "js/", "web/", "bench/"))})
+        self.assertFalse({name for name in names if name.startswith(("tests/python", "js/", "rust/", "web/", "bench/"))})
 
     def test_cmake_install_of_the_python_component(self):
         prefix = os.path.join(self.folder, "prefix")
