@@ -80,12 +80,14 @@ if(NOT text MATCHES "\nFiles\n-+\n(([^\n]*\n)+)[A-Z][^\n]*\n-+\n")
     message(FATAL_ERROR "${readme} has no section 'Files'")
 endif()
 string(REGEX REPLACE "\n[A-Z][^\n]*\n-+\n.*" "" section "${CMAKE_MATCH_1}")
-string(REGEX MATCHALL "[ (]((bin|include|lib|examples|share)[\\/][A-Za-z0-9_.\\/-]*|reference_vectors\\.txt)"
+# (Windows' backslashes as slashes first: one ending a name would escape the
+# list's separator.)
+string(REPLACE "\\" "/" section "${section}")
+string(REGEX MATCHALL "[ (]((bin|include|lib|examples|share)/[A-Za-z0-9_./-]*|reference_vectors\\.txt)"
        listed "${section}")
 set(unlisted)
 foreach(name IN LISTS listed)
     string(SUBSTRING "${name}" 1 -1 name)
-    string(REPLACE "\\" "/" name "${name}")
     if(NOT EXISTS ${root}/${name})
         list(APPEND unlisted ${name})
     endif()
