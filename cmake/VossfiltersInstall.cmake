@@ -106,6 +106,22 @@ if(WIN32)
                   ${PROJECT_SOURCE_DIR}/tests/data/reference_vectors.txt
         DESTINATION . COMPONENT Runtime)
     unset(_vf_cases)
+elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    # The Linux tarball's own README and the reference vectors, at its top
+    # as in the zips (the example host checks them with --check). Only the
+    # package and `cmake --install --component Runtime` have them: a plain
+    # install into a prefix such as /usr/local gets no files at its top.
+    set(VOSSFILTERS_VERSION ${PROJECT_VERSION})
+    set(VOSSFILTERS_PACKAGE_PROCESSOR ${CMAKE_SYSTEM_PROCESSOR})
+    set(VOSSFILTERS_PACKAGE_LIBDIR ${CMAKE_INSTALL_LIBDIR})
+    file(STRINGS ${PROJECT_SOURCE_DIR}/tests/data/reference_vectors.txt _vf_cases REGEX "^case ")
+    list(LENGTH _vf_cases VOSSFILTERS_REFERENCE_CASES)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/README-linux.txt
+        ${PROJECT_BINARY_DIR}/README-linux.txt @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/README-linux.txt
+                  ${PROJECT_SOURCE_DIR}/tests/data/reference_vectors.txt
+        DESTINATION . COMPONENT Runtime EXCLUDE_FROM_ALL)
+    unset(_vf_cases)
 endif()
 unset(_vf_docdir)
 

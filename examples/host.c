@@ -9,7 +9,8 @@
  *
  * By default the library (VOSSFILTERS_LIBRARY_NAME) and sample_prices.txt
  * are taken from the folder of this program; without a library there, the
- * system's search for shared libraries finds it. Output: one line per bar,
+ * system's search for shared libraries finds it (on Linux also through the
+ * program's run path: the release tarball's bin/ finds its lib/). Output: one line per bar,
  * "bar price bandpass voss". With --check: one line per case that does not
  * match bit for bit, then a summary (after a first line naming the library
  * file); the exit status is 0 only if all match. A wrong argument is named
@@ -18,6 +19,11 @@
  * Only the header's macros and types are used: the program does not link the
  * library.
  */
+/* dladdr, which names the file the system's search found, is an extension
+ * that glibc declares only with _GNU_SOURCE. */
+#if !defined(_WIN32) && !defined(_GNU_SOURCE)
+#  define _GNU_SOURCE 1
+#endif
 #include <errno.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -306,9 +312,15 @@ int main(int argc, char **argv) {
 #else
     {
         void *module = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+        void *symbol;
+        Dl_info found;
         if (!module) { fprintf(stderr, "cannot load %s: %s\n", library, dlerror()); return 1; }
         *(void **)&wideBandPass = dlsym(module, "WideBandPassFilter");
-        *(void **)&vossFn = dlsym(module, "Voss");
+        symbol = dlsym(module, "Voss");
+        *(void **)&vossFn = symbol;
+        /* The file loaded, by its path (a bare name was found by the search). */
+        if (symbol && dladdr(symbol, &found) && found.dli_fname && found.dli_fname[0])
+            snprintf(library, sizeof library, "%s", found.dli_fname);
     }
 #endif
     if (!wideBandPass || !vossFn) { fprintf(stderr, "%s lacks the entry points\n", library); return 1; }

@@ -72,8 +72,17 @@ if ! tr -s ' \n' ' ' <"${work}/auditwheel.log" | grep -q 'consistent with the fo
 fi
 "${tools}/bin/python" -m wheel tags --remove --platform-tag manylinux2014_x86_64 "${linux}" >/dev/null
 
-rm -f "${out}"/vossfilters-*.whl "${out}"/vossfilters-*.tar.gz
+# The wheels and sdists of an earlier run go; the C library's release packages
+# beside them stay, the Linux tarball among them: vossfilters-<version>-linux-
+# x86_64.tar.gz has a hyphen after the version, an sdist's name
+# (vossfilters-<version>.tar.gz, a normalised Python version) never has.
+rm -f "${out}"/vossfilters-*.whl
+for old in "${out}"/vossfilters-*.tar.gz; do
+    name=${old##*/}
+    name=${name#vossfilters-}
+    [[ ${name%.tar.gz} == *-* ]] || rm -f "${old}"
+done
 cp "${sdist}" "${work}"/linux/*manylinux2014_x86_64.whl "${work}"/win32/*.whl "${work}"/win_amd64/*.whl "${out}/"
 echo "-- twine check --strict"
-"${tools}/bin/twine" check --strict "${out}"/vossfilters-*.whl "${out}"/vossfilters-*.tar.gz
+"${tools}/bin/twine" check --strict "${out}"/vossfilters-*.whl "${out}/vossfilters-${version}.tar.gz"
 ls -l "${out}"/vossfilters-*

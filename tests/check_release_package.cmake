@@ -1,16 +1,19 @@
 # Builds the release package of a build tree with CPack, unpacks it into an
 # empty folder and checks it as a user who downloaded only that file would:
-# the files it must hold, binaries without debug sections, and on Windows the
-# example host run from the unpacked folder (under the emulator): its output
-# for the bundled prices, and every reference vector through the packaged DLL;
-# and the Pascal and C# bindings' test programs, built from the packaged files,
-# against the packaged libraries. Given DOC (docs/windows-dll.md), also what
-# it says of the zip: the files it holds and their sizes.
+# the files it must hold, every file its README lists, binaries without debug
+# sections, the example host run from the unpacked folder (under the emulator
+# for the zips): its output for the bundled prices, the stream example's
+# output (the same lines), and every reference vector through the packaged
+# library; and the Pascal and C# bindings' test programs, built from the
+# packaged files, against the packaged libraries, and on Linux the README's
+# Pascal quick start compiled from the tarball as the README says. Given DOC
+# (docs/windows-dll.md), also what it says of the zip: the files it holds and
+# their sizes.
 #
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... -DPACKAGE=vossfilters-1.1.0-win32
 #         -DVERSION=1.1.0 -DOBJDUMP=... [-DLIBDIR=lib] [-DDOC=docs/windows-dll.md]
 #         [-DTESTS_DIR=<project>/tests -DBINDINGS_BUILD_DIR=<build>/tests/bindings
-#         -DFPC=... -DMCS=... -DMONO=...]
+#         -DFPC=... -DMCS=... -DMONO=...] [-DREADME=<project>/README.md]
 #         -P check_release_package.cmake -- [emulator...]
 include(${CMAKE_CURRENT_LIST_DIR}/script_helpers.cmake)
 require(BUILD_DIR WORK_DIR PACKAGE VERSION OBJDUMP)
@@ -54,14 +57,47 @@ else()
         ${LIBDIR}/cmake/vossfilters/vossfiltersConfig.cmake ${LIBDIR}/pkgconfig/vossfilters.pc
         include/vossfilters_stream.h include/vossfilters_stream.hpp ${LIBDIR}/libvossfilters_stream.so.${VERSION}
         ${LIBDIR}/libvossfilters_stream.a ${LIBDIR}/pkgconfig/vossfilters_stream.pc
-        ${LIBDIR}/libvossfilters_stream.so include/VossFilters.pas include/VossFilters.cs)
-    set(binaries ${LIBDIR}/libvossfilters.so.${VERSION} ${LIBDIR}/libvossfilters_stream.so.${VERSION})
+        ${LIBDIR}/libvossfilters_stream.so include/VossFilters.pas include/VossFilters.cs
+        README-linux.txt reference_vectors.txt bin/vossfilters_example bin/vossfilters_stream_example
+        bin/sample_prices.txt examples/host.c examples/stream_host.c)
+    set(binaries ${LIBDIR}/libvossfilters.so.${VERSION} ${LIBDIR}/libvossfilters_stream.so.${VERSION}
+        bin/vossfilters_example bin/vossfilters_stream_example)
 endif()
 foreach(file IN LISTS required)
     if(NOT EXISTS ${root}/${file})
         message(FATAL_ERROR "${PACKAGE} lacks ${file}; it holds: ${files}")
     endif()
 endforeach()
+# Every file and folder the package's README lists under "Files" is there.
+if(PACKAGE MATCHES "-win(32|64)$")
+    set(readme README-windows.txt)
+else()
+    set(readme README-linux.txt)
+endif()
+file(READ ${root}/${readme} text)
+string(REPLACE "\r" "" text "${text}")
+if(NOT text MATCHES "\nFiles\n-+\n(([^\n]*\n)+)[A-Z][^\n]*\n-+\n")
+    message(FATAL_ERROR "${readme} has no section 'Files'")
+endif()
+string(REGEX REPLACE "\n[A-Z][^\n]*\n-+\n.*" "" section "${CMAKE_MATCH_1}")
+# (Windows' backslashes as slashes first: one ending a name would escape the
+# list's separator.)
+string(REPLACE "\\" "/" section "${section}")
+string(REGEX MATCHALL "[ (]((bin|include|lib|examples|share)/[A-Za-z0-9_./-]*|reference_vectors\\.txt)"
+       listed "${section}")
+set(unlisted)
+foreach(name IN LISTS listed)
+    string(SUBSTRING "${name}" 1 -1 name)
+    if(NOT EXISTS ${root}/${name})
+        list(APPEND unlisted ${name})
+    endif()
+endforeach()
+list(LENGTH listed listed_count)
+if(unlisted OR listed_count LESS 10)
+    message(FATAL_ERROR "${readme} lists files the package does not hold: ${unlisted} (of ${listed})")
+endif()
+message(STATUS "${readme}: the ${listed_count} files and folders it lists are there")
+
 foreach(file IN LISTS files)
     if(file MATCHES "gtest|gmock|googletest|benchmark|/test_")
         message(FATAL_ERROR "${PACKAGE} holds ${file}, which belongs to the build, not the release")
@@ -89,19 +125,35 @@ if(PACKAGE MATCHES "-win(32|64)$")
        OR NOT run_output MATCHES "\\[ *0\\] Voss\n" OR NOT run_output MATCHES "\\[ *1\\] WideBandPassFilter\n")
         message(FATAL_ERROR "the packaged DLL's export table is not Voss and WideBandPassFilter alone:\n${run_output}")
     endif()
-    # From the unpacked folder alone: the program finds the DLL and the prices
-    # beside itself, the vectors file is given relative to the package root.
-    run(DIR ${root} ${emulator} ${root}/bin/vossfilters_example.exe)
-    if(NOT run_output MATCHES "^# 300 bars, period 20, predict 1\n# bar price bandpass voss\n0 100.2200 0.000000 0.000000\n")
-        message(FATAL_ERROR "the packaged example host printed:\n${run_output}")
-    endif()
-    run(DIR ${root} ${emulator} ${root}/bin/vossfilters_example.exe --check reference_vectors.txt)
-    if(NOT run_output MATCHES "^library: [^\n]*${PACKAGE}[\\/]bin[\\/]vossfilters\\.dll\nreference vectors: all [0-9]+ cases match bit for bit\n$")
-        message(FATAL_ERROR "the packaged example host's check of the reference vectors:\n${run_output}")
-    endif()
-    string(STRIP "${run_output}" check_output)
-    message(STATUS "${check_output}")
 endif()
+
+# From the unpacked folder alone: the program finds the library (beside it
+# in a zip; in the tarball's lib/ through its run path) and the prices beside
+# itself, the vectors file is given relative to the package root.
+if(PACKAGE MATCHES "-win(32|64)$")
+    set(exe .exe)
+    set(loaded "${PACKAGE}[\\/]bin[\\/]vossfilters\\.dll")
+else()
+    set(exe)
+    set(loaded "${PACKAGE}/(bin/\\.\\./)?${LIBDIR}/libvossfilters\\.so\\.1")
+endif()
+run(DIR ${root} ${emulator} ${root}/bin/vossfilters_example${exe})
+if(NOT run_output MATCHES "^# 300 bars, period 20, predict 1\n# bar price bandpass voss\n0 100.2200 0.000000 0.000000\n")
+    message(FATAL_ERROR "the packaged example host printed:\n${run_output}")
+endif()
+# The stream example: after its own first line, the same lines bar by bar.
+string(REGEX REPLACE "^[^\n]*\n" "" batch_lines "${run_output}")
+run(DIR ${root} ${emulator} ${root}/bin/vossfilters_stream_example${exe})
+string(REGEX REPLACE "^[^\n]*\n" "" stream_lines "${run_output}")
+if(NOT stream_lines STREQUAL batch_lines OR NOT run_output MATCHES "^# bars one at a time, period 20, predict 1\n")
+    message(FATAL_ERROR "the packaged stream example's lines differ from the example host's:\n${run_output}")
+endif()
+run(DIR ${root} ${emulator} ${root}/bin/vossfilters_example${exe} --check reference_vectors.txt)
+if(NOT run_output MATCHES "^library: [^\n]*${loaded}\nreference vectors: all [0-9]+ cases match bit for bit\n$")
+    message(FATAL_ERROR "the packaged example host's check of the reference vectors:\n${run_output}")
+endif()
+string(STRIP "${run_output}" check_output)
+message(STATUS "${check_output}")
 
 set(expect_bindings "\nall [0-9]+ cases bit for bit: [^\n]+\n$")
 if(PACKAGE MATCHES "-win(32|64)$" AND DEFINED BINDINGS_BUILD_DIR)
@@ -162,6 +214,45 @@ if(DEFINED TESTS_DIR AND NOT PACKAGE MATCHES "-win(32|64)$")
         endif()
         message(STATUS "include/VossFilters.cs against ${LIBDIR}/: all cases match")
     endif()
+endif()
+# The README's Pascal quick start, compiled from the tarball with the
+# README's own commands: first with -FU, which must leave include/ as it
+# was, then plain, which puts the unit's .o and .ppu there; run against the
+# packaged libraries.
+if(DEFINED FPC AND DEFINED README AND NOT PACKAGE MATCHES "-win(32|64)$")
+    file(READ ${README} text)
+    if(NOT text MATCHES "\n## Quick start: Delphi and Free Pascal\n([^#]|#[^#])*\n```pascal\n(([^`]|`[^`])*)```\n")
+        message(FATAL_ERROR "${README}: no Pascal program under 'Quick start: Delphi and Free Pascal'")
+    endif()
+    set(quick_start ${WORK_DIR}/quick_start)
+    file(MAKE_DIRECTORY ${quick_start}/units)
+    file(WRITE ${quick_start}/demo.pas "${CMAKE_MATCH_2}")
+    foreach(command "fpc -Fu<package>/include -Fl<package>/lib -FUunits demo.pas"
+                    "fpc -Fu<package>/include -Fl<package>/lib demo.pas")
+        string(FIND "${text}" "${command}" at)
+        if(at LESS 0)
+            message(FATAL_ERROR "${README} no longer gives the command '${command}'")
+        endif()
+        string(REPLACE "<package>/lib" "${root}/${LIBDIR}" command "${command}")
+        string(REPLACE "<package>" "${root}" command "${command}")
+        separate_arguments(command UNIX_COMMAND "${command}")
+        list(REMOVE_AT command 0)
+        file(REMOVE ${quick_start}/demo)
+        run(DIR ${quick_start} ${FPC} ${command})
+        file(GLOB compiled ${root}/include/*.o ${root}/include/*.ppu)
+        if(command MATCHES "-FUunits")
+            if(compiled)
+                message(FATAL_ERROR "with -FU the compiler still wrote into include/: ${compiled}")
+            endif()
+        elseif(NOT compiled)
+            message(FATAL_ERROR "plain fpc wrote no VossFilters.ppu into include/, as the README says it does")
+        endif()
+        run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${root}/${LIBDIR} ${quick_start}/demo)
+        if(NOT run_output MATCHES "^ ?-?[0-9.E+-]+\n ?-?[0-9.E+-]+ TRUE\n$")
+            message(FATAL_ERROR "the README's Pascal quick start printed:\n${run_output}")
+        endif()
+    endforeach()
+    message(STATUS "the README's Pascal quick start, compiled from the tarball as it says, ran")
 endif()
 message(STATUS "${archive}: ${archive_size} bytes")
 

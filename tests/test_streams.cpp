@@ -12,7 +12,6 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
-#include <regex>
 #include <sstream>
 #include <set>
 #include <string>
@@ -179,13 +178,67 @@ TEST(Streams, AStateTooLargeFailsTheOpen) {
     for (unsigned char b : small) ASSERT_EQ(b, 0xAB);
 }
 
+namespace {
+
+// The text of a doc or a header comment as one line of plain words: line
+// breaks with their indentation and comment stars as one space, no
+// backticks, x for the multiplication sign, runs of spaces as one.
+std::string PlainWords(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == '\n') {
+            ++i;
+            while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+            if (text.compare(i, 2, "* ") == 0) i += 2;
+            while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+            out += ' ';
+        } else if (text[i] == '`') {
+            ++i;
+        } else if (text.compare(i, 2, "\xC3\x97") == 0) {
+            out += '*';
+            i += 2;
+        } else {
+            out += text[i++];
+        }
+        if (out.size() >= 2 && out[out.size() - 1] == ' ' && out[out.size() - 2] == ' ') out.pop_back();
+    }
+    return out;
+}
+
+// The first place where `text` reads as `pattern`, in which # stands for a
+// whole number and ~ for a decimal one, every other character for itself;
+// the numbers in order, or none if it is nowhere. (A scan by hand: GCC 12's
+// <regex> warns of its own uninitialised members at -O1.)
+std::vector<std::string> FindNumbers(const std::string& text, const std::string& pattern) {
+    for (std::size_t start = 0; start < text.size(); ++start) {
+        std::vector<std::string> numbers;
+        std::size_t t = start, p = 0;
+        for (; p < pattern.size(); ++p) {
+            if (pattern[p] == '#' || pattern[p] == '~') {
+                const std::size_t from = t;
+                while (t < text.size() && ((text[t] >= '0' && text[t] <= '9') || (pattern[p] == '~' && text[t] == '.'))) ++t;
+                if (t == from) break;
+                numbers.push_back(text.substr(from, t - from));
+            } else if (t < text.size() && text[t] == pattern[p]) {
+                ++t;
+            } else {
+                break;
+            }
+        }
+        if (p == pattern.size()) return numbers;
+    }
+    return {};
+}
+
+}  // namespace
+
 // The sizes docs/streams.md and the header's comment give, read from them:
 // the Voss state's doubles below and above the switch, the header's bytes on
 // this build's bitness, and the KiB at predict 1 and 30 on 64 bits.
 TEST(Streams, SizesAreTheDocumentedOnes) {
-    const std::regex sentence(
-        R"((\d+) \* order \+ (\d+) doubles up to predict (\d+), (\d+) \* order above, beside a header of (\d+))"
-        R"( bytes \((\d+) on 32-bit Windows\): ([0-9.]+) KiB at predict 1 and ([0-9.]+) KiB at predict 30 on 64 bits)");
+    const std::string sentence =
+        "# * order + # doubles up to predict #, # * order above, beside a header of #"
+        " bytes (# on 32-bit Windows): ~ KiB at predict 1 and ~ KiB at predict 30 on 64 bits";
     std::size_t bandPass = 0;
     ASSERT_EQ(VossFiltersWideBandPassStreamSize(20, &bandPass), VOSSFILTERS_STREAM_OK);
     for (const char* file : {"docs/streams.md", "include/vossfilters_stream.h"}) {
@@ -194,16 +247,9 @@ TEST(Streams, SizesAreTheDocumentedOnes) {
         ASSERT_TRUE(in) << "cannot read it";
         std::stringstream read;
         read << in.rdbuf();
-        // One line of plain words: no line breaks or comment stars, no
-        // backticks, x for the multiplication sign.
-        std::string text = std::regex_replace(read.str(), std::regex(R"(\n[ \t]*(\* )?[ \t]*)"), " ");
-        text = std::regex_replace(text, std::regex("`"), "");
-        text = std::regex_replace(text, std::regex("\xC3\x97"), "*");
-        text = std::regex_replace(text, std::regex(" +"), " ");
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(text, m, sentence))
-            << "no sentence on the sizes (\"... doubles up to predict ..., beside a header of ...\")";
-        const auto number = [&m](int i) { return std::stoull(m[i].str()); };
+        const std::vector<std::string> m = FindNumbers(PlainWords(read.str()), sentence);
+        ASSERT_EQ(m.size(), 8u) << "no sentence on the sizes (\"... doubles up to predict ..., beside a header of ...\")";
+        const auto number = [&m](int i) { return std::stoull(m[static_cast<std::size_t>(i - 1)]); };
         const std::uint64_t header = number(sizeof(void*) == 8 ? 5 : 6);
         EXPECT_EQ(bandPass, header) << "update the header's bytes from VossFiltersWideBandPassStreamSize";
         for (std::int32_t predict = 1; predict <= 40; ++predict) {
@@ -216,7 +262,7 @@ TEST(Streams, SizesAreTheDocumentedOnes) {
             if (sizeof(void*) == 8 && (predict == 1 || predict == 30)) {
                 char kib[32];
                 std::snprintf(kib, sizeof kib, "%.1f", static_cast<double>(size) / 1024.0);
-                EXPECT_EQ(m[predict == 1 ? 7 : 8].str(), kib) << "KiB at predict " << predict;
+                EXPECT_EQ(m[predict == 1 ? 6 : 7], kib) << "KiB at predict " << predict;
             }
         }
     }

@@ -8,9 +8,10 @@ cd "$(dirname "$0")/../.."
 source tests/apt.sh  # apt_update, apt_install: waiting for another apt run
 
 # GCC's sanitizer run-times come with g++ (libasan, libubsan, libtsan); the
-# suite needs GoogleTest. Installed only when missing.
+# suite needs GoogleTest, the build CMake and make (the presets' generator).
+# Installed only when missing.
 need=()
-for pkg in g++ cmake libgtest-dev; do
+for pkg in g++ cmake make libgtest-dev; do
     dpkg -s "${pkg}" >/dev/null 2>&1 || need+=("${pkg}")
 done
 if ((${#need[@]})); then

@@ -37,8 +37,20 @@ for tree in default win32 win64; do
 done
 
 started=${SECONDS}
+# The release packages that .ci/steps/25-packages.sh put there before: each
+# must still be there beside the sdist and wheels.
+shopt -s nullglob
+packages=(build/packages/vossfilters-*-{win32.zip,win64.zip,linux-*.tar.gz})
+shopt -u nullglob
 bash python/build_wheels.sh build/packages
-echo "-- the sdist and wheels built and checked in $((SECONDS - started)) s"
+for package in "${packages[@]}"; do
+    if [[ ! -f ${package} ]]; then
+        echo "python/build_wheels.sh removed ${package} from build/packages/" >&2
+        exit 1
+    fi
+done
+echo "-- the sdist and wheels built and checked in $((SECONDS - started)) s;" \
+    "beside them still: ${packages[*]:-no release packages (.ci/steps/25-packages.sh not run)}"
 
 started=${SECONDS}
 requirements=python/requirements

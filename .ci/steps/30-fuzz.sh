@@ -12,11 +12,13 @@ seconds="${FUZZ_SECONDS:-30}"
 source tests/apt.sh  # apt_update, apt_install: waiting for another apt run
 
 # Clang with its fuzzer and sanitizer run-times (libclang-rt-<version>-dev on
-# Debian), GoogleTest for the rest of the tree's configure step.
+# Debian), GoogleTest for the rest of the tree's configure step, CMake and
+# make (the presets' generator).
 need=()
 command -v clang++ >/dev/null 2>&1 || need+=(clang)
 dpkg -s libgtest-dev >/dev/null 2>&1 || need+=(libgtest-dev)
 dpkg -s cmake >/dev/null 2>&1 || need+=(cmake)
+dpkg -s make >/dev/null 2>&1 || need+=(make)
 if ((${#need[@]})); then
     apt_update -qq
     apt_install -qq "${need[@]}"

@@ -17,18 +17,21 @@
   (the 32-bit DLLs for a 32-bit program), libvossfilters.so.1 and
   libvossfilters_stream.so.1 on the loader's path on Linux.
 
-  The unit sets no compiler mode of its own: it compiles in Delphi and in
-  Free Pascal's delphi and objfpc modes. The library keeps the caller's
-  floating-point state as it finds it, so a program with Delphi's or Free
-  Pascal's default exception masks (invalid operation, division by zero and
-  overflow unmasked) gets IEEE results (NaN, infinity) and no exception from
-  any call. Comparing those results with Pascal's operators may raise in
-  such a program: compare bits, or use Math.IsNan. }
-unit VossFilters;
-
+  In Free Pascal the unit sets its own mode, delphi (a program's mode does
+  not carry into the units it uses), so it compiles the same under a
+  program of any mode, plain `fpc demo.pas` included; Delphi skips that
+  switch. The library keeps the caller's floating-point state as it finds
+  it, so a program with Delphi's or Free Pascal's default exception masks
+  (invalid operation, division by zero and overflow unmasked) gets IEEE
+  results (NaN, infinity) and no exception from any call. Comparing those
+  results with Pascal's operators may raise in such a program: compare
+  bits, or use Math.IsNan. }
 {$IFDEF FPC}
+  {$MODE DELPHI}
   {$H+}
 {$ENDIF}
+
+unit VossFilters;
 
 interface
 

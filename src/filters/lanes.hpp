@@ -49,6 +49,18 @@
 #define VOSSFILTERS_LANES_WASM 0
 #endif
 
+// Clang notes (-Wpsabi) that a function returning or taking a wide vector,
+// built without AVX, passes it in memory where code built with AVX passes
+// it in registers. That matters only between code built for the two:
+// these functions are inline, defined here alone and built with the same
+// flags in every file of the library, which passes no vector out of it; in
+// the kernels, built for their path, they are inlined. The note is silenced
+// for this header only.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wpsabi"
+#endif
+
 namespace vossfilters {
 namespace lanes {
 
@@ -313,6 +325,10 @@ inline P Select(const LaneMask<P>& mask, const P& yes, const P& no) noexcept {
 
 }  // namespace lanes
 }  // namespace vossfilters
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 
 #endif  // VOSSFILTERS_LANES

@@ -32,6 +32,13 @@ file(GLOB_RECURSE python_files ${prefix}/*.py)
 if(python_files)
     message(FATAL_ERROR "a plain install put Python files in the prefix: ${python_files}")
 endif()
+# The tarball's own files (its README, the vectors, the examples) come only
+# with the package or their component: a prefix such as /usr/local gets none.
+foreach(file README-linux.txt reference_vectors.txt examples bin/vossfilters_example bin/sample_prices.txt)
+    if(EXISTS ${prefix}/${file})
+        message(FATAL_ERROR "a plain install put the release tarball's ${file} in the prefix")
+    endif()
+endforeach()
 
 # 1. CMake package.
 run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/with-cmake -G ${GENERATOR}
