@@ -13,6 +13,11 @@ set(_vf_msvc "$<OR:$<C_COMPILER_ID:MSVC>,$<CXX_COMPILER_ID:MSVC>>")
 
 target_compile_options(vossfilters_flags INTERFACE
     $<${_vf_gnu_like}:-Wall -Wextra -Wpedantic -Wshadow -ffp-contract=off>
+    # A CXXFLAGS, toolchain file or package profile with -ffast-math (or
+    # its parts) comes before these options on the command line, so these
+    # undo it: the last of each pair wins. Without them such a build gives
+    # results wrong from the fifth digit on.
+    $<${_vf_gnu_like}:-fno-fast-math -fno-unsafe-math-optimizations -fno-finite-math-only>
     # GCC's notes on how vectors wider than the baseline's are passed: the
     # kernels of many series keep them inside the functions compiled for them.
     $<$<OR:$<C_COMPILER_ID:GNU>,$<CXX_COMPILER_ID:GNU>>:-Wno-psabi>
