@@ -19,8 +19,10 @@ rows, workers=1 and workers = the CPU count, against the same call of
 another copy of the package (--baseline: its python/ folder, e.g. a
 worktree of an older commit, with --baseline-library its library), in one
 run; GB/s counts the frame read and the result written (8 bytes a value
-each way). "bars kept outermost": the same with the float32 blocks in the
-frame's own memory order, read by the engine through strides. A sweep of 96 periods on one series of 10^5 against 96 calls.
+each way). "array bars x series" and "array series x bars": the frame's
+values as an array and its transposed copy, whose float32 blocks keep each
+one's memory order (bars outermost read by the engine through strides, or
+one row per series). A sweep of 96 periods on one series of 10^5 against 96 calls.
 
 Per call, at 5,000 bars: the bare call is the entry point through ctypes with
 its arguments ready (float32 arrays made beforehand, addresses as ints);
@@ -188,17 +190,13 @@ def many_series(rounds, columns, bars, baseline):
         f"workers={everyone}": lambda: vossfilters.voss(frame, 20, 1, workers=everyone),
     }
 
-    def copied_order(keep, workers):
-        saved = vossfilters._filters.KEEP_ORDER
-        vossfilters._filters.KEEP_ORDER = keep
-        try:
-            vossfilters.voss(frame, 20, 1, workers=workers)
-        finally:
-            vossfilters._filters.KEEP_ORDER = saved
-    cases["bars kept outermost, workers=1"] = lambda: copied_order(True, 1)
-    cases[f"bars kept outermost, workers={everyone}"] = lambda: copied_order(True, everyone)
-    cases["rows transposed, workers=1"] = lambda: copied_order(False, 1)
-    cases[f"rows transposed, workers={everyone}"] = lambda: copied_order(False, everyone)
+    # The float32 copy keeps the input's memory order: bars outermost (the
+    # frame's values) read by strides, or one row per series.
+    bars_outermost = frame.to_numpy()
+    rows = np.ascontiguousarray(bars_outermost.T)
+    for n in (1, everyone):
+        cases[f"array bars x series, workers={n}"] = lambda n=n: vossfilters.voss(bars_outermost, 20, 1, axis=0, workers=n)
+        cases[f"array series x bars, workers={n}"] = lambda n=n: vossfilters.voss(rows, 20, 1, workers=n)
     if baseline is not None:
         cases["baseline, workers=1"] = lambda: baseline.voss(frame, 20, 1)
         cases[f"baseline, workers={everyone}"] = lambda: baseline.voss(frame, 20, 1, workers=everyone)
