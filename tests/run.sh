@@ -7,8 +7,8 @@ cd "$(dirname "$0")/.."
 source tests/apt.sh  # apt_update, apt_install: waiting for another apt run
 
 # Beyond the compiler, CMake and GoogleTest the suite needs Debian's Python
-# with numpy, pandas, dask.distributed, setuptools, wheel and venv (the Python
-# package, its wheel and the cluster example) and pkg-config (the installed
+# with numpy, pandas, dask.distributed, setuptools, wheel, venv and hypothesis
+# (the Python package, its wheel, the cluster example and the property tests) and pkg-config (the installed
 # package), Free Pascal (a Pascal host and the Pascal unit) with its sources
 # (the Windows builds make its win32 and win64 run-time units from them) and
 # Mono's C# compiler and run-time (the C# binding). As root they are installed when
@@ -16,7 +16,7 @@ source tests/apt.sh  # apt_update, apt_install: waiting for another apt run
 missing=()
 python_needs=(numpy:python3-numpy pandas:python3-pandas dask.dataframe:python3-dask
               distributed:python3-distributed setuptools:python3-setuptools wheel:python3-wheel
-              ensurepip:python3-venv)
+              ensurepip:python3-venv hypothesis:python3-hypothesis)
 for need in "${python_needs[@]}"; do
     /usr/bin/python3 -c "import ${need%%:*}" >/dev/null 2>&1 || missing+=("${need#*:}")
 done
