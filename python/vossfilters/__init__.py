@@ -38,7 +38,9 @@ installed inside this package; beside the package folder; in a source
 checkout, build/default/bin. Before it is loaded, its header is read: a file
 built for another processor or bitness than this Python (a 32-bit DLL in a
 64-bit Python), or no library at all, raises LibraryFileError (an OSError)
-saying which. The whole guide is docs/python.md.
+saying which. Each function's own text: help(vossfilters.voss) and so on;
+the whole guide: https://github.com/vossfilters/vossfilters/blob/main/docs/python.md
+(also the package's page on the Python Package Index).
 """
 from __future__ import annotations
 

@@ -106,6 +106,11 @@ class Wheels(InstallCase):
                 self.assertEqual(metadata["Version"], VERSION)
                 self.assertEqual(metadata["Requires-Python"], ">=3.9")
                 self.assertEqual(metadata["License-Expression"], "MIT")
+                urls = dict(url.split(", ", 1) for url in metadata.get_all("Project-URL"))
+                self.assertEqual(urls["Repository"], "https://github.com/vossfilters/vossfilters")
+                self.assertTrue(all(url.startswith("https://github.com/vossfilters/vossfilters") for url in urls.values()))
+                # The description (docs/python.md) links nothing relatively: the index has no docs/.
+                self.assertNotRegex(metadata.get_payload(), r"\]\((?!https://|#)")
                 self.assertEqual(sorted(metadata.get_all("Provides-Extra")), ["arrow", "dask", "pandas", "polars"])
                 requires = metadata.get_all("Requires-Dist")
                 self.assertIn("numpy>=1.23.2", requires)
