@@ -149,8 +149,8 @@ def wide_band_pass(data: Any, period: Periods, *, warm_up: WarmUp = "nan", axis:
         the lanes along `axis`).
     dtype: float64 (default) or float32; either holds the library's values
         exactly.
-    by: group keys, one per bar (an array, or a Series with the data's
-        index): each group is filtered as its own series, its bars in the
+    by: group keys, one per bar (an array, a list, or a Series with the
+        data's index): each group is filtered as its own series, its bars in the
         order they come, and the result keeps the input's order and index;
         missing values and warm-up are counted per group, and a bar whose key
         is missing gives NaN. One call for all groups, as

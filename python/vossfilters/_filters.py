@@ -423,7 +423,7 @@ def filter_rows(job: Job, rows: NDArray[Any], skips: Sequence[int], workers: int
     as_is = strides is not None and rows.dtype.isnative and (strides[1] == 1 or engine.strided)
     bars_outermost = abs(rows.strides[0]) < abs(rows.strides[1])
     keep_order = engine.strided and bars_outermost
-    transpose = not as_is and not keep_order and bars_outermost and series > 1
+    transpose = not as_is and not keep_order and bars_outermost
     direct = result_dtype == _FLOAT32
 
     def run(mine: Sequence[Tuple[int, int]]) -> None:
@@ -457,7 +457,7 @@ def group_codes(pandas: Any, by: Any, count: int) -> Tuple[NDArray[np.intp], int
         raise ValueError(f"by must have one key per bar: {len(by)} keys for {count} bars")
     if pandas is not None:
         if not isinstance(by, (np.ndarray, pandas.Series, pandas.Index, pandas.api.extensions.ExtensionArray)):
-            by = np.asarray(by)  # a list or other sequence, which pandas 3 no longer factorizes
+            by = pandas.Series(by)  # a list or other sequence, which pandas 3 no longer factorizes
         codes, uniques = pandas.factorize(by)
         return np.asarray(codes, np.intp), len(uniques)
     uniques, inverse = np.unique(np.asarray(by), return_inverse=True)
