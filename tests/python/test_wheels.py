@@ -203,7 +203,7 @@ class Wheels(InstallCase):
         # has them and must not be skipped there.
         # Both venvs have Hypothesis pinned: the property tests must run.
         suite_env = dict(env, PYTHONDONTWRITEBYTECODE="1", VOSSFILTERS_REQUIRE_DLLS="1", VOSSFILTERS_PROJECT_VERSION=VERSION,
-                         VOSSFILTERS_REQUIRE_HYPOTHESIS="1",
+                         VOSSFILTERS_REQUIRE_HYPOTHESIS="1", HYPOTHESIS_STORAGE_DIRECTORY=os.path.join(self.folder, "hypothesis"),
                          VOSSFILTERS_WIN32_DLL=os.path.join(self.install("win32"), "vossfilters", "vossfilters.dll"),
                          VOSSFILTERS_WIN64_DLL=os.path.join(self.install("win_amd64"), "vossfilters",
                                                             "vossfilters.dll"))
