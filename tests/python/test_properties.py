@@ -63,19 +63,12 @@ PREDICTS = st.integers(0, 4)
 
 def sweep_of(values):
     """A scalar or a sequence (list, tuple, range, 1-D array) of `values`."""
-    def as_kind(drawn):
-        kind, items = drawn
-        if kind == "list":
-            return items
-        if kind == "tuple":
-            return tuple(items)
-        if kind == "array":
-            return np.array(items, np.int64)
-        return items
+    kinds = {"list": list, "tuple": tuple, "array": lambda items: np.array(items, np.int64)}
     return st.one_of(
         values, st.builds(np.int32, values),
-        st.tuples(st.sampled_from(["list", "tuple", "array"]), st.lists(values, min_size=1, max_size=3)).map(as_kind),
-        st.builds(lambda first, count: range(first, first + count), st.integers(2, 30), st.integers(1, 3)))
+        st.tuples(st.sampled_from(sorted(kinds)), st.lists(values, min_size=1, max_size=3)).map(
+            lambda drawn: kinds[drawn[0]](drawn[1])),
+        st.builds(lambda first, count: range(first, first + count), values, st.integers(1, 3)))
 
 
 @st.composite
