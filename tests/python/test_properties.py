@@ -18,6 +18,8 @@ Without Hypothesis installed the module is skipped, unless
 VOSSFILTERS_REQUIRE_HYPOTHESIS is set (the installed wheel's suite sets it).
 """
 import os
+import shutil
+import tempfile
 import unittest
 import warnings
 
@@ -25,7 +27,7 @@ import numpy as np
 import pandas as pd
 
 import vossfilters
-from support import assert_same_floats, library
+from support import LIBRARY, assert_same_floats, library
 
 try:
     from hypothesis import HealthCheck, given, settings
@@ -49,8 +51,23 @@ SETTINGS = settings(
 )
 
 
+#: The libraries a call goes to: the package's default, and a copy of the
+#: same file without its stream library beside it (the batch calls one by
+#: one, which take their float32 copy one row per series).
+LIBRARIES = {}
+
+
 def setUpModule():
-    library()
+    LIBRARIES["default"] = library()
+    folder = tempfile.mkdtemp(prefix="vossfilters-properties-")
+    LIBRARIES["alone"] = vossfilters.Library(shutil.copy(LIBRARY, os.path.join(folder, os.path.basename(LIBRARY))))
+
+
+def tearDownModule():
+    alone = LIBRARIES.pop("alone", None)
+    if alone is not None:
+        shutil.rmtree(os.path.dirname(alone.path), ignore_errors=True)
+    LIBRARIES.clear()
 
 
 # The strategies.
@@ -154,12 +171,13 @@ def parameter_sets(period, predict):
     return [(p, q) for p in periods for q in predicts], shape
 
 
-def call(name, data, period, predict, **keywords):
+def call(name, data, period, predict, through="default", **keywords):
+    filters = LIBRARIES[through]
     with warnings.catch_warnings():
         warnings.simplefilter("ignore", UserWarning)  # all warm-up: the warning has tests of its own
         if name == "voss":
-            return vossfilters.voss(data, period, predict, **keywords)
-        return vossfilters.wide_band_pass(data, period, **keywords)
+            return filters.voss(data, period, predict, **keywords)
+        return filters.wide_band_pass(data, period, **keywords)
 
 
 def one_series(name, values, period, predict, keywords):
@@ -204,7 +222,8 @@ class NumpyArrays(unittest.TestCase):
         values = laid_out(np.moveaxis(rows.reshape(others + [count]), -1, along), layout)
         before = values.copy()
 
-        got = call(name, values, period, predict, **({} if axis is None else {"axis": axis}), **keywords)
+        through = data.draw(st.sampled_from(sorted(LIBRARIES)), label="library")
+        got = call(name, values, period, predict, through, **({} if axis is None else {"axis": axis}), **keywords)
         sets, sweep_shape = parameter_sets(period, predict)
         self.assertIsInstance(got, np.ndarray)
         self.assertEqual(got.shape, sweep_shape + values.shape)
@@ -288,7 +307,8 @@ class PandasObjects(unittest.TestCase):
         else:
             subject = pd.Series(pandas_column(raw[0], kinds[0]), index=index, name="close")
 
-        got = call(name, subject, period, predict, **keywords)
+        through = data.draw(st.sampled_from(sorted(LIBRARIES)), label="library")
+        got = call(name, subject, period, predict, through, **keywords)
         sets, sweep_shape = parameter_sets(period, predict)
         if not sweep_shape:
             self.assertIsInstance(got, type(subject))
@@ -357,7 +377,8 @@ class GroupKeys(unittest.TestCase):
             subject = pd.Series(raw[0], index=index) if width == 0 else pd.DataFrame(raw.T, index=index)
         keys = group_keys(codes, form, index)
 
-        got = call(name, subject, period, predict, by=keys, **keywords)
+        through = data.draw(st.sampled_from(sorted(LIBRARIES)), label="library")
+        got = call(name, subject, period, predict, through, by=keys, **keywords)
         sets, sweep_shape = parameter_sets(period, predict)
         keyed = codes >= 1 if form == "with missing" else np.ones(count, bool)
         if container == "numpy":
