@@ -439,23 +439,36 @@ class PolarsObjects(unittest.TestCase):
             values = np.round(raw[k] * 10) if dtype == "Int64" else raw[k]
             return pl.Series(f"c{k}", with_nulls(values, dtype == "Int64"), dtype=getattr(pl, dtype))
 
+        form = data.draw(st.sampled_from(["Series", "DataFrame", "expression"]), label="form")
+        # A frame's rows in groups (by= a column's name, .over of it): each
+        # group is its own series, its rows in the order they come.
+        codes = np.zeros(count, np.int64)
+        if form != "Series" and data.draw(st.booleans()):
+            codes = np.random.default_rng(data.draw(st.integers(0, 2**32 - 1))).integers(0, 3, count)
+        grouped = bool(codes.any())
+
         def expected(k):
             values = column(k).cast(pl.Float64).to_numpy()
-            return one_series(name, values if dtype != "Float32" else values.astype(np.float32), period, predict,
-                              keywords)
-        form = data.draw(st.sampled_from(["Series", "DataFrame", "expression"]), label="form")
+            values = values.astype(np.float32) if dtype == "Float32" else values
+            result = np.empty(count)
+            for code in np.unique(codes):
+                where = np.flatnonzero(codes == code)
+                result[where] = one_series(name, values[where], period, predict, keywords)
+            return result
+        symbols = pl.Series("sym", [f"s{code}" for code in codes], dtype=pl.String)
         if form == "Series":
             got = [call(name, column(0), period, predict, **keywords)]
         elif form == "DataFrame":
-            frame = pl.DataFrame([column(k) for k in range(width)] + [pl.Series("sym", ["x"] * count)])
-            result = call(name, frame, period, predict, **keywords)
+            frame = pl.DataFrame([column(k) for k in range(width)] + [symbols])
+            result = call(name, frame, period, predict, **keywords, **({"by": "sym"} if grouped else {}))
             self.assertEqual(result.columns, [f"c{k}" for k in range(width)])
             got = [result.get_column(f"c{k}") for k in range(width)]
         else:
             helper = vfp.voss if name == "voss" else vfp.wide_band_pass
             arguments = (period, predict) if name == "voss" else (period,)
-            frame = pl.DataFrame([column(k) for k in range(width)])
-            result = frame.lazy().select([helper(f"c{k}", *arguments, **keywords) for k in range(width)]).collect()
+            frame = pl.DataFrame([column(k) for k in range(width)] + [symbols])
+            made = [helper(f"c{k}", *arguments, **keywords) for k in range(width)]
+            result = frame.lazy().select([m.over("sym") for m in made] if grouped else made).collect()
             got = [result.get_column(f"c{k}") for k in range(width)]
         for k, series in enumerate(got):
             self.assertEqual(series.dtype, pl.Float32 if result_dtype(keywords) == np.float32 else pl.Float64)
