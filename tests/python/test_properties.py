@@ -174,7 +174,8 @@ def parameter_sets(period, predict):
 def call(name, data, period, predict, through="default", **keywords):
     filters = LIBRARIES[through]
     with warnings.catch_warnings():
-        warnings.simplefilter("ignore", UserWarning)  # all warm-up: the warning has tests of its own
+        warnings.simplefilter("error")  # no warning leaks from numpy or pandas
+        warnings.filterwarnings("ignore", "every series is", UserWarning)  # all warm-up: tested elsewhere
         if name == "voss":
             return filters.voss(data, period, predict, **keywords)
         return filters.wide_band_pass(data, period, **keywords)
