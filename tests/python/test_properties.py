@@ -241,7 +241,7 @@ PANDAS_DTYPES = st.sampled_from(["float64", "float32", "int64", "Float64", "Int6
 def pandas_column(values, dtype):
     """A column of `dtype` from float64 values: NaN as NA in the nullable
     dtypes, rounded in the integer ones (Int64 keeping its NA)."""
-    if dtype in ("int64",):
+    if dtype == "int64":
         return pd.array(as_dtype(values, np.int64), dtype="int64")
     if dtype == "Int64":
         rounded = np.round(values * 10)
