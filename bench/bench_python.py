@@ -19,13 +19,17 @@ rows, workers=1 and workers = the CPU count, against the same call of
 another copy of the package (--baseline: its python/ folder, e.g. a
 worktree of an older commit, with --baseline-library its library), in one
 run; GB/s counts the frame read and the result written (8 bytes a value
-each way). "bars kept outermost": the same with the float32 blocks in the
-frame's own memory order, read by the engine through strides. A sweep of 96 periods on one series of 10^5 against 96 calls.
+each way). "array bars x series" and "array series x bars": the frame's
+values as an array and its transposed copy, whose float32 blocks keep each
+one's memory order (bars outermost read by the engine through strides, or
+one row per series). A sweep of 96 periods on one series of 10^5 against 96 calls.
 
 Per call, at 5,000 bars: the bare call is the entry point through ctypes with
 its arguments ready (float32 arrays made beforehand, addresses as ints);
 every other line is a whole package call on the input shown, conversions
-included. Threads: the same 2-D input with workers=1 and workers=N.
+included. Threads: the same 2-D input with workers=1 and workers=N. Long
+tables: by= on 2,000 shuffled symbols of 500 rows against
+groupby(...).transform, with string and categorical keys.
 """
 import argparse
 import ctypes
@@ -188,17 +192,13 @@ def many_series(rounds, columns, bars, baseline):
         f"workers={everyone}": lambda: vossfilters.voss(frame, 20, 1, workers=everyone),
     }
 
-    def copied_order(keep, workers):
-        saved = vossfilters._filters.KEEP_ORDER
-        vossfilters._filters.KEEP_ORDER = keep
-        try:
-            vossfilters.voss(frame, 20, 1, workers=workers)
-        finally:
-            vossfilters._filters.KEEP_ORDER = saved
-    cases["bars kept outermost, workers=1"] = lambda: copied_order(True, 1)
-    cases[f"bars kept outermost, workers={everyone}"] = lambda: copied_order(True, everyone)
-    cases["rows transposed, workers=1"] = lambda: copied_order(False, 1)
-    cases[f"rows transposed, workers={everyone}"] = lambda: copied_order(False, everyone)
+    # The float32 copy keeps the input's memory order: bars outermost (the
+    # frame's values) read by strides, or one row per series.
+    bars_outermost = frame.to_numpy()
+    rows = np.ascontiguousarray(bars_outermost.T)
+    for n in (1, everyone):
+        cases[f"array bars x series, workers={n}"] = lambda n=n: vossfilters.voss(bars_outermost, 20, 1, axis=0, workers=n)
+        cases[f"array series x bars, workers={n}"] = lambda n=n: vossfilters.voss(rows, 20, 1, workers=n)
     if baseline is not None:
         cases["baseline, workers=1"] = lambda: baseline.voss(frame, 20, 1)
         cases[f"baseline, workers={everyone}"] = lambda: baseline.voss(frame, 20, 1, workers=everyone)
@@ -224,6 +224,31 @@ def many_series(rounds, columns, bars, baseline):
           f"({calls / sweep:4.2f}x)")
 
 
+def long_table(rounds, symbols, bars):
+    """by= on a shuffled long table against groupby(...).transform, with
+    string keys and with categorical ones."""
+    rng = np.random.default_rng(7)
+    keys = np.repeat([f"SYM{k:05d}" for k in range(symbols)], bars)
+    close = 100 + np.cumsum(rng.normal(size=symbols * bars))
+    order = rng.permutation(symbols * bars)
+    table = pd.DataFrame({"symbol": keys[order], "close": close[order]})
+    categorical = table["symbol"].astype("category")
+
+    def transform(by):
+        return table["close"].groupby(by, observed=True).transform(lambda part: vossfilters.voss(part, 20, 1))
+    cases = {
+        "by=, string keys": lambda: vossfilters.voss(table["close"], 20, 1, by=table["symbol"]),
+        "groupby.transform, string keys": lambda: transform(table["symbol"]),
+        "by=, categorical keys": lambda: vossfilters.voss(table["close"], 20, 1, by=categorical),
+        "groupby.transform, categorical keys": lambda: transform(categorical),
+    }
+    best = best_of_interleaved(cases, rounds, 1)
+    print(f"voss(close, 20, 1, by=symbol), {symbols} shuffled symbols of {bars} rows "
+          f"(best of {rounds} interleaved rounds):")
+    for name, seconds in best.items():
+        print(f"  {name:36s} {seconds * 1e3:8.1f} ms")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--library", help="path of the shared library")
@@ -243,6 +268,7 @@ def main():
         stream_updates(2, number=1000)
         polars_series(2, bars=10_000)
         threads(1, [(8, 1000, "array")], (1, 2))
+        long_table(1, 50, 100)
         return
     per_call(args.rounds)
     stream_updates(args.rounds)
@@ -250,6 +276,7 @@ def main():
     polars_series(args.rounds)
     threads(max(args.rounds // 3, 3),
             [(500, 5000, "array"), (500, 5000, "DataFrame"), (16, 500_000, "array")], (1, 2, 4, 8))
+    long_table(max(args.rounds // 3, 3), 2000, 500)
 
 
 if __name__ == "__main__":

@@ -9,12 +9,12 @@ source tests/apt.sh  # apt_update, apt_install: waiting for another apt run
 # The build needs g++, CMake and make (the presets' generator is Unix
 # Makefiles) and GoogleTest (Debian's libgtest-dev); beyond them the suite
 # needs Debian's Python with numpy, pandas, dask.distributed, setuptools,
-# wheel and venv (the Python package, its wheel and the cluster example) and
-# pkg-config (the installed package), Free Pascal (a Pascal host and the
-# Pascal unit) with its sources (the Windows builds make its win32 and win64
-# run-time units from them) and Mono's C# compiler and run-time (the C#
-# binding). As root they are installed when missing; when present nothing
-# goes online.
+# wheel, venv and hypothesis (the Python package, its wheel, the cluster
+# example and the property tests) and pkg-config (the installed package),
+# Free Pascal (a Pascal host and the Pascal unit) with its sources (the
+# Windows builds make its win32 and win64 run-time units from them) and
+# Mono's C# compiler and run-time (the C# binding). As root they are
+# installed when missing; when present nothing goes online.
 missing=()
 command -v g++ >/dev/null 2>&1 || missing+=(g++)
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
@@ -22,7 +22,7 @@ command -v make >/dev/null 2>&1 || missing+=(make)
 [[ -f /usr/include/gtest/gtest.h ]] || missing+=(libgtest-dev)
 python_needs=(numpy:python3-numpy pandas:python3-pandas dask.dataframe:python3-dask
               distributed:python3-distributed setuptools:python3-setuptools wheel:python3-wheel
-              ensurepip:python3-venv)
+              ensurepip:python3-venv hypothesis:python3-hypothesis)
 for need in "${python_needs[@]}"; do
     /usr/bin/python3 -c "import ${need%%:*}" >/dev/null 2>&1 || missing+=("${need#*:}")
 done

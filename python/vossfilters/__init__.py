@@ -38,7 +38,9 @@ installed inside this package; beside the package folder; in a source
 checkout, build/default/bin. Before it is loaded, its header is read: a file
 built for another processor or bitness than this Python (a 32-bit DLL in a
 64-bit Python), or no library at all, raises LibraryFileError (an OSError)
-saying which. The whole guide is docs/python.md.
+saying which. Each function's own text: help(vossfilters.voss) and so on;
+the whole guide: https://github.com/vossfilters/vossfilters/blob/main/docs/python.md
+(also the package's page on the Python Package Index).
 """
 from __future__ import annotations
 
@@ -147,8 +149,8 @@ def wide_band_pass(data: Any, period: Periods, *, warm_up: WarmUp = "nan", axis:
         the lanes along `axis`).
     dtype: float64 (default) or float32; either holds the library's values
         exactly.
-    by: group keys, one per bar (an array, or a Series with the data's
-        index): each group is filtered as its own series, its bars in the
+    by: group keys, one per bar (an array, a list, or a Series with the
+        data's index): each group is filtered as its own series, its bars in the
         order they come, and the result keeps the input's order and index;
         missing values and warm-up are counted per group, and a bar whose key
         is missing gives NaN. One call for all groups, as

@@ -50,7 +50,12 @@ _RAW_CALLS = "Library.raw_wide_band_pass and Library.raw_voss give the C functio
 
 
 def _at_least(value: Any, name: str, minimum: int, meaning: str, stream: str) -> int:
-    checked = int32(value, name)
+    try:
+        checked = int32(value, name)
+    except (TypeError, ValueError) as error:
+        if stream:
+            raise type(error)(f"{stream}: {error}") from None
+        raise
     if checked < minimum:
         if stream:  # a stream has no raw form: say which stream refused it
             raise ValueError(f"{stream}: {name} must be {minimum} or more ({meaning}), got {checked}")
@@ -111,6 +116,8 @@ def _not_real(what: str, dtype: Any) -> TypeError:
 
 
 def _real_array(data: Any, what: str) -> NDArray[Any]:
+    if data is None:
+        raise TypeError(f"{what} must be an array or a sequence of real numbers, got None")
     if isinstance(data, (str, bytes)):
         raise TypeError(f"{what} must hold real numbers, got {type(data).__name__}")
     array = np.asarray(data)
@@ -144,7 +151,7 @@ def real_values(data: Any, what: str, none_is_missing: bool = False) -> NDArray[
             data = pandas.Series(data, copy=False)
         if isinstance(data, pandas.Series):
             return _series_values(pandas, data, what)
-    if none_is_missing and not isinstance(data, (np.ndarray, str, bytes)):
+    if none_is_missing and data is not None and not isinstance(data, (np.ndarray, str, bytes)):
         array = np.asarray(data)
         if array.dtype.kind == "O":
             return np.array([real_value(value) for value in array.ravel().tolist()]).reshape(array.shape)
@@ -263,7 +270,7 @@ def parameter_values(value: Any, check: Callable[[Any], int], name: str) -> Tupl
         raise TypeError(f"{name} must be an integer or a one-dimensional sequence of integers")
     values = [check(item) for item in value]
     if not values:
-        raise ValueError(f"{name} must hold at least one value, got an empty sequence")
+        raise ValueError(f"{name} sweep is empty: a sequence of {name} values needs at least one")
     return values, True
 
 
@@ -275,12 +282,12 @@ def parameter_values(value: Any, check: Callable[[Any], int], name: str) -> Tupl
 _BLOCK_VALUES = 1 << 21
 _BLOCK_SERIES = 64
 _TILE = 2048
-# Whether a copy of bars-outermost input keeps that order for the engine to
-# read by strides, instead of being transposed to one row per series. With
-# the lanes the plain copy wins on one thread too (190 against 223 ms for 512
+# A copy of bars-outermost input keeps that order where the engine reads by
+# strides, rather than being transposed to one row per series: with the
+# lanes the plain copy wins on one thread too (190 against 223 ms for 512
 # columns of 10^5 bars) and by far on many, which are bound by memory (40
-# against 98 ms on 15 threads); bench/bench_python.py measures both.
-KEEP_ORDER = True
+# against 98 ms on 15 threads). Only the batch calls one by one need the
+# transposed rows.
 
 
 def _address_of(array: NDArray[Any]) -> int:
@@ -370,10 +377,12 @@ def _filter_block(job: Job, engine: Engine, values: NDArray[Any], output: NDArra
             output[index, row, :int(starts[row]) + skip] = _NAN
 
 
-def _convert(target: NDArray[Any], rows: NDArray[Any], scratch: NDArray[Any]) -> None:
-    """rows (series, bars) of any real dtype into the float32 block target
-    (rows contiguous); scratch is a float32 (_TILE, series) buffer."""
-    if abs(rows.strides[0]) < abs(rows.strides[1]) and target.strides[1] == 4:
+def _convert(target: NDArray[Any], rows: NDArray[Any], scratch: Optional[NDArray[Any]]) -> None:
+    """rows (series, bars) of any real dtype into the float32 block target.
+    With a float32 (_TILE, series) scratch buffer, bars-outermost rows are
+    transposed into a target of contiguous rows; without one, the copy keeps
+    the memory order that target has."""
+    if scratch is not None:
         # Bars outermost (a DataFrame's usual values): a tile of bars at a
         # time, converted in its own memory order, then transposed in cache.
         for first in range(0, rows.shape[1], _TILE):
@@ -412,13 +421,15 @@ def filter_rows(job: Job, rows: NDArray[Any], skips: Sequence[int], workers: int
     blocks = [(first, min(first + block, series)) for first in range(0, series, block)]
     strides = _engine_strides(rows)
     as_is = strides is not None and rows.dtype.isnative and (strides[1] == 1 or engine.strided)
-    keep_order = KEEP_ORDER and engine.strided and abs(rows.strides[0]) < abs(rows.strides[1])
+    bars_outermost = abs(rows.strides[0]) < abs(rows.strides[1])
+    keep_order = engine.strided and bars_outermost
+    transpose = not as_is and not keep_order and bars_outermost
     direct = result_dtype == _FLOAT32
 
     def run(mine: Sequence[Tuple[int, int]]) -> None:
         values = None if as_is else np.empty((count, block), _FLOAT32).T if keep_order else \
             np.empty((block, count), _FLOAT32)
-        scratch = np.empty((_TILE if values is not None and not keep_order else 0, block), _FLOAT32)
+        scratch = np.empty((_TILE, block), _FLOAT32) if transpose else None
         output = None if direct else np.empty((sets, block, count), _FLOAT32)
         for first, end in mine:
             size = end - first
@@ -445,6 +456,9 @@ def group_codes(pandas: Any, by: Any, count: int) -> Tuple[NDArray[np.intp], int
     if len(by) != count:
         raise ValueError(f"by must have one key per bar: {len(by)} keys for {count} bars")
     if pandas is not None:
+        if not isinstance(by, (np.ndarray, pandas.Series, pandas.Index, pandas.api.extensions.ExtensionArray)):
+            # A list or other sequence, which pandas 3 does not factorize.
+            by = pandas.Series(by, dtype=None if len(by) else object)
         codes, uniques = pandas.factorize(by)
         return np.asarray(codes, np.intp), len(uniques)
     uniques, inverse = np.unique(np.asarray(by), return_inverse=True)

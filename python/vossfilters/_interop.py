@@ -176,7 +176,7 @@ def check_scalar(value: Any, name: str) -> None:
     """Sweeps (a sequence of periods or predicts) give numpy or pandas
     results with a leading axis or column level; polars and Arrow take one
     value."""
-    if not isinstance(value, (int, np.integer)):
+    if not isinstance(value, (int, np.integer, str, bytes)) and np.ndim(value) != 0:
         raise TypeError(f"{name} must be one integer for polars and Arrow data, got {type(value).__name__}; "
                         "sweep through numpy or pandas (e.g. series.to_numpy())")
 

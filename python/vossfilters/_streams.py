@@ -106,7 +106,7 @@ class _Stream:
 
     def _open(self, library: Any, arguments: Tuple[int, ...], lookback: int, warm_up: str) -> None:
         if warm_up not in ("nan", "zero"):
-            raise ValueError(f"warm_up must be 'nan' or 'zero', got {warm_up!r}")
+            raise ValueError(f"{type(self).__name__}: warm_up must be 'nan' or 'zero', got {warm_up!r}")
         self._handle: Optional[int] = None
         # A Library, or the StreamLibrary of one.
         self._library = library.streams() if hasattr(library, "streams") else library

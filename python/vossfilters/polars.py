@@ -22,7 +22,7 @@ from typing import Any, Callable
 import numpy as np
 from numpy.typing import DTypeLike
 
-from ._interop import require
+from ._interop import check_scalar, require
 from ._library import WarmUp
 
 pl = require("polars", "vossfilters.polars")
@@ -45,7 +45,8 @@ def wide_band_pass(expression: Any, period: int, *, warm_up: WarmUp = "nan", dty
     polars expression or a column name), as an expression."""
     from . import library
     filters = library()
-    filters.wide_band_pass(np.empty(0), period, warm_up=warm_up, dtype=dtype)  # the arguments' errors now
+    check_scalar(period, "period")  # the arguments' errors now, not when the frame is collected
+    filters.wide_band_pass(np.empty(0), period, warm_up=warm_up, dtype=dtype)
 
     def function(series: Any) -> Any:
         return filters.wide_band_pass(series, period, warm_up=warm_up, dtype=dtype)
@@ -57,6 +58,8 @@ def voss(expression: Any, period: int, predict: int, *, warm_up: WarmUp = "nan",
     expression."""
     from . import library
     filters = library()
+    check_scalar(period, "period")
+    check_scalar(predict, "predict")
     filters.voss(np.empty(0), period, predict, warm_up=warm_up, dtype=dtype)
 
     def function(series: Any) -> Any:

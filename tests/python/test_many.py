@@ -164,24 +164,33 @@ class ManySeries(unittest.TestCase):
                 pd.testing.assert_index_equal(got.columns, columns)
                 assert_same_floats(self, got.to_numpy().T, by_rows(call, self.lanes))
 
-    def test_either_order_of_the_float32_copy_gives_the_same_values(self):
-        frame = pd.DataFrame(self.lanes.T)
+    def test_either_memory_order_of_the_float32_copy_gives_the_same_values(self):
+        """Input with its bars outermost (an array of bars x series, a
+        Fortran-order array of series x bars) is copied in that order for the
+        engine to read by strides, other input one row per series: the data
+        picks the path. Blocks of one series too (workers >= series)."""
         expected = by_rows(FILTERS["voss 20, 3"][0], self.lanes)
-        for keep in (False, True):
-            with self.subTest(keep_order=keep):
-                vossfilters._filters.KEEP_ORDER = keep
-                try:
-                    assert_same_floats(self, vossfilters.voss(frame, 20, 3, workers=2).to_numpy().T, expected)
-                finally:
-                    vossfilters._filters.KEEP_ORDER = False
+        forms = {
+            "rows": (self.lanes, 1),
+            "bars outermost": (np.ascontiguousarray(self.lanes.T), 0),
+            "Fortran rows": (np.asfortranarray(self.lanes), 1),
+        }
+        for form, (data, axis) in forms.items():
+            for workers in (1, 2, 40, 64):
+                with self.subTest(form=form, workers=workers):
+                    got = vossfilters.voss(data, 20, 3, axis=axis, workers=workers)
+                    assert_same_floats(self, got if axis == 1 else got.T, expected)
+        frame = pd.DataFrame(self.lanes.T)
+        assert_same_floats(self, vossfilters.voss(frame, 20, 3, workers=2).to_numpy().T, expected)
 
     def test_without_a_stream_library_the_batch_calls_give_the_same_values(self):
         with tempfile.TemporaryDirectory() as folder:
             alone = vossfilters.Library(shutil.copy(LIBRARY, os.path.join(folder, os.path.basename(LIBRARY))))
-            forms = (self.lanes, np.ascontiguousarray(self.lanes.T.astype(np.float32)))
-            for data, axis in zip(forms, (1, 0)):
-                assert_same_floats(self, alone.voss(data, [10, 20], 2, axis=axis),
-                                   vossfilters.voss(data, [10, 20], 2, axis=axis))
+            forms = (self.lanes, np.ascontiguousarray(self.lanes.T.astype(np.float32)), self.lanes.T)
+            for data, axis in zip(forms, (1, 0, 0)):
+                for workers in (1, 40):
+                    assert_same_floats(self, alone.voss(data, [10, 20], 2, axis=axis, workers=workers),
+                                       vossfilters.voss(data, [10, 20], 2, axis=axis))
             keys = np.arange(500) % 7
             assert_same_floats(self, alone.wide_band_pass(self.lanes[0], 20, by=keys),
                                vossfilters.wide_band_pass(self.lanes[0], 20, by=keys))
@@ -225,6 +234,43 @@ class Sweeps(unittest.TestCase):
                 for row, part in zip(flat, parts):
                     assert_same_floats(self, row, np.asarray(part()))
 
+    def test_cases_that_once_crashed_in_the_float32_copy(self):
+        """Each once raised "could not broadcast input array": a block of one
+        series with its bars outermost (a Series' sweep, more workers than
+        series, a Fortran-order array)."""
+        voss, band_pass = vossfilters.voss, vossfilters.wide_band_pass
+        walk = random_walk(2000, 5)
+        series = pd.Series(walk, name="close")
+        whole = np.round(walk * 100).astype(np.int64)
+        lanes = np.random.default_rng(6).random((1000, 10))
+        fortran = np.asfortranarray(lanes.T)
+        grid = [(p, q) for p in range(10, 61, 5) for q in (1, 2, 3)]
+        cases = {
+            # name: (call, each row's own call); a frame's columns are its rows
+            "Series, period and predict swept": (lambda: voss(series, range(10, 61, 5), [1, 2, 3]),
+                                                 [lambda p=p, q=q: voss(walk, p, q) for p, q in grid]),
+            "int64 Series": (lambda: voss(pd.Series(whole), [10, 20], 1),
+                             [lambda p=p: voss(whole, p, 1) for p in (10, 20)]),
+            "Float64 Series": (lambda: voss(pd.Series(walk, dtype="Float64"), [10, 20], 1),
+                               [lambda p=p: voss(walk, p, 1) for p in (10, 20)]),
+            "band-pass of a Series": (lambda: band_pass(series, [10, 20]),
+                                      [lambda p=p: band_pass(walk, p) for p in (10, 20)]),
+            "predict alone swept": (lambda: voss(series, 20, [1, 2]), [lambda q=q: voss(walk, 20, q) for q in (1, 2)]),
+            "workers at least the series": (lambda: voss(lanes, 20, 1, axis=0, workers=15).T,
+                                            [lambda k=k: voss(lanes[:, k], 20, 1) for k in range(10)]),
+            "Fortran order, axis=1": (lambda: voss(fortran, 20, 1, axis=1, workers=10),
+                                      [lambda k=k: voss(lanes[:, k], 20, 1) for k in range(10)]),
+            "Fortran order, swept": (lambda: voss(fortran[:3], [10, 20], 1, axis=1, workers=3).reshape(6, -1),
+                                     [lambda p=p, k=k: voss(lanes[:, k], p, 1) for p in (10, 20) for k in range(3)]),
+        }
+        for name, (call, parts) in cases.items():
+            with self.subTest(name):
+                got = call()
+                rows = got.to_numpy().T if isinstance(got, pd.DataFrame) else got
+                self.assertEqual(len(rows), len(parts))
+                for row, part in zip(rows, parts):
+                    assert_same_floats(self, row, part())
+
     def test_scalar_arguments_keep_the_shapes(self):
         walk = random_walk(50, 2)
         self.assertEqual(vossfilters.voss(walk, np.int32(20), np.array(1)).shape, (50,))
@@ -256,6 +302,13 @@ class Groups(unittest.TestCase):
                     pd.testing.assert_series_equal(one, got["close"], check_exact=True)
                     assert_same_floats(self, call(table["close"].to_numpy(), by=keys.to_numpy(), **options),
                                        one.to_numpy())
+                    # Plain lists of keys too (pandas 3 factorizes no list),
+                    # an empty one without a warning.
+                    assert_same_floats(self, call(table["close"].to_numpy(), by=keys.tolist(), **options),
+                                       one.to_numpy())
+                    with warnings.catch_warnings():
+                        warnings.simplefilter("error")
+                        self.assertEqual(call(np.empty(0), by=[], **options).shape, (0,))
 
     def test_missing_keys_sweeps_and_refusals(self):
         table = self.table()
@@ -304,7 +357,9 @@ class Mistakes(unittest.TestCase):
     def test_refused_sweeps(self):
         walk = random_walk(50, 3)
         cases = [
-            (lambda: vossfilters.voss(walk, [], 1), ValueError, "at least one value"),
+            (lambda: vossfilters.voss(walk, [], 1), ValueError, "^period sweep is empty"),
+            (lambda: vossfilters.voss(walk, 20, np.array([], int)), ValueError, "^predict sweep is empty"),
+            (lambda: vossfilters.wide_band_pass(pd.Series(walk), range(0)), ValueError, "^period sweep is empty"),
             (lambda: vossfilters.voss(walk, [[10, 20]], 1), TypeError, "one-dimensional sequence"),
             (lambda: vossfilters.voss(walk, [10, 1], 1), ValueError, "period must be 2 or more"),
             (lambda: vossfilters.voss(walk, 20, [1, -1]), ValueError, "predict must be 0 or more"),

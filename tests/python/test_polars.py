@@ -163,6 +163,13 @@ class Expressions(unittest.TestCase):
             vfp.voss(pl.col("close"), 1, 1)
         with self.assertRaisesRegex(ValueError, "warm_up"):
             vfp.wide_band_pass(pl.col("close"), 20, warm_up="none")
+        # A sweep is for numpy and pandas: refused here, not when collected.
+        for make in (lambda: vfp.voss("close", [10, 20], 1), lambda: vfp.voss("close", 20, range(3)),
+                     lambda: vfp.wide_band_pass(pl.col("close"), np.array([10, 20]))):
+            with self.assertRaisesRegex(TypeError, "must be one integer for polars"):
+                make()
+        with self.assertRaisesRegex(TypeError, "^period must be an integer, got float$"):
+            vfp.voss("close", 20.5, 1)
 
 
 class WithoutPolars(unittest.TestCase):

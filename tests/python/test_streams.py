@@ -147,6 +147,8 @@ class ArgumentsAsTheBatchFunctions(unittest.TestCase):
             (lambda: vossfilters.WideBandPassStream(0), lambda: vossfilters.wide_band_pass([1.0], 0)),
             (lambda: vossfilters.WideBandPassStream(20.5), lambda: vossfilters.wide_band_pass([1.0], 20.5)),
             (lambda: vossfilters.WideBandPassStream(True), lambda: vossfilters.wide_band_pass([1.0], True)),
+            (lambda: vossfilters.VossStream(20.5, 1), lambda: vossfilters.voss([1.0], 20.5, 1)),
+            (lambda: vossfilters.VossStream(20, "1"), lambda: vossfilters.voss([1.0], 20, "1")),
             (lambda: vossfilters.VossStream(20, 1, warm_up="none"),
              lambda: vossfilters.voss([1.0], 20, 1, warm_up="none")),
         ]
@@ -157,13 +159,12 @@ class ArgumentsAsTheBatchFunctions(unittest.TestCase):
                 stream_call()
             stream_text, batch_text = str(stream_error.exception), str(batch_error.exception)
             with self.subTest(stream_text):
-                # The batch functions point to their raw calls; a stream has none.
+                # Every error names the stream; the batch functions point to
+                # their raw calls, which a stream does not have.
                 self.assertNotIn("raw", stream_text)
-                if "raw" in batch_text:
-                    self.assertRegex(stream_text, r"^(VossStream|WideBandPassStream): ")
-                    self.assertIn(batch_text.split(";")[0], stream_text)
-                else:
-                    self.assertEqual(stream_text, batch_text)
+                name = type(stream_error.exception).__name__
+                self.assertRegex(stream_text, r"^(VossStream|WideBandPassStream): ", name)
+                self.assertEqual(stream_text.split(": ", 1)[1], batch_text.split("; Library.raw_")[0])
 
     def test_update_many_takes_what_the_batch_functions_take(self):
         prices = np.round(random_walk(40, 6), 2)

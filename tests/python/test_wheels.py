@@ -9,7 +9,8 @@ meets them: each installed offline into an empty folder with `pip install
   runs against the package and library of the wheel alone: one with the
   oldest numpy and pandas the package supports and neither polars nor
   pyarrow, one with the newest of each and both (python/requirements/
-  oldest.txt and newest.txt, pinned with hashes; see support.py).
+  oldest.txt and newest.txt, pinned with hashes, Hypothesis in both for the
+  property tests; see support.py).
 
     VOSSFILTERS_WHEELS=build/packages python3 -m unittest -v test_wheels
     (run from tests/python with the package from python/ on PYTHONPATH and
@@ -38,7 +39,7 @@ LIBRARIES = ["vossfilters", "vossfilters_stream"]
 REFERENCE_VECTORS = os.path.join(SOURCE_DIR, "tests", "data", "reference_vectors.txt")
 # The Python suite that runs against the installed Linux wheel.
 SUITE = ["test_wrapper", "test_missing_data", "test_pandas", "test_threads", "test_streams", "test_library_files", "test_many",
-         "test_polars", "test_arrow"]
+         "test_polars", "test_arrow", "test_properties"]
 # The venvs the Linux wheel is tested in: the pinned requirements, and
 # whether polars and pyarrow are there (then their tests must run).
 VENVS = [("oldest", False), ("newest", True)]
@@ -105,6 +106,11 @@ class Wheels(InstallCase):
                 self.assertEqual(metadata["Version"], VERSION)
                 self.assertEqual(metadata["Requires-Python"], ">=3.9")
                 self.assertEqual(metadata["License-Expression"], "MIT")
+                urls = dict(url.split(", ", 1) for url in metadata.get_all("Project-URL"))
+                self.assertEqual(urls["Repository"], "https://github.com/vossfilters/vossfilters")
+                self.assertTrue(all(url.startswith("https://github.com/vossfilters/vossfilters") for url in urls.values()))
+                # The description (docs/python.md) links nothing relatively: the index has no docs/.
+                self.assertNotRegex(metadata.get_payload(), r"\]\((?!https://|#)")
                 self.assertEqual(sorted(metadata.get_all("Provides-Extra")), ["arrow", "dask", "pandas", "polars"])
                 requires = metadata.get_all("Requires-Dist")
                 self.assertIn("numpy>=1.23.2", requires)
@@ -195,7 +201,9 @@ class Wheels(InstallCase):
         # on PYTHONPATH, no VOSSFILTERS_LIBRARY; the header check also on the
         # Windows wheels' DLLs; the polars and Arrow tests run where the venv
         # has them and must not be skipped there.
+        # Both venvs have Hypothesis pinned: the property tests must run.
         suite_env = dict(env, PYTHONDONTWRITEBYTECODE="1", VOSSFILTERS_REQUIRE_DLLS="1", VOSSFILTERS_PROJECT_VERSION=VERSION,
+                         VOSSFILTERS_REQUIRE_HYPOTHESIS="1", HYPOTHESIS_STORAGE_DIRECTORY=os.path.join(self.folder, "hypothesis"),
                          VOSSFILTERS_WIN32_DLL=os.path.join(self.install("win32"), "vossfilters", "vossfilters.dll"),
                          VOSSFILTERS_WIN64_DLL=os.path.join(self.install("win_amd64"), "vossfilters",
                                                             "vossfilters.dll"))

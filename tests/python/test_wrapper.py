@@ -146,6 +146,7 @@ class Rejections(unittest.TestCase):
             (lambda: band_pass(walk.astype(complex), 20), TypeError, "real numbers"),
             (lambda: band_pass([1.0, None, 2.0], 20), TypeError, "dtype object (convert it first"),
             (lambda: band_pass(walk > 100, 20), TypeError, "real numbers"),
+            (lambda: voss(None, 20, 1), TypeError, "series must be an array or a sequence of real numbers, got None"),
             (lambda: band_pass(walk.astype("datetime64[s]"), 20), TypeError, "real numbers"),
             # object in pandas 1 and 2, str (the new default string dtype) in pandas 3
             (lambda: band_pass(pd.Series(["1.5", "2"]), 20), TypeError,
