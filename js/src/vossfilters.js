@@ -236,6 +236,17 @@ function lengthOf(series, name = "series") {
     return series.length;
 }
 
+// A result of `count` floats at float index `first` of the module's memory,
+// as `Result` of `length` values with the floats from `start` on: a copy
+// straight out of the memory where the floats are the whole result (no
+// array zeroed first and written again), else a new array they are set into.
+function resultOf(module, Result, length, start, first, count) {
+    if (Result === Float32Array && start === 0) return module.f32.slice(first, first + count);
+    const result = new Result(length);
+    if (count > 0) result.set(module.f32.subarray(first, first + count), start);
+    return result;
+}
+
 // The filter `call(input, count, output)` over `series`, with the package's
 // policies: leading missing values skipped, the warm-up NaN or the library's
 // zeros, the result as Float64Array or Float32Array. With `mayFail`, the
@@ -251,14 +262,15 @@ function runFilter(module, series, lookback, keepZeros, Result, mayFail, call) {
     const address = module.block(8 * count, `a series of ${count} values`);
     let result;
     try {
-        result = new Result(length);
         if (count > 0) {
             const output = address + 4 * count;
             copyIn(module, series, kind, start, address);
             if (mayFail) module.f32.fill(NaN, output >>> 2, (output >>> 2) + count);
             call(address, count, output);
             module.views();
-            result.set(module.f32.subarray(output >>> 2, (output >>> 2) + count), start);
+            result = resultOf(module, Result, length, start, output >>> 2, count);
+        } else {
+            result = new Result(length);
         }
     } finally {
         if (address !== 0) module.free(address);
@@ -277,13 +289,11 @@ function runRaw(module, series, call) {
     const address = module.block(8 * length, `a series of ${length} values`);
     const output = address + 4 * length;
     try {
-        const result = new Float32Array(length);
         copyIn(module, series, kind, 0, address);
         module.f32.fill(NaN, output >>> 2, (output >>> 2) + length);
         call(address, length, output);
         module.views();
-        result.set(module.f32.subarray(output >>> 2, (output >>> 2) + length));
-        return result;
+        return module.f32.slice(output >>> 2, (output >>> 2) + length);
     } finally {
         module.free(address);
     }
@@ -305,12 +315,12 @@ function seriesOf(list, raw) {
 
 // Runs `calls` (each { input, kind, period, predict, lookback }, input an
 // index into `inputs`) in one VossFiltersRunCalls, each series copied in
-// once whatever the number of calls that read it. Every output starts as
-// NaN, which a Voss call whose working memory cannot be had leaves, as the
-// single call does. A call's `lookback` null: the raw calls' floats; else
-// the filter functions' policies for that call.
+// once whatever the number of calls that read it: one block of the module's
+// memory for the calls, the inputs and the outputs. A call whose working
+// memory cannot be had gives NaN everywhere, as the single call does (whose
+// output starts as NaN and stays so). A call's `lookback` null: the raw
+// calls' floats; else the filter functions' policies for that call.
 function runCalls(module, inputs, calls, Result, keepZeros) {
-    const e = module.exports;
     let inFloats = 0;
     for (const input of inputs) {
         input.offset = inFloats;
@@ -324,42 +334,45 @@ function runCalls(module, inputs, calls, Result, keepZeros) {
     const callBytes = CALL_BYTES * calls.length;
     const address = module.block(callBytes + 4 * (inFloats + outFloats),
                                  `a batch of ${calls.length} calls on ${inputs.length} series (${inFloats} values in, ${outFloats} out)`);
-    const results = [];
+    const results = new Array(calls.length);
     try {
         const inAt = address + callBytes;
         const outAt = inAt + 4 * inFloats;
         for (const input of inputs) copyIn(module, input.series, input.kind, input.start, inAt + 4 * input.offset, input.name);
-        module.f32.fill(NaN, outAt >>> 2, (outAt >>> 2) + outFloats);
         const i32 = module.i32;
-        calls.forEach((call, k) => {
+        for (let k = 0; k < calls.length; ++k) {
+            const call = calls[k];
+            const input = inputs[call.input];
             const slot = (address >>> 2) + 8 * k;
-            i32[slot] = inAt + 4 * inputs[call.input].offset;
+            i32[slot] = inAt + 4 * input.offset;
             i32[slot + 1] = outAt + 4 * call.offset;
             i32[slot + 2] = call.kind;
             i32[slot + 3] = call.period;
             i32[slot + 4] = call.predict;
-            i32[slot + 5] = inputs[call.input].count;
+            i32[slot + 5] = input.count;
             i32[slot + 6] = 0;
             i32[slot + 7] = 0;
-        });
-        e.VossFiltersRunCalls(address, calls.length);
+        }
+        module.exports.VossFiltersRunCalls(address, calls.length);
         module.views();
-        calls.forEach((call, k) => {
+        for (let k = 0; k < calls.length; ++k) {
+            const call = calls[k];
+            const { length, start, count } = inputs[call.input];
             const status = module.i32[(address >>> 2) + 8 * k + 6];
-            // Working memory that cannot be had leaves the output NaN, as in
-            // the single call; anything else would be this file's fault.
-            if (status !== STREAM_OK && status !== STREAM_ERROR_TOO_LARGE && status !== STREAM_ERROR_NO_MEMORY) {
+            let result;
+            if (status === STREAM_OK) {
+                result = resultOf(module, Result, length, start, (outAt >>> 2) + call.offset, count);
+                if (call.lookback !== null) {
+                    result.fill(NaN, 0, Math.min(length, start + (keepZeros ? 0 : call.lookback)));
+                }
+            } else if (status === STREAM_ERROR_TOO_LARGE || status === STREAM_ERROR_NO_MEMORY) {
+                result = new Result(length).fill(NaN);
+            } else {
+                // Anything else would be this file's fault.
                 throw streamError(module, status, "many series");
             }
-            const { length, start, count } = inputs[call.input];
-            const result = new Result(length);
-            const first = (outAt >>> 2) + call.offset;
-            result.set(module.f32.subarray(first, first + count), start);
-            if (call.lookback !== null) {
-                result.fill(NaN, 0, Math.min(length, start + (keepZeros ? 0 : call.lookback)));
-            }
-            results.push(result);
-        });
+            results[k] = result;
+        }
     } finally {
         if (address !== 0) module.free(address);
     }
