@@ -47,8 +47,10 @@ class VossfiltersConan(ConanFile):
         # Installed beside the headers in every installed tree.
         "bindings/pascal/VossFilters.pas",
         "bindings/dotnet/VossFilters.cs",
-        # Installed at the top of a Windows tree.
+        # A tree's own README (Windows; Linux: only its package component),
+        # configured with the reference vectors' case count.
         "packaging/README-windows.txt",
+        "packaging/README-linux.txt",
         "tests/data/reference_vectors.txt",
     )
 
