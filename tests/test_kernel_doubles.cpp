@@ -278,6 +278,96 @@ TEST(LaneDoubles, GroupsMatchTheKernelOfOneSeries) {
         }
     }
 }
+
+// Series of doubles (input, output or both, in place too) beside series of
+// floats in one group, on each path: every double the lanes keep, and every
+// output, is that of the same group run on the floats the cast gives,
+// widened where the output is doubles. The quads and eights of one type
+// move through the transposes, the others value by value.
+TEST(LaneDoubles, DoubleArraysAreTheirCastFloats) {
+    struct Group {
+        bool voss;
+        std::int32_t predict;
+        std::size_t series;
+    };
+    const Group groups[] = {{false, 0, 45}, {true, 0, 9}, {true, 1, 70}, {true, 3, 21}, {true, 10, 19}};
+    std::mt19937 engine(24);
+    for (const Group& group : groups) {
+        const std::int32_t first = group.voss && group.predict > 0 ? 3 * group.predict + 5 : 5;
+        const int kind = group.voss ? vossfilters::lanes::VossKind(3 * static_cast<std::int64_t>(group.predict))
+                                    : vossfilters::lanes::kBandPassKind;
+        struct Typed {
+            int values;  // 1: input doubles, 2: output doubles
+            bool inPlace;
+            std::vector<double> input64;
+        };
+        std::vector<Typed> typed;
+        std::vector<LaneSeries> twins;
+        std::vector<std::int32_t> periods;
+        for (std::size_t k = 0; k < group.series; ++k) {
+            const auto count = static_cast<std::size_t>(
+                std::uniform_int_distribution<std::int32_t>(first + 1, 600)(engine));
+            Typed t;
+            t.values = static_cast<int>((k / 4 + k / 16) % 4);
+            t.inPlace = (t.values == 0 || t.values == 3) && engine() % 3 == 0;
+            t.input64 = testing_series::DoubleWalk(count, static_cast<std::uint32_t>(engine()), count / 10);
+            LaneSeries twin;
+            twin.input.resize(count);
+            for (std::size_t i = 0; i < count; ++i) twin.input[i] = testing_series::CastToFloat(t.input64[i]);
+            twin.inPlace = t.inPlace;
+            typed.push_back(t);
+            twins.push_back(twin);
+            periods.push_back(std::uniform_int_distribution<std::int32_t>(2, 90)(engine));
+        }
+        for (const LanePath path : LanePaths()) {
+            SCOPED_TRACE(::testing::Message() << LaneName(path) << ", predict " << group.predict
+                                              << (group.voss ? "" : " (band-pass)"));
+            std::vector<LaneSeries> floats = twins;
+            ASSERT_TRUE(RunLanes(path, kind, periods, floats));
+            std::vector<vossfilters::lanes::LaneJob> jobs;
+            std::vector<LaneSeries> runs = twins;
+            std::vector<std::vector<double>> io64(typed.size()), out64(typed.size());
+            for (std::size_t k = 0; k < typed.size(); ++k) {
+                LaneSeries& s = runs[k];
+                const std::size_t n = s.input.size();
+                s.bandPass.assign(n, -1.0);
+                s.value.assign(n, -1.0);
+                s.separate.assign(n, -7.0f);
+                io64[k] = typed[k].input64;
+                out64[k].assign(n, -7.0);
+                vossfilters::lanes::LaneJob job{s.input.data(), 1, s.output(), 1, s.bandPass.data(), s.value.data(),
+                                                periods[k], static_cast<std::ptrdiff_t>(n)};
+                if (typed[k].values & 1) {
+                    job.input = nullptr;
+                    job.input64 = io64[k].data();
+                }
+                if (typed[k].values & 2) {
+                    job.output = nullptr;
+                    job.output64 = typed[k].inPlace ? io64[k].data() : out64[k].data();
+                }
+                jobs.push_back(job);
+            }
+            ASSERT_TRUE(vossfilters::lanes::RunGroup<true>(path, kind, jobs.data(),
+                                                           static_cast<std::ptrdiff_t>(jobs.size())));
+            for (std::size_t k = 0; k < typed.size(); ++k) {
+                SCOPED_TRACE(::testing::Message() << "series " << k << ", values " << typed[k].values
+                                                  << (typed[k].inPlace ? " in place" : ""));
+                const std::size_t n = runs[k].input.size();
+                const float* expected = floats[k].output();
+                for (std::size_t i = 0; i < n; ++i) {
+                    ASSERT_EQ(Bits(runs[k].bandPass[i]), Bits(floats[k].bandPass[i])) << "band-pass double " << i;
+                    ASSERT_EQ(Bits(runs[k].value[i]), Bits(floats[k].value[i])) << "value double " << i;
+                    if (typed[k].values & 2) {
+                        const double got = typed[k].inPlace ? io64[k][i] : out64[k][i];
+                        ASSERT_EQ(Bits(got), Bits(static_cast<double>(expected[i]))) << "output " << i;
+                    } else {
+                        ASSERT_EQ(Bits(runs[k].output()[i]), Bits(expected[i])) << "output " << i;
+                    }
+                }
+            }
+        }
+    }
+}
 #endif
 
 INSTANTIATE_TEST_SUITE_P(Cases, KernelDoubles, ::testing::ValuesIn(kCases),

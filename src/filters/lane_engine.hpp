@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "band_pass.hpp"
 #include "lanes.hpp"
@@ -99,15 +100,23 @@ inline constexpr std::ptrdiff_t kLongOrder = 24;
 inline constexpr int kMinVectors = kSse2Vectors.many;
 inline constexpr bool kKernelsOf6And9 = false;
 inline constexpr bool kKernelsNotInPlace = true;
+// Nor series of doubles in lanes (the module's calls take floats; a double
+// call of the C interface runs alone there).
+inline constexpr bool kLaneDoubles = false;
 #else
 inline constexpr int kMinVectors = 1;
 inline constexpr bool kKernelsOf6And9 = true;
 inline constexpr bool kKernelsNotInPlace = true;
+inline constexpr bool kLaneDoubles = true;
 #endif
 
 // One series of a group. input[i * inputStride] is value i (strides in
-// floats); its output likewise. bandPassOut and valueOut, when the group
-// records (the tests), get the doubles the batch call's sink would.
+// values); its output likewise. bandPassOut and valueOut, when the group
+// records (the tests), get the doubles the batch call's sink would. A
+// series of doubles has input64 (then input is NULL) or output64 (then
+// output is NULL), or both: each double input is rounded to a float as a
+// cast does, and each float result is widened exactly, so the series gives
+// the bits of its floats' batch call, widened.
 struct LaneJob {
     const float* input;
     std::ptrdiff_t inputStride;
@@ -117,7 +126,44 @@ struct LaneJob {
     double* valueOut;
     std::int32_t period;
     std::ptrdiff_t count;  // > first index stepped
+    const double* input64 = nullptr;
+    double* output64 = nullptr;
 };
+
+// Value i of a job's input, as the float its batch call reads.
+inline float InputValue(const LaneJob& s, std::ptrdiff_t i) noexcept {
+    return s.input64 != nullptr ? static_cast<float>(s.input64[i * s.inputStride]) : s.input[i * s.inputStride];
+}
+inline void OutputValue(const LaneJob& s, std::ptrdiff_t i, float value) noexcept {
+    if (s.output64 != nullptr) {
+        s.output64[i * s.outputStride] = static_cast<double>(value);
+    } else {
+        s.output[i * s.outputStride] = value;
+    }
+}
+// The job's arrays as arrays of T (that of their type).
+template <typename T>
+inline const T* JobInput(const LaneJob& s) noexcept {
+    if constexpr (sizeof(T) == sizeof(double)) {
+        return s.input64;
+    } else {
+        return s.input;
+    }
+}
+template <typename T>
+inline T* JobOutput(const LaneJob& s) noexcept {
+    if constexpr (sizeof(T) == sizeof(double)) {
+        return s.output64;
+    } else {
+        return s.output;
+    }
+}
+// Whether the job's input is its output (one array, one type, one stride).
+inline bool InPlace(const LaneJob& s) noexcept {
+    if (s.inputStride != s.outputStride) return false;
+    if (s.input64 != nullptr || s.output64 != nullptr) return s.input64 == s.output64;
+    return s.input == s.output;
+}
 
 // A group's working memory: kLanes doubles a field, the window's slots of
 // kLanes doubles, and the chunk's floats, index by index.
@@ -340,21 +386,39 @@ ChunkFn ChunkFor(LanePath path, int vectors, int kind, bool inPlace) noexcept {
 // Four series' values to and from the chunk's rows: x[t * lanes + r] is
 // value t of series r. Four series of contiguous values move four by four
 // through a 4 x 4 transpose; four adjacent series of a (time, series) array
-// are a row already; any others move one value at a time.
+// are a row already; any others move one value at a time. T is the type of
+// the caller's values: a double is rounded to a float on the way in as a
+// cast rounds it, a float widened exactly on the way out (the vector
+// conversions round each element as the scalar one does, NaN included: a
+// signalling NaN comes out quiet, with the top bits of its payload).
 #if defined(__SSE__) || defined(__SSE2__) || defined(_M_X64)
 #define VOSSFILTERS_LANES_TRANSPOSE 1
 #else
 #define VOSSFILTERS_LANES_TRANSPOSE 0
 #endif
 
-inline void GatherFour(const float* const (&from)[4], std::ptrdiff_t stride, float* x, std::ptrdiff_t lanes,
+#if VOSSFILTERS_LANES_TRANSPOSE
+// Four values from p, as floats, and four floats to p.
+inline __m128 LoadFour(const float* p) noexcept { return _mm_loadu_ps(p); }
+inline __m128 LoadFour(const double* p) noexcept {
+    return _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(p)), _mm_cvtpd_ps(_mm_loadu_pd(p + 2)));
+}
+inline void StoreFour(float* p, __m128 v) noexcept { _mm_storeu_ps(p, v); }
+inline void StoreFour(double* p, __m128 v) noexcept {
+    _mm_storeu_pd(p, _mm_cvtps_pd(v));
+    _mm_storeu_pd(p + 2, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+}
+#endif
+
+template <typename T>
+inline void GatherFour(const T* const* from, std::ptrdiff_t stride, float* x, std::ptrdiff_t lanes,
                        std::ptrdiff_t n) noexcept {
     std::ptrdiff_t t = 0;
     if (stride == 1) {
 #if VOSSFILTERS_LANES_TRANSPOSE
         for (; t + 4 <= n; t += 4) {
-            __m128 r0 = _mm_loadu_ps(from[0] + t), r1 = _mm_loadu_ps(from[1] + t);
-            __m128 r2 = _mm_loadu_ps(from[2] + t), r3 = _mm_loadu_ps(from[3] + t);
+            __m128 r0 = LoadFour(from[0] + t), r1 = LoadFour(from[1] + t);
+            __m128 r2 = LoadFour(from[2] + t), r3 = LoadFour(from[3] + t);
             _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
             _mm_storeu_ps(x + t * lanes, r0);
             _mm_storeu_ps(x + (t + 1) * lanes, r1);
@@ -363,14 +427,21 @@ inline void GatherFour(const float* const (&from)[4], std::ptrdiff_t stride, flo
         }
 #endif
     } else if (from[1] == from[0] + 1 && from[2] == from[0] + 2 && from[3] == from[0] + 3) {
-        for (; t < n; ++t) std::memcpy(x + t * lanes, from[0] + t * stride, 4 * sizeof(float));
+#if VOSSFILTERS_LANES_TRANSPOSE
+        for (; t < n; ++t) _mm_storeu_ps(x + t * lanes, LoadFour(from[0] + t * stride));
+#else
+        for (; t < n; ++t) {
+            for (int r = 0; r < 4; ++r) x[t * lanes + r] = static_cast<float>(from[0][t * stride + r]);
+        }
+#endif
     }
     for (; t < n; ++t) {
-        for (int r = 0; r < 4; ++r) x[t * lanes + r] = from[r][t * stride];
+        for (int r = 0; r < 4; ++r) x[t * lanes + r] = static_cast<float>(from[r][t * stride]);
     }
 }
 
-inline void ScatterFour(const float* x, std::ptrdiff_t lanes, float* const (&to)[4], std::ptrdiff_t stride,
+template <typename T>
+inline void ScatterFour(const float* x, std::ptrdiff_t lanes, T* const* to, std::ptrdiff_t stride,
                         std::ptrdiff_t n) noexcept {
     std::ptrdiff_t t = 0;
     if (stride == 1) {
@@ -379,17 +450,23 @@ inline void ScatterFour(const float* x, std::ptrdiff_t lanes, float* const (&to)
             __m128 r0 = _mm_loadu_ps(x + t * lanes), r1 = _mm_loadu_ps(x + (t + 1) * lanes);
             __m128 r2 = _mm_loadu_ps(x + (t + 2) * lanes), r3 = _mm_loadu_ps(x + (t + 3) * lanes);
             _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-            _mm_storeu_ps(to[0] + t, r0);
-            _mm_storeu_ps(to[1] + t, r1);
-            _mm_storeu_ps(to[2] + t, r2);
-            _mm_storeu_ps(to[3] + t, r3);
+            StoreFour(to[0] + t, r0);
+            StoreFour(to[1] + t, r1);
+            StoreFour(to[2] + t, r2);
+            StoreFour(to[3] + t, r3);
         }
 #endif
     } else if (to[1] == to[0] + 1 && to[2] == to[0] + 2 && to[3] == to[0] + 3) {
-        for (; t < n; ++t) std::memcpy(to[0] + t * stride, x + t * lanes, 4 * sizeof(float));
+#if VOSSFILTERS_LANES_TRANSPOSE
+        for (; t < n; ++t) StoreFour(to[0] + t * stride, _mm_loadu_ps(x + t * lanes));
+#else
+        for (; t < n; ++t) {
+            for (int r = 0; r < 4; ++r) to[0][t * stride + r] = static_cast<T>(x[t * lanes + r]);
+        }
+#endif
     }
     for (; t < n; ++t) {
-        for (int r = 0; r < 4; ++r) to[r][t * stride] = x[t * lanes + r];
+        for (int r = 0; r < 4; ++r) to[r][t * stride] = static_cast<T>(x[t * lanes + r]);
     }
 }
 
@@ -416,35 +493,49 @@ __attribute__((target("avx"))) inline void Transpose8(__m256 (&r)[8]) noexcept {
     }
 }
 
+// Eight values from p, as floats, and eight floats to p.
+__attribute__((target("avx"))) inline __m256 LoadEight(const float* p) noexcept { return _mm256_loadu_ps(p); }
+__attribute__((target("avx"))) inline __m256 LoadEight(const double* p) noexcept {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_loadu_pd(p))),
+                                _mm256_cvtpd_ps(_mm256_loadu_pd(p + 4)), 1);
+}
+__attribute__((target("avx"))) inline void StoreEight(float* p, __m256 v) noexcept { _mm256_storeu_ps(p, v); }
+__attribute__((target("avx"))) inline void StoreEight(double* p, __m256 v) noexcept {
+    _mm256_storeu_pd(p, _mm256_cvtps_pd(_mm256_castps256_ps128(v)));
+    _mm256_storeu_pd(p + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1)));
+}
+
 // Values t .. n - 1 of eight series of stride 1, from[r][t], to x[t * lanes
 // + r], and back.
-__attribute__((target("avx"))) VOSSFILTERS_NOINLINE inline void GatherEight(const float* const (&from)[8], float* x,
-                                                                             std::ptrdiff_t lanes,
-                                                                             std::ptrdiff_t n) noexcept {
+template <typename T>
+__attribute__((target("avx"))) VOSSFILTERS_NOINLINE void GatherEight(const T* const* from, float* x,
+                                                                      std::ptrdiff_t lanes,
+                                                                      std::ptrdiff_t n) noexcept {
     std::ptrdiff_t t = 0;
     for (; t + 8 <= n; t += 8) {
         __m256 r[8];
-        for (int j = 0; j < 8; ++j) r[j] = _mm256_loadu_ps(from[j] + t);
+        for (int j = 0; j < 8; ++j) r[j] = LoadEight(from[j] + t);
         Transpose8(r);
         for (int j = 0; j < 8; ++j) _mm256_storeu_ps(x + (t + j) * lanes, r[j]);
     }
     for (; t < n; ++t) {
-        for (int r = 0; r < 8; ++r) x[t * lanes + r] = from[r][t];
+        for (int r = 0; r < 8; ++r) x[t * lanes + r] = static_cast<float>(from[r][t]);
     }
 }
 
-__attribute__((target("avx"))) VOSSFILTERS_NOINLINE inline void ScatterEight(const float* x, std::ptrdiff_t lanes,
-                                                                              float* const (&to)[8],
-                                                                              std::ptrdiff_t n) noexcept {
+template <typename T>
+__attribute__((target("avx"))) VOSSFILTERS_NOINLINE void ScatterEight(const float* x, std::ptrdiff_t lanes,
+                                                                       T* const* to,
+                                                                       std::ptrdiff_t n) noexcept {
     std::ptrdiff_t t = 0;
     for (; t + 8 <= n; t += 8) {
         __m256 r[8];
         for (int j = 0; j < 8; ++j) r[j] = _mm256_loadu_ps(x + (t + j) * lanes);
         Transpose8(r);
-        for (int j = 0; j < 8; ++j) _mm256_storeu_ps(to[j] + t, r[j]);
+        for (int j = 0; j < 8; ++j) StoreEight(to[j] + t, r[j]);
     }
     for (; t < n; ++t) {
-        for (int r = 0; r < 8; ++r) to[r][t] = x[t * lanes + r];
+        for (int r = 0; r < 8; ++r) to[r][t] = static_cast<T>(x[t * lanes + r]);
     }
 }
 #endif
@@ -469,7 +560,8 @@ inline std::ptrdiff_t FirstStepped(int kind) noexcept {
 }
 
 // Runs jobs[0 .. jobCount) of one kind (kBandPassKind, or VossKind(order)),
-// each with count > FirstStepped(kind), in lanes of `path` (one that
+// each with count > FirstStepped(kind) (and of floats where not
+// kLaneDoubles), in lanes of `path` (one that
 // PathUsable; kBest picks the widest). Returns false, having written
 // nothing, when the working memory cannot be had. jobs are taken in the
 // order given (longest first keeps the lanes busiest).
@@ -536,16 +628,55 @@ bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCo
     std::ptrdiff_t at[kMaxLanes];   // its next index
     for (std::ptrdiff_t k = 0; k < lanes; ++k) job[k] = -1;
     std::ptrdiff_t next = 0;
-    // Lanes k .. k + 3 all busy, with one input stride and one output stride.
+    // Lanes k .. k + 3 all busy, with one input stride and type and one
+    // output stride and type.
     auto Full = [&](std::ptrdiff_t k) {
         if (k + 4 > lanes) return false;
         for (std::ptrdiff_t r = k; r < k + 4; ++r) {
-            if (job[r] < 0 || jobs[job[r]].inputStride != jobs[job[k]].inputStride ||
-                jobs[job[r]].outputStride != jobs[job[k]].outputStride) {
+            if (job[r] < 0) return false;
+            const LaneJob& a = jobs[job[r]];
+            const LaneJob& b = jobs[job[k]];
+            if (a.inputStride != b.inputStride || a.outputStride != b.outputStride ||
+                (a.input64 != nullptr) != (b.input64 != nullptr) ||
+                (a.output64 != nullptr) != (b.output64 != nullptr)) {
                 return false;
             }
         }
         return true;
+    };
+    // The chunk's inputs of lanes k .. k + W - 1 (W 4 or 8, a full quad or
+    // two) from their arrays of T, and its outputs to them.
+    auto GatherLanes = [&](auto* type, std::ptrdiff_t k, std::ptrdiff_t w, std::ptrdiff_t n) {
+        using T = std::remove_const_t<std::remove_pointer_t<decltype(type)>>;
+        const std::ptrdiff_t stride = jobs[job[k]].inputStride;
+        const T* from[8];
+        for (std::ptrdiff_t r = 0; r < w; ++r) {
+            const LaneJob& a = jobs[job[k + r]];
+            from[r] = JobInput<T>(a) + at[k + r] * stride;
+        }
+#if VOSSFILTERS_AVX
+        if (w == 8) {
+            GatherEight<T>(from, g.x + k, lanes, n);
+            return;
+        }
+#endif
+        GatherFour<T>(from, stride, g.x + k, lanes, n);
+    };
+    auto ScatterLanes = [&](auto* type, std::ptrdiff_t k, std::ptrdiff_t w, std::ptrdiff_t n) {
+        using T = std::remove_pointer_t<decltype(type)>;
+        const std::ptrdiff_t stride = jobs[job[k]].outputStride;
+        T* to[8];
+        for (std::ptrdiff_t r = 0; r < w; ++r) {
+            const LaneJob& a = jobs[job[k + r]];
+            to[r] = JobOutput<T>(a) + at[k + r] * stride;
+        }
+#if VOSSFILTERS_AVX
+        if (w == 8) {
+            ScatterEight<T>(g.out + k, lanes, to, n);
+            return;
+        }
+#endif
+        ScatterFour<T>(g.out + k, lanes, to, stride, n);
     };
     for (;;) {
         // Empty lanes take the next series, at its first stepped index.
@@ -555,7 +686,7 @@ bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCo
                 const LaneJob& s = jobs[next];
                 job[k] = next++;
                 at[k] = first;
-                for (std::ptrdiff_t i = 0; i < first; ++i) s.output[i * s.outputStride] = 0.0f;
+                for (std::ptrdiff_t i = 0; i < first; ++i) OutputValue(s, i, 0.0f);
                 if constexpr (Record) {
                     for (std::ptrdiff_t i = 0; i < first; ++i) s.bandPassOut[i] = s.valueOut[i] = 0.0;
                 }
@@ -565,9 +696,9 @@ bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCo
                 g.feedback2[k] = step.feedback2();
                 g.bandPass1[k] = g.bandPass2[k] = g.voss1[k] = 0.0;
                 // Read after the zeros are written: in place, those zeros.
-                g.x[-2 * lanes + k] = s.input[(first - 2) * s.inputStride];
-                g.x[-lanes + k] = s.input[(first - 1) * s.inputStride];
-                g.inPlace[k] = s.input == s.output && s.inputStride == s.outputStride ? -1 : 0;
+                g.x[-2 * lanes + k] = InputValue(s, first - 2);
+                g.x[-lanes + k] = InputValue(s, first - 1);
+                g.inPlace[k] = InPlace(s) ? -1 : 0;
                 for (std::ptrdiff_t slot = g.p - order; slot < g.p; ++slot) g.window[slot * lanes + k] = 0.0;
             }
             if (job[k] >= 0) ++active;
@@ -592,37 +723,34 @@ bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCo
                 if (!full[k / 4] || !full[k / 4 + 1]) continue;
                 const LaneJob& a = jobs[job[k]];
                 const LaneJob& b = jobs[job[k + 4]];
-                eightIn[k / 8] = a.inputStride == 1 && b.inputStride == 1;
-                eightOut[k / 8] = a.outputStride == 1 && b.outputStride == 1;
+                eightIn[k / 8] = a.inputStride == 1 && b.inputStride == 1 &&
+                                 (a.input64 != nullptr) == (b.input64 != nullptr);
+                eightOut[k / 8] = a.outputStride == 1 && b.outputStride == 1 &&
+                                  (a.output64 != nullptr) == (b.output64 != nullptr);
             }
         }
 #endif
         for (std::ptrdiff_t k = 0; k < lanes; ++k) {
             if (job[k] < 0) continue;
             const LaneJob& s = jobs[job[k]];
+            std::ptrdiff_t w = 0;
 #if VOSSFILTERS_AVX
-            if (k % 8 == 0 && eightIn[k / 8]) {
-                const float* const from[8] = {
-                    s.input + at[k], jobs[job[k + 1]].input + at[k + 1], jobs[job[k + 2]].input + at[k + 2],
-                    jobs[job[k + 3]].input + at[k + 3], jobs[job[k + 4]].input + at[k + 4],
-                    jobs[job[k + 5]].input + at[k + 5], jobs[job[k + 6]].input + at[k + 6],
-                    jobs[job[k + 7]].input + at[k + 7]};
-                GatherEight(from, g.x + k, lanes, n);
-                k += 7;
-                continue;
-            }
+            if (k % 8 == 0 && eightIn[k / 8]) w = 8;
 #endif
-            if (k % 4 == 0 && full[k / 4]) {
-                const std::ptrdiff_t stride = s.inputStride;
-                const float* const from[4] = {s.input + at[k] * stride, jobs[job[k + 1]].input + at[k + 1] * stride,
-                                              jobs[job[k + 2]].input + at[k + 2] * stride,
-                                              jobs[job[k + 3]].input + at[k + 3] * stride};
-                GatherFour(from, stride, g.x + k, lanes, n);
-                k += 3;
+            if (w == 0 && k % 4 == 0 && full[k / 4]) w = 4;
+            if (w > 0) {
+                if constexpr (kLaneDoubles) {
+                    if (s.input64 != nullptr) {
+                        GatherLanes(static_cast<const double*>(nullptr), k, w, n);
+                        k += w - 1;
+                        continue;
+                    }
+                }
+                GatherLanes(static_cast<const float*>(nullptr), k, w, n);
+                k += w - 1;
                 continue;
             }
-            const float* const in = s.input + at[k] * s.inputStride;
-            for (std::ptrdiff_t t = 0; t < n; ++t) g.x[t * lanes + k] = in[t * s.inputStride];
+            for (std::ptrdiff_t t = 0; t < n; ++t) g.x[t * lanes + k] = InputValue(s, at[k] + t);
         }
         if (order > 0 && g.p + n > capacity) {
             // The window's last order slots to its start.
@@ -637,30 +765,25 @@ bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCo
         g.p += order > 0 ? n : 0;
         for (std::ptrdiff_t k = 0; k + 4 <= lanes; k += 4) {
             if (!full[k / 4]) continue;
+            std::ptrdiff_t w = 4;
 #if VOSSFILTERS_AVX
-            if (k % 8 == 0 && eightOut[k / 8]) {
-                float* const to[8] = {
-                    jobs[job[k]].output + at[k], jobs[job[k + 1]].output + at[k + 1],
-                    jobs[job[k + 2]].output + at[k + 2], jobs[job[k + 3]].output + at[k + 3],
-                    jobs[job[k + 4]].output + at[k + 4], jobs[job[k + 5]].output + at[k + 5],
-                    jobs[job[k + 6]].output + at[k + 6], jobs[job[k + 7]].output + at[k + 7]};
-                ScatterEight(g.out + k, lanes, to, n);
-                k += 4;
-                continue;
-            }
+            if (k % 8 == 0 && eightOut[k / 8]) w = 8;
 #endif
-            const std::ptrdiff_t stride = jobs[job[k]].outputStride;
-            float* const to[4] = {jobs[job[k]].output + at[k] * stride, jobs[job[k + 1]].output + at[k + 1] * stride,
-                                  jobs[job[k + 2]].output + at[k + 2] * stride,
-                                  jobs[job[k + 3]].output + at[k + 3] * stride};
-            ScatterFour(g.out + k, lanes, to, stride, n);
+            bool done = false;
+            if constexpr (kLaneDoubles) {
+                if (jobs[job[k]].output64 != nullptr) {
+                    ScatterLanes(static_cast<double*>(nullptr), k, w, n);
+                    done = true;
+                }
+            }
+            if (!done) ScatterLanes(static_cast<float*>(nullptr), k, w, n);
+            k += w - 4;
         }
         for (std::ptrdiff_t k = 0; k < lanes; ++k) {
             if (job[k] < 0) continue;
             const LaneJob& s = jobs[job[k]];
             if (!full[k / 4]) {
-                float* const out = s.output + at[k] * s.outputStride;
-                for (std::ptrdiff_t t = 0; t < n; ++t) out[t * s.outputStride] = g.out[t * lanes + k];
+                for (std::ptrdiff_t t = 0; t < n; ++t) OutputValue(s, at[k] + t, g.out[t * lanes + k]);
             }
             if constexpr (Record) {
                 for (std::ptrdiff_t t = 0; t < n; ++t) {
