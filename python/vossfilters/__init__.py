@@ -114,20 +114,21 @@ def library() -> Library:
 
 @overload
 def wide_band_pass(data: "pandas.DataFrame", period: Periods, *, warm_up: WarmUp = ..., axis: Axis = ...,
-                   workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.DataFrame": ...
+                   workers: int = ..., dtype: DTypeLike = ..., by: Any = ..., out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
 @overload
 def wide_band_pass(data: "pandas.Series", period: int, *, warm_up: WarmUp = ..., axis: Axis = ...,
-                   workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.Series": ...
+                   workers: int = ..., dtype: DTypeLike = ..., by: Any = ..., out: Optional[NDArray[Any]] = ...) -> "pandas.Series": ...
 @overload
 def wide_band_pass(data: "pandas.Series", period: Sequence[int], *, warm_up: WarmUp = ..., axis: Axis = ...,
-                   workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.DataFrame": ...
+                   workers: int = ..., dtype: DTypeLike = ..., by: Any = ..., out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
 @overload
 def wide_band_pass(data: ArrayLike, period: Periods, *, warm_up: WarmUp = ..., axis: Axis = ...,
-                   workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> NDArray[np.floating[Any]]: ...
+                   workers: int = ..., dtype: DTypeLike = ..., by: Any = ..., out: Optional[NDArray[Any]] = ...) -> NDArray[np.floating[Any]]: ...
 
 
 def wide_band_pass(data: Any, period: Periods, *, warm_up: WarmUp = "nan", axis: Axis = None,
-                   workers: int = 1, dtype: DTypeLike = np.float64, by: Any = None) -> Any:
+                   workers: int = 1, dtype: DTypeLike = None, by: Any = None,
+                   out: Optional[NDArray[Any]] = None) -> Any:
     """Band-pass of relative bandwidth 0.25 centred on cycles of `period`
     bars (2 or more).
 
@@ -157,28 +158,29 @@ def wide_band_pass(data: Any, period: Periods, *, warm_up: WarmUp = "nan", axis:
         ``groupby(by).transform`` would give series by series.
     """
     return library().wide_band_pass(data, period, warm_up=warm_up, axis=axis,
-                                     workers=workers, dtype=dtype, by=by)
+                                     workers=workers, dtype=dtype, by=by, out=out)
 
 
 @overload
 def voss(data: "pandas.DataFrame", period: Periods, predict: Periods, *, warm_up: WarmUp = ..., axis: Axis = ...,
-         workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.DataFrame": ...
+         workers: int = ..., dtype: DTypeLike = ..., by: Any = ..., out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
 @overload
 def voss(data: "pandas.Series", period: int, predict: int, *, warm_up: WarmUp = ..., axis: Axis = ...,
-         workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.Series": ...
+         workers: int = ..., dtype: DTypeLike = ..., by: Any = ..., out: Optional[NDArray[Any]] = ...) -> "pandas.Series": ...
 @overload
 def voss(data: "pandas.Series", period: Sequence[int], predict: Periods, *, warm_up: WarmUp = ..., axis: Axis = ...,
-         workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.DataFrame": ...
+         workers: int = ..., dtype: DTypeLike = ..., by: Any = ..., out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
 @overload
 def voss(data: "pandas.Series", period: int, predict: Sequence[int], *, warm_up: WarmUp = ..., axis: Axis = ...,
-         workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.DataFrame": ...
+         workers: int = ..., dtype: DTypeLike = ..., by: Any = ..., out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
 @overload
 def voss(data: ArrayLike, period: Periods, predict: Periods, *, warm_up: WarmUp = ..., axis: Axis = ...,
-         workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> NDArray[np.floating[Any]]: ...
+         workers: int = ..., dtype: DTypeLike = ..., by: Any = ..., out: Optional[NDArray[Any]] = ...) -> NDArray[np.floating[Any]]: ...
 
 
 def voss(data: Any, period: Periods, predict: Periods, *, warm_up: WarmUp = "nan", axis: Axis = None,
-         workers: int = 1, dtype: DTypeLike = np.float64, by: Any = None) -> Any:
+         workers: int = 1, dtype: DTypeLike = None, by: Any = None,
+         out: Optional[NDArray[Any]] = None) -> Any:
     """Voss predictor of order 3 * `predict` (0 or more) on the band-pass
     centred on `period` bars (2 or more); it leads the band-pass by about
     `predict` bars. The first 3 * predict + 5 values from the first valid
@@ -190,4 +192,4 @@ def voss(data: Any, period: Periods, predict: Periods, *, warm_up: WarmUp = "nan
     DataFrame whose columns are the parameter values.
     """
     return library().voss(data, period, predict, warm_up=warm_up, axis=axis,
-                          workers=workers, dtype=dtype, by=by)
+                          workers=workers, dtype=dtype, by=by, out=out)
