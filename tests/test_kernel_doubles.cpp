@@ -368,6 +368,105 @@ TEST(LaneDoubles, DoubleArraysAreTheirCastFloats) {
         }
     }
 }
+
+// A row-major (time, series) array, whose lanes run on the caller's rows
+// with no block between (series stride 1): floats and doubles, in place and
+// not, with more series than one group's lanes (so a last group runs part
+// full, through the block), on each path. Every double the lanes keep, and
+// every output, is the kernel of one series on that series' floats (the
+// cast of its doubles), widened where the output is doubles.
+TEST(LaneDoubles, RowsOfAdjacentSeriesMatchTheKernelOfOneSeries) {
+    struct Group {
+        bool voss;
+        std::int32_t predict;
+        std::size_t series, count;
+    };
+    const Group groups[] = {{false, 0, 70, 400}, {true, 0, 33, 200}, {true, 1, 70, 500}, {true, 2, 64, 150},
+                            {true, 3, 40, 300},  {true, 10, 36, 400}, {true, 30, 20, 300}};
+    auto Same = [](auto a, auto b) { return Bits(a) == Bits(b) || (a != a && b != b); };
+    std::mt19937 engine(25);
+    for (const Group& group : groups) {
+        const int kind = group.voss ? vossfilters::lanes::VossKind(3 * static_cast<std::int64_t>(group.predict))
+                                    : vossfilters::lanes::kBandPassKind;
+        const std::size_t m = group.series, n = group.count;
+        const auto stride = static_cast<std::ptrdiff_t>(m + 3);  // padded rows
+        std::vector<std::int32_t> periods;
+        for (std::size_t k = 0; k < m; ++k) {
+            const std::int32_t edges[] = {0, -20, 2};
+            periods.push_back(k < std::size(edges) ? edges[k]
+                                                   : std::uniform_int_distribution<std::int32_t>(2, 90)(engine));
+        }
+        const std::vector<double> values = testing_series::DoubleWalk(n * static_cast<std::size_t>(stride),
+                                                                      static_cast<std::uint32_t>(engine()), n);
+        for (const LanePath path : LanePaths()) {
+            for (const bool doubles : {false, true}) {
+                for (const bool inPlace : {false, true}) {
+                    SCOPED_TRACE(::testing::Message() << LaneName(path) << ", predict " << group.predict
+                                                      << (group.voss ? "" : " (band-pass)")
+                                                      << (doubles ? ", doubles" : ", floats")
+                                                      << (inPlace ? ", in place" : ""));
+                    std::vector<double> io64 = values, out64(values.size(), -7.0);
+                    std::vector<float> io(values.size()), out(values.size(), -7.0f);
+                    for (std::size_t i = 0; i < values.size(); ++i) io[i] = testing_series::CastToFloat(values[i]);
+                    const std::vector<float> cast = io;
+                    std::vector<std::vector<double>> bandPass(m, std::vector<double>(n)), value = bandPass;
+                    std::vector<vossfilters::lanes::LaneJob> jobs;
+                    for (std::size_t k = 0; k < m; ++k) {
+                        vossfilters::lanes::LaneJob job{io.data() + k, stride, (inPlace ? io : out).data() + k,
+                                                        stride, bandPass[k].data(), value[k].data(), periods[k],
+                                                        static_cast<std::ptrdiff_t>(n)};
+                        if (doubles) {
+                            job.input = nullptr;
+                            job.output = nullptr;
+                            job.input64 = io64.data() + k;
+                            job.output64 = (inPlace ? io64 : out64).data() + k;
+                        }
+                        jobs.push_back(job);
+                    }
+                    ASSERT_TRUE(vossfilters::lanes::RunGroup<true>(path, kind, jobs.data(),
+                                                                   static_cast<std::ptrdiff_t>(m)));
+                    for (std::size_t k = 0; k < m; ++k) {
+                        SCOPED_TRACE(::testing::Message() << "series " << k << ", period " << periods[k]);
+                        std::vector<float> one(n), oneOut(n);
+                        for (std::size_t i = 0; i < n; ++i) one[i] = cast[i * static_cast<std::size_t>(stride) + k];
+                        std::vector<double> oneBandPass(n), oneValue(n);
+                        float* const oneOutput = inPlace ? one.data() : oneOut.data();
+                        const testing_sinks::RecordingSink sink{oneOutput, oneBandPass.data(), oneValue.data()};
+                        const vossfilters::BandPassCoefficients c = vossfilters::ComputeBandPassCoefficients(periods[k]);
+                        if (group.voss) {
+                            ASSERT_TRUE(vossfilters::VossSeries(one.data(), static_cast<std::ptrdiff_t>(n),
+                                                                group.predict, c, sink));
+                        } else {
+                            vossfilters::WideBandPassSeries(one.data(), static_cast<std::ptrdiff_t>(n), c, sink);
+                        }
+                        for (std::size_t i = 0; i < n; ++i) {
+                            const std::size_t at = i * static_cast<std::size_t>(stride) + k;
+                            ASSERT_TRUE(Same(bandPass[k][i], oneBandPass[i])) << "band-pass double " << i;
+                            ASSERT_TRUE(Same(value[k][i], oneValue[i])) << "value double " << i;
+                            if (doubles) {
+                                const double got = (inPlace ? io64 : out64)[at];
+                                ASSERT_TRUE(Same(got, static_cast<double>(oneOutput[i]))) << "output " << i;
+                            } else {
+                                ASSERT_TRUE(Same((inPlace ? io : out)[at], oneOutput[i])) << "output " << i;
+                            }
+                        }
+                    }
+                    // The padding of each row is left as it was.
+                    for (std::size_t i = 0; i < n; ++i) {
+                        for (std::size_t k = m; k < static_cast<std::size_t>(stride); ++k) {
+                            const std::size_t at = i * static_cast<std::size_t>(stride) + k;
+                            if (doubles) {
+                                ASSERT_EQ(Bits((inPlace ? io64 : out64)[at]), Bits(inPlace ? values[at] : -7.0));
+                            } else {
+                                ASSERT_EQ(Bits((inPlace ? io : out)[at]), Bits(inPlace ? cast[at] : -7.0f));
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
 #endif
 
 INSTANTIATE_TEST_SUITE_P(Cases, KernelDoubles, ::testing::ValuesIn(kCases),

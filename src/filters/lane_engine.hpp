@@ -103,11 +103,14 @@ inline constexpr bool kKernelsNotInPlace = true;
 // Nor series of doubles in lanes (the module's calls take floats; a double
 // call of the C interface runs alone there).
 inline constexpr bool kLaneDoubles = false;
+// Nor kernels on the caller's rows.
+inline constexpr bool kDirectKernels = false;
 #else
 inline constexpr int kMinVectors = 1;
 inline constexpr bool kKernelsOf6And9 = true;
 inline constexpr bool kKernelsNotInPlace = true;
 inline constexpr bool kLaneDoubles = true;
+inline constexpr bool kDirectKernels = true;
 #endif
 
 // One series of a group. input[i * inputStride] is value i (strides in
@@ -186,7 +189,21 @@ struct GroupMemory {
     float* out;  // kChunk x kLanes outputs
     double* bandPassOut;  // recording: kChunk x kLanes each
     double* valueOut;
+    // A chunk on the caller's rows (kDirectFloats, kDirectDoubles): lane k's
+    // value of the chunk's index t at directIn[t * directInStride + k], its
+    // output likewise.
+    const void* directIn;
+    std::ptrdiff_t directInStride;
+    void* directOut;
+    std::ptrdiff_t directOutStride;
 };
+
+// How a chunk's kernel reads and writes: the group's block of floats (with
+// or without series in place), or the caller's rows of floats or doubles.
+inline constexpr int kPlainChunk = 0;
+inline constexpr int kInPlaceChunk = 1;
+inline constexpr int kDirectFloats = 2;
+inline constexpr int kDirectDoubles = 3;
 
 // The kernels' input and sink: step t of a chunk reads rows t and t - 2 of
 // x; the sink rounds the value to out[t] (and records), and in place puts
@@ -226,16 +243,65 @@ struct LaneSink {
     }
 };
 
+// The kernels' input and sink on the caller's rows of T: step t reads row t
+// and row t - 2 where they are, and the sink writes row t of the output.
+// There is no block to keep: in place, row t - 2 already holds the output
+// that replaced it when step t reads it, as in the batch call, and each
+// lane reads and writes its own column only.
+template <typename P, typename T, bool Record>
+struct DirectIo {
+    const T* x;
+    std::ptrdiff_t xStride;
+    T* out;
+    std::ptrdiff_t outStride;
+    double* bandPassOut;
+    double* valueOut;
+};
+
+template <typename P, typename T, bool Record>
+inline P InputDifference(DirectIo<P, T, Record>* const& io, std::ptrdiff_t t) noexcept {
+    const P current = LoadRow<P>(io->x + t * io->xStride);
+    return current - LoadRow<P>(io->x + (t - 2) * io->xStride);
+}
+
+template <typename P, typename T, bool Record>
+struct DirectSink {
+    DirectIo<P, T, Record>* io;
+    void operator()(std::ptrdiff_t t, const P& bandPass, const P& value) const noexcept {
+        if constexpr (Record) {
+            StorePack(io->bandPassOut + t * P::kLanes, bandPass);
+            StorePack(io->valueOut + t * P::kLanes, value);
+        }
+        StoreRow<P>(io->out + t * io->outStride, value);
+    }
+};
+
 // Indices 0 .. n - 1 of a chunk for every lane of the group: Kind is the
-// group's kind, or its order when the kernel has it at compile time.
-template <typename P, int Kind, bool InPlace, bool Record>
+// group's kind, or its order when the kernel has it at compile time; Mode
+// says where the kernel reads and writes (kPlainChunk ...).
+template <typename P, int Kind, typename Input, typename Sink>
+inline void StepChunk(GroupMemory& g, std::ptrdiff_t n, Input input, const Sink& sink) noexcept;
+
+template <typename P, int Kind, int Mode, bool Record>
 inline void RunChunk(GroupMemory& g, std::ptrdiff_t n) noexcept {
-    using Io = LaneIo<P, InPlace, Record>;
+    if constexpr (Mode == kDirectFloats || Mode == kDirectDoubles) {
+        using T = std::conditional_t<Mode == kDirectDoubles, double, float>;
+        using Io = DirectIo<P, T, Record>;
+        Io io{static_cast<const T*>(g.directIn), g.directInStride, static_cast<T*>(g.directOut),
+              g.directOutStride, g.bandPassOut, g.valueOut};
+        StepChunk<P, Kind>(g, n, &io, DirectSink<P, T, Record>{&io});
+    } else {
+        constexpr bool InPlace = Mode == kInPlaceChunk;
+        using Io = LaneIo<P, InPlace, Record>;
+        Io io{g.x, g.out, g.bandPassOut, g.valueOut, P(0.0), LoadMask<P>(g.inPlace)};
+        StepChunk<P, Kind>(g, n, &io, LaneSink<P, InPlace, Record>{&io});
+    }
+}
+
+template <typename P, int Kind, typename Input, typename Sink>
+inline void StepChunk(GroupMemory& g, std::ptrdiff_t n, Input input, const Sink& sink) noexcept {
     BasicBandPassStep<P> step(LoadPack<P>(g.inputGain), LoadPack<P>(g.feedback1), LoadPack<P>(g.feedback2),
                               LoadPack<P>(g.bandPass1), LoadPack<P>(g.bandPass2));
-    Io io{g.x, g.out, g.bandPassOut, g.valueOut, P(0.0), LoadMask<P>(g.inPlace)};
-    Io* const input = &io;
-    const LaneSink<P, InPlace, Record> sink{&io};
     if constexpr (Kind == kBandPassKind) {
         StepRange(step, input, 0, n, [&sink](std::ptrdiff_t t, const P& bandPass) { sink(t, bandPass, bandPass); });
     } else if constexpr (Kind == kPredict0Kind) {
@@ -245,7 +311,7 @@ inline void RunChunk(GroupMemory& g, std::ptrdiff_t n) noexcept {
             sink(t, bandPass, gain * bandPass - P(0.0));
         });
     } else {
-        const voss_detail::BasicFrame<Io*> f{input, Kind != kAnyOrderKind ? Kind : g.order, g.gain, g.weights};
+        const voss_detail::BasicFrame<Input> f{input, Kind != kAnyOrderKind ? Kind : g.order, g.gain, g.weights};
         P* const values = reinterpret_cast<P*>(g.window);
         P voss1 = LoadPack<P>(g.voss1);
         for (std::ptrdiff_t t = 0; t < n; ++t) {
@@ -262,22 +328,22 @@ using ChunkFn = void (*)(GroupMemory&, std::ptrdiff_t) noexcept;
 // Each path's kernels, compiled for its instruction set with everything they
 // call inlined (flatten), so no vector crosses a call.
 #define VOSSFILTERS_FLATTEN __attribute__((flatten))
-template <int M, int Kind, bool InPlace, bool Record>
+template <int M, int Kind, int Mode, bool Record>
 VOSSFILTERS_NOINLINE VOSSFILTERS_FLATTEN void ChunkSse2(GroupMemory& g, std::ptrdiff_t n) noexcept {
-    RunChunk<Pack<2, M>, Kind, InPlace, Record>(g, n);
+    RunChunk<Pack<2, M>, Kind, Mode, Record>(g, n);
 }
 #if VOSSFILTERS_AVX
-template <int M, int Kind, bool InPlace, bool Record>
+template <int M, int Kind, int Mode, bool Record>
 __attribute__((target("avx"))) VOSSFILTERS_NOINLINE VOSSFILTERS_FLATTEN void ChunkAvx(GroupMemory& g,
                                                                                      std::ptrdiff_t n) noexcept {
-    RunChunk<Pack<4, M>, Kind, InPlace, Record>(g, n);
+    RunChunk<Pack<4, M>, Kind, Mode, Record>(g, n);
 }
 #endif
 #if VOSSFILTERS_LANES_AVX512
-template <int M, int Kind, bool InPlace, bool Record>
+template <int M, int Kind, int Mode, bool Record>
 __attribute__((target("avx512f"))) VOSSFILTERS_NOINLINE VOSSFILTERS_FLATTEN void ChunkAvx512(
     GroupMemory& g, std::ptrdiff_t n) noexcept {
-    RunChunk<Pack<8, M>, Kind, InPlace, Record>(g, n);
+    RunChunk<Pack<8, M>, Kind, Mode, Record>(g, n);
 }
 #endif
 #undef VOSSFILTERS_FLATTEN
@@ -315,71 +381,75 @@ inline LanePath BestPath() noexcept {
 
 // Each path's kernels by vectors, kind, in place and recording.
 struct Sse2Kernels {
-    template <int M, int Kind, bool InPlace, bool Record>
-    static constexpr ChunkFn kFn = &ChunkSse2<M, Kind, InPlace, Record>;
+    template <int M, int Kind, int Mode, bool Record>
+    static constexpr ChunkFn kFn = &ChunkSse2<M, Kind, Mode, Record>;
 };
 #if VOSSFILTERS_AVX
 struct AvxKernels {
-    template <int M, int Kind, bool InPlace, bool Record>
-    static constexpr ChunkFn kFn = &ChunkAvx<M, Kind, InPlace, Record>;
+    template <int M, int Kind, int Mode, bool Record>
+    static constexpr ChunkFn kFn = &ChunkAvx<M, Kind, Mode, Record>;
 };
 #endif
 #if VOSSFILTERS_LANES_AVX512
 struct Avx512Kernels {
-    template <int M, int Kind, bool InPlace, bool Record>
-    static constexpr ChunkFn kFn = &ChunkAvx512<M, Kind, InPlace, Record>;
+    template <int M, int Kind, int Mode, bool Record>
+    static constexpr ChunkFn kFn = &ChunkAvx512<M, Kind, Mode, Record>;
 };
 #endif
 
 template <typename Kernels, int M, int Kind, bool Record>
-ChunkFn Variant(bool inPlace) noexcept {
-    if constexpr (kKernelsNotInPlace) {
-        if (!inPlace) return Kernels::template kFn<M, Kind, false, Record>;
+ChunkFn Variant(int mode) noexcept {
+    if constexpr (kDirectKernels) {
+        if (mode == kDirectFloats) return Kernels::template kFn<M, Kind, kDirectFloats, Record>;
+        if (mode == kDirectDoubles) return Kernels::template kFn<M, Kind, kDirectDoubles, Record>;
     }
-    return Kernels::template kFn<M, Kind, true, Record>;
+    if constexpr (kKernelsNotInPlace) {
+        if (mode == kPlainChunk) return Kernels::template kFn<M, Kind, kPlainChunk, Record>;
+    }
+    return Kernels::template kFn<M, Kind, kInPlaceChunk, Record>;
 }
 
 template <typename Kernels, int Many, int Long, int Kind, bool Record>
-ChunkFn PickChunk(int vectors, bool inPlace) noexcept {
+ChunkFn PickChunk(int vectors, int mode) noexcept {
     if constexpr (Kind == kAnyOrderKind && Long != Many) {
-        if (vectors == Long) return Variant<Kernels, Long, Kind, Record>(inPlace);
+        if (vectors == Long) return Variant<Kernels, Long, Kind, Record>(mode);
     }
     if constexpr (kMinVectors == 1) {
-        if (vectors == 1) return Variant<Kernels, 1, Kind, Record>(inPlace);
+        if (vectors == 1) return Variant<Kernels, 1, Kind, Record>(mode);
     }
-    return Variant<Kernels, Many, Kind, Record>(inPlace);
+    return Variant<Kernels, Many, Kind, Record>(mode);
 }
 
 template <int Kind, bool Record>
-ChunkFn ChunkOfKind(LanePath path, int vectors, bool inPlace) noexcept {
+ChunkFn ChunkOfKind(LanePath path, int vectors, int mode) noexcept {
     switch (path) {
 #if VOSSFILTERS_AVX
         case LanePath::kAvx:
-            return PickChunk<AvxKernels, kAvxVectors.many, kAvxVectors.longOrders, Kind, Record>(vectors, inPlace);
+            return PickChunk<AvxKernels, kAvxVectors.many, kAvxVectors.longOrders, Kind, Record>(vectors, mode);
 #endif
 #if VOSSFILTERS_LANES_AVX512
         case LanePath::kAvx512:
             return PickChunk<Avx512Kernels, kAvx512Vectors.many, kAvx512Vectors.longOrders, Kind, Record>(vectors,
-                                                                                                      inPlace);
+                                                                                                      mode);
 #endif
         default:
-            return PickChunk<Sse2Kernels, kSse2Vectors.many, kSse2Vectors.longOrders, Kind, Record>(vectors, inPlace);
+            return PickChunk<Sse2Kernels, kSse2Vectors.many, kSse2Vectors.longOrders, Kind, Record>(vectors, mode);
     }
 }
 
 template <bool Record>
-ChunkFn ChunkFor(LanePath path, int vectors, int kind, bool inPlace) noexcept {
+ChunkFn ChunkFor(LanePath path, int vectors, int kind, int mode) noexcept {
     switch (kind) {
-        case kBandPassKind: return ChunkOfKind<kBandPassKind, Record>(path, vectors, inPlace);
-        case kPredict0Kind: return ChunkOfKind<kPredict0Kind, Record>(path, vectors, inPlace);
-        case 3: return ChunkOfKind<3, Record>(path, vectors, inPlace);
+        case kBandPassKind: return ChunkOfKind<kBandPassKind, Record>(path, vectors, mode);
+        case kPredict0Kind: return ChunkOfKind<kPredict0Kind, Record>(path, vectors, mode);
+        case 3: return ChunkOfKind<3, Record>(path, vectors, mode);
         case 6:
-            if constexpr (kKernelsOf6And9) return ChunkOfKind<6, Record>(path, vectors, inPlace);
-            return ChunkOfKind<kAnyOrderKind, Record>(path, vectors, inPlace);
+            if constexpr (kKernelsOf6And9) return ChunkOfKind<6, Record>(path, vectors, mode);
+            return ChunkOfKind<kAnyOrderKind, Record>(path, vectors, mode);
         case 9:
-            if constexpr (kKernelsOf6And9) return ChunkOfKind<9, Record>(path, vectors, inPlace);
-            return ChunkOfKind<kAnyOrderKind, Record>(path, vectors, inPlace);
-        default: return ChunkOfKind<kAnyOrderKind, Record>(path, vectors, inPlace);
+            if constexpr (kKernelsOf6And9) return ChunkOfKind<9, Record>(path, vectors, mode);
+            return ChunkOfKind<kAnyOrderKind, Record>(path, vectors, mode);
+        default: return ChunkOfKind<kAnyOrderKind, Record>(path, vectors, mode);
     }
 }
 
@@ -621,8 +691,13 @@ bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCo
     for (std::ptrdiff_t j = 0; j < order; ++j) {
         g.weights[j] = (static_cast<double>(j) + 1.0) / static_cast<double>(order);
     }
-    const ChunkFn plain = ChunkFor<Record>(path, vectors, kind, false);
-    const ChunkFn inPlace = ChunkFor<Record>(path, vectors, kind, true);
+    const ChunkFn plain = ChunkFor<Record>(path, vectors, kind, kPlainChunk);
+    const ChunkFn inPlace = ChunkFor<Record>(path, vectors, kind, kInPlaceChunk);
+    ChunkFn directFloats = nullptr, directDoubles = nullptr;
+    if constexpr (kDirectKernels) {
+        directFloats = ChunkFor<Record>(path, vectors, kind, kDirectFloats);
+        directDoubles = ChunkFor<Record>(path, vectors, kind, kDirectDoubles);
+    }
 
     std::ptrdiff_t job[kMaxLanes];  // the lane's job, or -1
     std::ptrdiff_t at[kMaxLanes];   // its next index
@@ -678,6 +753,35 @@ bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCo
 #endif
         ScatterFour<T>(g.out + k, lanes, to, stride, n);
     };
+    // The chunk runs on the caller's rows (kDirectFloats or kDirectDoubles)
+    // when every lane is busy at one index, the lanes' series are adjacent
+    // values of one row (series stride 1: a row-major time x series array)
+    // in input and output alike, of one type and time stride; else 0.
+    auto DirectMode = [&]() -> int {
+        if constexpr (!kDirectKernels) return 0;
+        if (job[0] < 0) return 0;
+        const LaneJob& a = jobs[job[0]];
+        const bool wide = a.input64 != nullptr;
+        if (wide != (a.output64 != nullptr)) return 0;
+        const auto in = wide ? reinterpret_cast<std::uintptr_t>(a.input64) : reinterpret_cast<std::uintptr_t>(a.input);
+        const auto out =
+            wide ? reinterpret_cast<std::uintptr_t>(a.output64) : reinterpret_cast<std::uintptr_t>(a.output);
+        const std::uintptr_t size = wide ? sizeof(double) : sizeof(float);
+        for (std::ptrdiff_t k = 1; k < lanes; ++k) {
+            if (job[k] < 0 || at[k] != at[0]) return 0;
+            const LaneJob& b = jobs[job[k]];
+            if (b.inputStride != a.inputStride || b.outputStride != a.outputStride) return 0;
+            const auto step = static_cast<std::uintptr_t>(k) * size;
+            if (wide ? (reinterpret_cast<std::uintptr_t>(b.input64) != in + step ||
+                           reinterpret_cast<std::uintptr_t>(b.output64) != out + step)
+                        : (b.input64 != nullptr || b.output64 != nullptr ||
+                           reinterpret_cast<std::uintptr_t>(b.input) != in + step ||
+                           reinterpret_cast<std::uintptr_t>(b.output) != out + step)) {
+                return 0;
+            }
+        }
+        return wide ? kDirectDoubles : kDirectFloats;
+    };
     for (;;) {
         // Empty lanes take the next series, at its first stepped index.
         std::ptrdiff_t active = 0;
@@ -712,6 +816,49 @@ bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCo
             const std::ptrdiff_t left = jobs[job[k]].count - at[k];
             if (left < n) n = left;
             anyInPlace = anyInPlace || g.inPlace[k] != 0;
+        }
+        if (order > 0 && g.p + n > capacity) {
+            // The window's last order slots to its start.
+            std::memmove(g.window, g.window + (g.p - order) * lanes,
+                         static_cast<std::size_t>(order * lanes) * sizeof(double));
+            g.p = order;
+        }
+        if (const int mode = DirectMode(); mode != 0) {
+            const LaneJob& a = jobs[job[0]];
+            if (mode == kDirectDoubles) {
+                g.directIn = a.input64 + at[0] * a.inputStride;
+                g.directOut = a.output64 + at[0] * a.outputStride;
+            } else {
+                g.directIn = a.input + at[0] * a.inputStride;
+                g.directOut = a.output + at[0] * a.outputStride;
+            }
+            g.directInStride = a.inputStride;
+            g.directOutStride = a.outputStride;
+            (mode == kDirectDoubles ? directDoubles : directFloats)(g, n);
+            g.p += order > 0 ? n : 0;
+            for (std::ptrdiff_t k = 0; k < lanes; ++k) {
+                const LaneJob& s = jobs[job[k]];
+                if constexpr (Record) {
+                    for (std::ptrdiff_t t = 0; t < n; ++t) {
+                        s.bandPassOut[at[k] + t] = g.bandPassOut[t * lanes + k];
+                        s.valueOut[at[k] + t] = g.valueOut[t * lanes + k];
+                    }
+                }
+                at[k] += n;
+                // What the array holds now, for a next chunk through the
+                // block (in place: the outputs).
+                g.x[-2 * lanes + k] = InputValue(s, at[k] - 2);
+                g.x[-lanes + k] = InputValue(s, at[k] - 1);
+                if (at[k] == s.count) {
+                    job[k] = -1;
+                    g.inputGain[k] = g.feedback1[k] = g.feedback2[k] = 0.0;
+                    g.bandPass1[k] = g.bandPass2[k] = g.voss1[k] = 0.0;
+                    g.inPlace[k] = 0;
+                    for (std::ptrdiff_t t = -2; t < kChunk; ++t) g.x[t * lanes + k] = 0.0f;
+                    for (std::ptrdiff_t slot = 0; slot < capacity; ++slot) g.window[slot * lanes + k] = 0.0;
+                }
+            }
+            continue;
         }
         bool full[kMaxLanes / 4 + 1];
         for (std::ptrdiff_t k = 0; k < lanes; k += 4) full[k / 4] = Full(k);
@@ -751,12 +898,6 @@ bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCo
                 continue;
             }
             for (std::ptrdiff_t t = 0; t < n; ++t) g.x[t * lanes + k] = InputValue(s, at[k] + t);
-        }
-        if (order > 0 && g.p + n > capacity) {
-            // The window's last order slots to its start.
-            std::memmove(g.window, g.window + (g.p - order) * lanes,
-                         static_cast<std::size_t>(order * lanes) * sizeof(double));
-            g.p = order;
         }
         (anyInPlace ? inPlace : plain)(g, n);
         // The chunk's last two rows are what the next chunk's first steps
