@@ -588,11 +588,16 @@ def filter_rows(job: Job, rows: NDArray[Any], skips: Sequence[int], workers: int
     series, for every parameter set of `job`, on up to `workers` threads.
     float32 and float64 rows go to the engine as they are, each thread on a
     range of them; other dtypes are converted in blocks of rows. Returns
-    `target` (parameter set, row, bar), written, or without one a new
-    C-contiguous array of result_dtype."""
+    `target` (parameter set, row, bar), written, or without one a new array
+    of result_dtype whose bars are outermost where those of rows are."""
     series, count = rows.shape
     sets = len(job.params)
-    result = np.empty((sets, series, count), result_dtype) if target is None else target
+    if target is not None:
+        result = target
+    elif series > 1 and abs(rows.strides[0]) < abs(rows.strides[1]):  # bars outermost: the result too
+        result = np.empty((sets, count, series), result_dtype).transpose(0, 2, 1)
+    else:
+        result = np.empty((sets, series, count), result_dtype)
     if series == 0 or count == 0:
         return result
     engine = job.engine()
