@@ -131,6 +131,8 @@ def _may_overlap_itself(array: NDArray[Any]) -> bool:
     """Whether two elements of `array` may be one place in memory: false for
     every array numpy makes (contiguous or not, any order, views and slices),
     true for broadcast views and strides that interleave."""
+    if array.size <= 1:
+        return False
     extents = sorted((abs(stride), size) for stride, size in zip(array.strides, array.shape) if size > 1)
     span = array.dtype.itemsize
     for stride, size in extents:
