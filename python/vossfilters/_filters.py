@@ -117,7 +117,7 @@ def _out_dtype(out: Any, dtype: Any) -> np.dtype[Any]:
     given, must be the same."""
     if not isinstance(out, np.ndarray):
         raise TypeError(f"out must be a numpy array, got {type(out).__name__}")
-    kind = out.dtype
+    kind: np.dtype[Any] = out.dtype
     if kind.kind != "f" or kind.itemsize not in (4, 8):
         raise TypeError(f"out must be an array of float64 or float32, got dtype {kind}")
     if not out.flags.writeable:

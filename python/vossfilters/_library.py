@@ -326,23 +326,23 @@ class Library:
 
     @overload
     def wide_band_pass(self, data: "pandas.DataFrame", period: Periods, *, warm_up: WarmUp = ...,
-                       axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ...,
+                       axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ...,
                        by: Any = ..., out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
     @overload
     def wide_band_pass(self, data: "pandas.Series", period: int, *, warm_up: WarmUp = ...,
-                       axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ...,
+                       axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ...,
                        by: Any = ..., out: Optional[NDArray[Any]] = ...) -> "pandas.Series": ...
     @overload
     def wide_band_pass(self, data: "pandas.Series", period: Sequence[int], *, warm_up: WarmUp = ...,
-                       axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ...,
+                       axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ...,
                        by: Any = ..., out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
     @overload
     def wide_band_pass(self, data: ArrayLike, period: Periods, *, warm_up: WarmUp = ...,
-                       axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ...,
+                       axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ...,
                        by: Any = ..., out: Optional[NDArray[Any]] = ...) -> NDArray[np.floating[Any]]: ...
 
     def wide_band_pass(self, data: Any, period: Periods, *, warm_up: WarmUp = "nan", axis: Axis = None,
-                       workers: int = 1, dtype: DTypeLike = None, by: Any = None,
+                       workers: int = 1, dtype: Optional[DTypeLike] = None, by: Any = None,
                        out: Optional[NDArray[Any]] = None) -> Any:
         """See ``vossfilters.wide_band_pass``."""
         if _interop.is_foreign(data):  # polars, Arrow: through numpy and back
@@ -354,23 +354,27 @@ class Library:
 
     @overload
     def voss(self, data: "pandas.DataFrame", period: Periods, predict: Periods, *, warm_up: WarmUp = ...,
-             axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ..., by: Any = ..., out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
+             axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ..., by: Any = ...,
+             out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
     @overload
     def voss(self, data: "pandas.Series", period: int, predict: int, *, warm_up: WarmUp = ...,
-             axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ..., by: Any = ..., out: Optional[NDArray[Any]] = ...) -> "pandas.Series": ...
+             axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ..., by: Any = ...,
+             out: Optional[NDArray[Any]] = ...) -> "pandas.Series": ...
     @overload
     def voss(self, data: "pandas.Series", period: Sequence[int], predict: Periods, *, warm_up: WarmUp = ...,
-             axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ..., by: Any = ..., out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
+             axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ..., by: Any = ...,
+             out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
     @overload
     def voss(self, data: "pandas.Series", period: int, predict: Sequence[int], *, warm_up: WarmUp = ...,
-             axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ..., by: Any = ..., out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
+             axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ..., by: Any = ...,
+             out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
     @overload
     def voss(self, data: ArrayLike, period: Periods, predict: Periods, *, warm_up: WarmUp = ...,
-             axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ...,
+             axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ...,
              by: Any = ..., out: Optional[NDArray[Any]] = ...) -> NDArray[np.floating[Any]]: ...
 
     def voss(self, data: Any, period: Periods, predict: Periods, *, warm_up: WarmUp = "nan", axis: Axis = None,
-             workers: int = 1, dtype: DTypeLike = None, by: Any = None,
+             workers: int = 1, dtype: Optional[DTypeLike] = None, by: Any = None,
              out: Optional[NDArray[Any]] = None) -> Any:
         """See ``vossfilters.voss``."""
         if _interop.is_foreign(data):  # polars, Arrow: through numpy and back
