@@ -649,7 +649,8 @@ def group_codes(pandas: Any, by: Any, count: int) -> Tuple[NDArray[np.intp], int
         raise ValueError(f"by must have one key per bar: {len(by)} keys for {count} bars")
     if pandas is not None:
         if not isinstance(by, (np.ndarray, pandas.Series, pandas.Index, pandas.api.extensions.ExtensionArray)):
-            by = pandas.Series(by)  # a list or other sequence, which pandas 3 no longer factorizes
+            # A list or other sequence, which pandas 3 does not factorize.
+            by = pandas.Series(by, dtype=None if len(by) else object)
         codes, uniques = pandas.factorize(by)
         return np.asarray(codes, np.intp), len(uniques)
     uniques, inverse = np.unique(np.asarray(by), return_inverse=True)

@@ -411,9 +411,13 @@ class Groups(unittest.TestCase):
                     pd.testing.assert_series_equal(one, got["close"], check_exact=True)
                     assert_same_floats(self, call(table["close"].to_numpy(), by=keys.to_numpy(), **options),
                                        one.to_numpy())
-                    # Plain lists of keys too (pandas 3 factorizes no list).
+                    # Plain lists of keys too (pandas 3 factorizes no list),
+                    # an empty one without a warning.
                     assert_same_floats(self, call(table["close"].to_numpy(), by=keys.tolist(), **options),
                                        one.to_numpy())
+                    with warnings.catch_warnings():
+                        warnings.simplefilter("error")
+                        self.assertEqual(call(np.empty(0), by=[], **options).shape, (0,))
 
     def test_missing_keys_sweeps_and_refusals(self):
         table = self.table()

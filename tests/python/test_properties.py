@@ -18,6 +18,8 @@ Without Hypothesis installed the module is skipped, unless
 VOSSFILTERS_REQUIRE_HYPOTHESIS is set (the installed wheel's suite sets it).
 """
 import os
+import shutil
+import tempfile
 import unittest
 import warnings
 
@@ -25,7 +27,7 @@ import numpy as np
 import pandas as pd
 
 import vossfilters
-from support import assert_same_floats, library
+from support import LIBRARY, assert_same_floats, library
 
 try:
     from hypothesis import HealthCheck, given, settings
@@ -49,8 +51,23 @@ SETTINGS = settings(
 )
 
 
+#: The libraries a call goes to: the package's default, and a copy of the
+#: same file without its stream library beside it (the batch calls one by
+#: one, which take their float32 copy one row per series).
+LIBRARIES = {}
+
+
 def setUpModule():
-    library()
+    LIBRARIES["default"] = library()
+    folder = tempfile.mkdtemp(prefix="vossfilters-properties-")
+    LIBRARIES["alone"] = vossfilters.Library(shutil.copy(LIBRARY, os.path.join(folder, os.path.basename(LIBRARY))))
+
+
+def tearDownModule():
+    alone = LIBRARIES.pop("alone", None)
+    if alone is not None:
+        shutil.rmtree(os.path.dirname(alone.path), ignore_errors=True)
+    LIBRARIES.clear()
 
 
 # The strategies.
@@ -63,19 +80,12 @@ PREDICTS = st.integers(0, 4)
 
 def sweep_of(values):
     """A scalar or a sequence (list, tuple, range, 1-D array) of `values`."""
-    def as_kind(drawn):
-        kind, items = drawn
-        if kind == "list":
-            return items
-        if kind == "tuple":
-            return tuple(items)
-        if kind == "array":
-            return np.array(items, np.int64)
-        return items
+    kinds = {"list": list, "tuple": tuple, "array": lambda items: np.array(items, np.int64)}
     return st.one_of(
         values, st.builds(np.int32, values),
-        st.tuples(st.sampled_from(["list", "tuple", "array"]), st.lists(values, min_size=1, max_size=3)).map(as_kind),
-        st.builds(lambda first, count: range(first, first + count), st.integers(2, 30), st.integers(1, 3)))
+        st.tuples(st.sampled_from(sorted(kinds)), st.lists(values, min_size=1, max_size=3)).map(
+            lambda drawn: kinds[drawn[0]](drawn[1])),
+        st.builds(lambda first, count: range(first, first + count), values, st.integers(1, 3)))
 
 
 @st.composite
@@ -180,12 +190,14 @@ def parameter_sets(period, predict):
     return [(p, q) for p in periods for q in predicts], shape
 
 
-def call(name, data, period, predict, **keywords):
+def call(name, data, period, predict, through="default", **keywords):
+    filters = LIBRARIES[through]
     with warnings.catch_warnings():
-        warnings.simplefilter("ignore", UserWarning)  # all warm-up: the warning has tests of its own
+        warnings.simplefilter("error")  # no warning leaks from numpy or pandas
+        warnings.filterwarnings("ignore", "every series is", UserWarning)  # all warm-up: tested elsewhere
         if name == "voss":
-            return vossfilters.voss(data, period, predict, **keywords)
-        return vossfilters.wide_band_pass(data, period, **keywords)
+            return filters.voss(data, period, predict, **keywords)
+        return filters.wide_band_pass(data, period, **keywords)
 
 
 def one_series(name, values, period, predict, keywords):
@@ -229,11 +241,12 @@ class NumpyArrays(unittest.TestCase):
         rows = as_dtype(data.draw(series_values(count, series), label="values"), dtype)
         values = laid_out(np.moveaxis(rows.reshape(others + [count]), -1, along), layout)
         before = values.copy()
+        through = data.draw(st.sampled_from(sorted(LIBRARIES)), label="library")
         sets, sweep_shape = parameter_sets(period, predict)
         out = data.draw(an_out(sweep_shape + values.shape, keywords, values), label="out")
         in_place = out is values
 
-        got = call(name, values, period, predict, **({} if axis is None else {"axis": axis}), **keywords,
+        got = call(name, values, period, predict, through, **({} if axis is None else {"axis": axis}), **keywords,
                    **({} if out is None else {"out": out}))
         self.assertIsInstance(got, np.ndarray)
         self.assertEqual(got.shape, sweep_shape + values.shape)
@@ -253,7 +266,7 @@ PANDAS_DTYPES = st.sampled_from(["float64", "float32", "int64", "Float64", "Int6
 def pandas_column(values, dtype):
     """A column of `dtype` from float64 values: NaN as NA in the nullable
     dtypes, rounded in the integer ones (Int64 keeping its NA)."""
-    if dtype in ("int64",):
+    if dtype == "int64":
         return pd.array(as_dtype(values, np.int64), dtype="int64")
     if dtype == "Int64":
         rounded = np.round(values * 10)
@@ -320,10 +333,11 @@ class PandasObjects(unittest.TestCase):
         else:
             subject = pd.Series(pandas_column(raw[0], kinds[0]), index=index, name="close")
 
+        through = data.draw(st.sampled_from(sorted(LIBRARIES)), label="library")
         sets, sweep_shape = parameter_sets(period, predict)
         shape = (count,) if not width and not sweep_shape else (count, len(sets) * max(width, 1))
         out = data.draw(an_out(shape, keywords), label="out")
-        got = call(name, subject, period, predict, **keywords, **({} if out is None else {"out": out}))
+        got = call(name, subject, period, predict, through, **keywords, **({} if out is None else {"out": out}))
         if out is not None:
             np.testing.assert_array_equal(np.asarray(got.to_numpy()).reshape(shape), out)
             keywords["dtype"] = out.dtype
@@ -394,7 +408,8 @@ class GroupKeys(unittest.TestCase):
             subject = pd.Series(raw[0], index=index) if width == 0 else pd.DataFrame(raw.T, index=index)
         keys = group_keys(codes, form, index)
 
-        got = call(name, subject, period, predict, by=keys, **keywords)
+        through = data.draw(st.sampled_from(sorted(LIBRARIES)), label="library")
+        got = call(name, subject, period, predict, through, by=keys, **keywords)
         sets, sweep_shape = parameter_sets(period, predict)
         keyed = codes >= 1 if form == "with missing" else np.ones(count, bool)
         if container == "numpy":
@@ -455,23 +470,36 @@ class PolarsObjects(unittest.TestCase):
             values = np.round(raw[k] * 10) if dtype == "Int64" else raw[k]
             return pl.Series(f"c{k}", with_nulls(values, dtype == "Int64"), dtype=getattr(pl, dtype))
 
+        form = data.draw(st.sampled_from(["Series", "DataFrame", "expression"]), label="form")
+        # A frame's rows in groups (by= a column's name, .over of it): each
+        # group is its own series, its rows in the order they come.
+        codes = np.zeros(count, np.int64)
+        if form != "Series" and data.draw(st.booleans()):
+            codes = np.random.default_rng(data.draw(st.integers(0, 2**32 - 1))).integers(0, 3, count)
+        grouped = bool(codes.any())
+
         def expected(k):
             values = column(k).cast(pl.Float64).to_numpy()
-            return one_series(name, values if dtype != "Float32" else values.astype(np.float32), period, predict,
-                              keywords)
-        form = data.draw(st.sampled_from(["Series", "DataFrame", "expression"]), label="form")
+            values = values.astype(np.float32) if dtype == "Float32" else values
+            result = np.empty(count)
+            for code in np.unique(codes):
+                where = np.flatnonzero(codes == code)
+                result[where] = one_series(name, values[where], period, predict, keywords)
+            return result
+        symbols = pl.Series("sym", [f"s{code}" for code in codes], dtype=pl.String)
         if form == "Series":
             got = [call(name, column(0), period, predict, **keywords)]
         elif form == "DataFrame":
-            frame = pl.DataFrame([column(k) for k in range(width)] + [pl.Series("sym", ["x"] * count)])
-            result = call(name, frame, period, predict, **keywords)
+            frame = pl.DataFrame([column(k) for k in range(width)] + [symbols])
+            result = call(name, frame, period, predict, **keywords, **({"by": "sym"} if grouped else {}))
             self.assertEqual(result.columns, [f"c{k}" for k in range(width)])
             got = [result.get_column(f"c{k}") for k in range(width)]
         else:
             helper = vfp.voss if name == "voss" else vfp.wide_band_pass
             arguments = (period, predict) if name == "voss" else (period,)
-            frame = pl.DataFrame([column(k) for k in range(width)])
-            result = frame.lazy().select([helper(f"c{k}", *arguments, **keywords) for k in range(width)]).collect()
+            frame = pl.DataFrame([column(k) for k in range(width)] + [symbols])
+            made = [helper(f"c{k}", *arguments, **keywords) for k in range(width)]
+            result = frame.lazy().select([m.over("sym") for m in made] if grouped else made).collect()
             got = [result.get_column(f"c{k}") for k in range(width)]
         for k, series in enumerate(got):
             self.assertEqual(series.dtype, pl.Float32 if result_dtype(keywords) == np.float32 else pl.Float64)
