@@ -142,8 +142,13 @@ class _Engine:
     def run_strided_typed(self, values: int, kind: int, period: int, predict: int, count: int, series: int,
                           source: int, source_time: int, source_series: int, target: int, target_time: int,
                           target_series: int) -> None:
-        self._check(self._run_typed(values, kind, period, predict, count, series, source, source_time,
-                                    source_series, target, target_time, target_series), "filtering many series")
+        if values == 0:  # floats: the plain call, which every stream library has
+            status = self._run_strided(kind, period, predict, count, series, source, source_time, source_series,
+                                       target, target_time, target_series)
+        else:
+            status = self._run_typed(values, kind, period, predict, count, series, source, source_time,
+                                     source_series, target, target_time, target_series)
+        self._check(status, "filtering many series")
 
 
 class _OneByOne:

@@ -272,6 +272,20 @@ class OutAndWorkers(unittest.TestCase):
         self.assertIs(got, into)
         np.testing.assert_array_equal(got, vossfilters.voss(cube, [20, 10], 2, axis=1))
 
+    def test_a_stream_library_without_float64_calls_gives_the_same_values(self):
+        """float32 still straight to its strided call, float64 through float32 blocks."""
+        older = vossfilters.Library(LIBRARY)
+        engine = older._engine()
+        engine.typed = False
+        del engine._run_typed
+        for dtype in (np.float32, np.float64):
+            for data, axis in ((self.lanes.T.astype(dtype), 0), (self.lanes.astype(dtype), 1)):
+                with self.subTest(dtype=dtype.__name__, axis=axis):
+                    out = np.empty(data.shape, np.float32)
+                    older.voss(data, 20, 2, axis=axis, workers=3, out=out)
+                    expected = by_rows(lambda row: vossfilters.voss(row, 20, 2), self.lanes.astype(dtype))
+                    assert_same_floats(self, out.T if axis == 0 else out, expected)
+
     def test_refused_outs(self):
         data = self.lanes.T
         read_only = np.empty(data.shape)
