@@ -17,7 +17,8 @@
 //                         the batch call's (goal <= 1.05)
 //   Strided/KIND/64x10000/time-major, /series-major: VossFiltersRunStrided on
 //                         one array of 64 series in either memory order,
-//                         x_single as for Many (no goal of its own)
+//                         x_single as for Many (no goal of its own); with
+//                         /float64, an array of doubles in and out
 //   LaneFloor/PATH/V/64x10000: the band-pass recursion alone in V vectors
 //                         (1, 2, 4) of the path's lanes, on inputs already laid out
 //                         lane by lane (baseline::LaneFloorBandPass), against
@@ -198,8 +199,16 @@ void One(benchmark::State& state, std::int32_t predict) {
 
 // One (time, series) array of the universe's 64 walks: row-major (time
 // stride 64) or column-major (series stride 10^4), against the 64 batch
-// calls on the walks apart.
-void Strided(benchmark::State& state, std::int32_t predict, bool timeMajor) {
+// calls on the walks apart. The /float64 cases: the array of doubles in and
+// out (VossFiltersRunStridedTyped, where this tree has it), against the
+// same batch calls on floats.
+void StridedDoubles(benchmark::State& state, std::int32_t predict, bool timeMajor);
+
+void Strided(benchmark::State& state, std::int32_t predict, bool timeMajor, bool doubles) {
+    if (doubles) {
+        StridedDoubles(state, predict, timeMajor);
+        return;
+    }
     many::Batch apart = many::Universe(predict);
     const std::int32_t n = many::kCount, m = many::kSeries;
     const std::ptrdiff_t timeStride = timeMajor ? m : 1, seriesStride = timeMajor ? 1 : n;
@@ -218,6 +227,33 @@ void Strided(benchmark::State& state, std::int32_t predict, bool timeMajor) {
     benchmark::DoNotOptimize(output.data());
     Rate(state, apart.samples(), stridedTotal);
     state.counters["x_single"] = stridedTotal > 0.0 ? singleTotal / stridedTotal : 0.0;
+}
+
+void StridedDoubles(benchmark::State& state, std::int32_t predict, bool timeMajor) {
+#ifdef VOSSFILTERS_FLOAT64
+    many::Batch apart = many::Universe(predict);
+    const std::int32_t n = many::kCount, m = many::kSeries;
+    const std::ptrdiff_t timeStride = timeMajor ? m : 1, seriesStride = timeMajor ? 1 : n;
+    std::vector<double> input(static_cast<std::size_t>(n) * m), output(input.size());
+    for (std::int32_t s = 0; s < m; ++s) {
+        for (std::int32_t i = 0; i < n; ++i) input[i * timeStride + s * seriesStride] = apart.calls()[s].input[i];
+    }
+    const std::int32_t kind = predict < 0 ? VOSSFILTERS_STREAM_WIDE_BAND_PASS : VOSSFILTERS_STREAM_VOSS;
+    const auto run = [&] {
+        if (VossFiltersRunStridedTyped(VOSSFILTERS_FLOAT64, kind, many::kPeriod, predict < 0 ? 0 : predict, n, m,
+                                       input.data(), timeStride, seriesStride, output.data(), timeStride,
+                                       seriesStride) != VOSSFILTERS_STREAM_OK) {
+            std::abort();
+        }
+    };
+    const auto [stridedTotal, singleTotal] = TimeBoth(state, run, [&] { RunSingly(apart); });
+    benchmark::DoNotOptimize(output.data());
+    Rate(state, apart.samples(), stridedTotal);
+    state.counters["x_single"] = stridedTotal > 0.0 ? singleTotal / stridedTotal : 0.0;
+#else
+    (void)predict, (void)timeMajor;
+    state.SkipWithError("no float64 calls in this tree");
+#endif
 }
 
 // The universe's 64 band-pass series laid out for the lane floor: groups of
@@ -349,10 +385,13 @@ void Register() {
     for (std::int32_t p : kPredicts) Add("One/" + many::KindName(p) + "/10000", "One", p, "x_call", false, One, p);
     for (std::int32_t p : kPredicts) {
         for (bool timeMajor : {true, false}) {
-            const std::string order = timeMajor ? "time-major" : "series-major";
-            benchmark::RegisterBenchmark(("Strided/" + many::KindName(p) + "/64x10000/" + order).c_str(), Strided, p,
-                                         timeMajor)
-                ->UseManualTime();
+            for (bool doubles : {false, true}) {
+                const std::string order = std::string(timeMajor ? "time-major" : "series-major") +
+                                          (doubles ? "/float64" : "");
+                benchmark::RegisterBenchmark(("Strided/" + many::KindName(p) + "/64x10000/" + order).c_str(),
+                                             Strided, p, timeMajor, doubles)
+                    ->UseManualTime();
+            }
         }
     }
     for (const auto& [width, name] : {std::pair<int, const char*>{2, "sse2"}, {4, "avx"}, {8, "avx512"}}) {

@@ -249,7 +249,9 @@ VossFiltersStreamRestore(const void *bytes, size_t length, VossFiltersStream **s
  * The call then gives exactly what the float call gives for those floats,
  * and each float result is widened exactly to a double: the doubles written
  * are, bit for bit, those of converting the input with the cast, calling
- * with floats and widening the output. In place (input == output, both
+ * with floats and widening the output (a NaN result is a NaN there too;
+ * which of two NaNs an operation passes on, sign and payload, may differ
+ * between the library's paths, as it may for the float calls). In place (input == output, both
  * doubles, the same strides) is the float call in place: step i reads the
  * double that replaced input[i - 2], which rounds back to that float. An
  * input and an output of different types must not overlap. A double call

@@ -584,8 +584,10 @@ TEST(Differential, TheCastToFloat) {
 // orders (one past the lanes' longest, which runs alone) and counts, in
 // place and not, with every kind of double SpecialDoubles holds: each double
 // output is, bit for bit and NaN payloads included, the float output of the
-// same batch given the cast inputs, widened; each float output is that
-// batch's floats; nothing past count is written.
+// same batch given the cast inputs, widened (the two batches run the same
+// kernels on the same floats, so a NaN input's payload, as the cast leaves
+// it, comes through as it does for the float batch); each float output is
+// that batch's floats; nothing past count is written.
 TEST(Differential, DoubleCallsAreTheFloatCallsWidened) {
     std::mt19937 engine(2035);
     const std::int32_t predicts[] = {-2, -1, 0, 1, 1, 2, 3, 4, 10, 30, 129};
@@ -666,7 +668,11 @@ TEST(Differential, DoubleCallsAreTheFloatCallsWidened) {
 // Strided arrays of doubles (or doubles one way and floats the other) in
 // both memory orders, padded, reversed and in place: each element is the
 // float strided call's on the cast array, widened, bit for bit; the
-// padding is untouched.
+// padding is untouched. (Rows of adjacent series run kernels of their own
+// for each value type, on the caller's rows: where two NaNs meet there,
+// which one comes through is the compiler's choice of operand order, so any
+// NaN matches any NaN, as between the float calls' own paths. The batches
+// above run one kernel for both types, so their NaNs match bit for bit.)
 TEST(Differential, DoubleStridedArraysAreTheFloatArraysWidened) {
     struct Case {
         bool voss;
@@ -725,9 +731,9 @@ TEST(Differential, DoubleStridedArraysAreTheFloatArraysWidened) {
                                 expected[at] = static_cast<double>(twin[at]);
                             }
                         }
-                        EXPECT_EQ(FirstBitDifference(output64, expected), -1);
+                        EXPECT_EQ(FirstDifference(output64, expected), -1);
                     } else {
-                        EXPECT_EQ(FirstBitDifference(output, twin), -1);
+                        EXPECT_EQ(FirstDifference(output, twin), -1);
                     }
                 }
             }

@@ -397,10 +397,13 @@ struct Avx512Kernels {
 };
 #endif
 
+// (Where there are kernels on rows, a block with no series in place is such
+// rows too, of stride kLanes: the driver runs it through the kernel on rows
+// of floats, and there is no kernel of its own for it.)
 template <typename Kernels, int M, int Kind, bool Record>
 ChunkFn Variant(int mode) noexcept {
     if constexpr (kDirectKernels) {
-        if (mode == kDirectFloats) return Kernels::template kFn<M, Kind, kDirectFloats, Record>;
+        if (mode == kDirectFloats || mode == kPlainChunk) return Kernels::template kFn<M, Kind, kDirectFloats, Record>;
         if (mode == kDirectDoubles) return Kernels::template kFn<M, Kind, kDirectDoubles, Record>;
     }
     if constexpr (kKernelsNotInPlace) {
@@ -898,6 +901,13 @@ bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCo
                 continue;
             }
             for (std::ptrdiff_t t = 0; t < n; ++t) g.x[t * lanes + k] = InputValue(s, at[k] + t);
+        }
+        if constexpr (kDirectKernels) {
+            // The plain kernel is the one on rows of floats (Variant).
+            g.directIn = g.x;
+            g.directInStride = lanes;
+            g.directOut = g.out;
+            g.directOutStride = lanes;
         }
         (anyInPlace ? inPlace : plain)(g, n);
         // The chunk's last two rows are what the next chunk's first steps
