@@ -1,8 +1,9 @@
-"""The filters on numpy arrays and pandas objects: conversion to the
-library's float32 series, missing values before the first valid one, warm-up
-values, axes, columns and threads; many series at once (the columns of a
-frame, the lanes of an array, a sweep of parameters, the groups of a long
-table) through the stream library's engine, in blocks of series."""
+"""The filters on numpy arrays and pandas objects: float32 and float64
+series read and written where they are (other dtypes converted to float32),
+missing values before the first valid one, warm-up values, axes, columns,
+out= arrays and threads; many series at once (the columns of a frame, the
+lanes of an array, a sweep of parameters, the groups of a long table)
+through the stream library's engine."""
 from __future__ import annotations
 
 import ctypes
@@ -334,7 +335,9 @@ def parameter_values(value: Any, check: Callable[[Any], int], name: str) -> Tupl
     return values, True
 
 
-# Series are converted and filtered in blocks: float32 buffers of a few MB
+# Series of other dtypes (and every series where the engine is the batch
+# calls one by one, or a stream library without float64 calls is given
+# float64) are converted and filtered in blocks: float32 buffers of a few MB
 # each, and at least _BLOCK_SERIES series to a block where there are that
 # many (and workers to share them), so that the engine has series to run side
 # by side and a transposing conversion reads long runs of each row. That
