@@ -443,6 +443,10 @@ def _filter_direct(job: Job, engine: Engine, rows: NDArray[Any], target: NDArray
         tasks = [(slice(first, end), 0, series) for first, end in _ranges(sets, workers)]
     if not aliased and np.may_share_memory(rows, target):
         rows = rows.copy(order="K")  # overlapping otherwise: all read from a copy
+    if sets > 1 and series < _ALIGN and rows.strides[1] != rows.itemsize and target.strides[2] == target.itemsize:
+        # A sweep of a few strided series (a frame's column): their rows
+        # copied once, so that all the sets run side by side as calls.
+        rows = np.ascontiguousarray(rows)
     starts = _first_valid(rows)
     late = np.flatnonzero(starts)
     values = (_INPUT_FLOAT64 if rows.dtype == _FLOAT64 else 0) | (_OUTPUT_FLOAT64 if target.dtype == _FLOAT64 else 0)
