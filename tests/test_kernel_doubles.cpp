@@ -372,7 +372,8 @@ TEST(LaneDoubles, DoubleArraysAreTheirCastFloats) {
 // A row-major (time, series) array, whose lanes run on the caller's rows
 // with no block between (series stride 1): floats and doubles, in place and
 // not, with more series than one group's lanes (so a last group runs part
-// full, through the block), on each path. Every double the lanes keep, and
+// full, through the block), the groups one by one (RunGroup) and in turn a
+// chunk at a time (RunRows), on each path. Every double the lanes keep, and
 // every output, is the kernel of one series on that series' floats (the
 // cast of its doubles), widened where the output is doubles.
 TEST(LaneDoubles, RowsOfAdjacentSeriesMatchTheKernelOfOneSeries) {
@@ -400,11 +401,13 @@ TEST(LaneDoubles, RowsOfAdjacentSeriesMatchTheKernelOfOneSeries) {
                                                                       static_cast<std::uint32_t>(engine()), n);
         for (const LanePath path : LanePaths()) {
             for (const bool doubles : {false, true}) {
-                for (const bool inPlace : {false, true}) {
+                for (const int variant : {0, 1, 2, 3}) {
+                    const bool inPlace = variant % 2 != 0, interleaved = variant >= 2;
                     SCOPED_TRACE(::testing::Message() << LaneName(path) << ", predict " << group.predict
                                                       << (group.voss ? "" : " (band-pass)")
                                                       << (doubles ? ", doubles" : ", floats")
-                                                      << (inPlace ? ", in place" : ""));
+                                                      << (inPlace ? ", in place" : "")
+                                                      << (interleaved ? ", groups in turn" : ", groups one by one"));
                     std::vector<double> io64 = values, out64(values.size(), -7.0);
                     std::vector<float> io(values.size()), out(values.size(), -7.0f);
                     for (std::size_t i = 0; i < values.size(); ++i) io[i] = testing_series::CastToFloat(values[i]);
@@ -423,8 +426,10 @@ TEST(LaneDoubles, RowsOfAdjacentSeriesMatchTheKernelOfOneSeries) {
                         }
                         jobs.push_back(job);
                     }
-                    ASSERT_TRUE(vossfilters::lanes::RunGroup<true>(path, kind, jobs.data(),
-                                                                   static_cast<std::ptrdiff_t>(m)));
+                    ASSERT_TRUE(interleaved ? vossfilters::lanes::RunRows<true>(path, kind, jobs.data(),
+                                                                                static_cast<std::ptrdiff_t>(m))
+                                            : vossfilters::lanes::RunGroup<true>(path, kind, jobs.data(),
+                                                                                 static_cast<std::ptrdiff_t>(m)));
                     for (std::size_t k = 0; k < m; ++k) {
                         SCOPED_TRACE(::testing::Message() << "series " << k << ", period " << periods[k]);
                         std::vector<float> one(n), oneOut(n);

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 #include "band_pass.hpp"
@@ -638,10 +639,8 @@ inline std::ptrdiff_t FirstStepped(int kind) noexcept {
 // PathUsable; kBest picks the widest). Returns false, having written
 // nothing, when the working memory cannot be had. jobs are taken in the
 // order given (longest first keeps the lanes busiest).
-template <bool Record>
-bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCount) noexcept {
-    if (path == LanePath::kBest) path = BestPath();
-    if (!PathUsable(path)) path = LanePath::kSse2;
+// The vectors of a group of jobCount series of `kind` on `path`.
+inline int GroupVectors(LanePath path, int kind, std::ptrdiff_t jobCount) noexcept {
     const int width = PathWidth(path);
     const std::ptrdiff_t order = kind > 0 ? kind : 0;
     const PathVectors v = path == LanePath::kAvx512 ? kAvx512Vectors
@@ -653,139 +652,163 @@ bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCo
     } else if (jobCount > width * v.many / 2) {
         vectors = v.many;
     }
-    const std::ptrdiff_t lanes = width * vectors;
-    const std::ptrdiff_t first = FirstStepped(kind);
-    const std::ptrdiff_t span = order > kChunk ? order : kChunk;
-    const std::ptrdiff_t capacity = order > 0 ? order + span : 0;
+    return vectors;
+}
 
-    // One block, 64-byte aligned: the fields, the weights, the window, the
-    // chunk's floats and, recording, its doubles.
-    constexpr std::ptrdiff_t kFields = 7;
-    const std::ptrdiff_t weightDoubles = (order + 7) / 8 * 8;
-    const std::ptrdiff_t doubles = kFields * lanes + weightDoubles + capacity * lanes +
-                                   (kChunk + 1) * lanes /* 2 kChunk + 2 rows of floats */ +
-                                   (Record ? 2 * kChunk * lanes : 0);
-    void* const block = std::malloc(static_cast<std::size_t>(doubles) * sizeof(double) + 64);
-    if (block == nullptr) return false;
-    double* base = reinterpret_cast<double*>((reinterpret_cast<std::uintptr_t>(block) + 63) & ~std::uintptr_t{63});
-    std::memset(base, 0, static_cast<std::size_t>(doubles) * sizeof(double));
-    GroupMemory g;
-    double** const fields[] = {&g.inputGain, &g.feedback1, &g.feedback2, &g.bandPass1, &g.bandPass2,
-                               &g.voss1};
-    for (double** field : fields) {
-        *field = base;
+// One group's run: Open takes its working memory, Reset gives it jobs,
+// each Step refills the empty lanes and runs one chunk (false once no lane
+// is busy), Close releases the memory.
+template <bool Record>
+class GroupRun {
+public:
+    bool Open(LanePath path, int kind, int vectors) noexcept {
+        path_ = path;
+        lanes = PathWidth(path) * vectors;
+        first = FirstStepped(kind);
+        order = kind > 0 ? kind : 0;
+        const std::ptrdiff_t span = order > kChunk ? order : kChunk;
+        capacity = order > 0 ? order + span : 0;
+
+        // One block, 64-byte aligned: the fields, the weights, the window, the
+        // chunk's floats and, recording, its doubles.
+        constexpr std::ptrdiff_t kFields = 7;
+        const std::ptrdiff_t weightDoubles = (order + 7) / 8 * 8;
+        const std::ptrdiff_t doubles = kFields * lanes + weightDoubles + capacity * lanes +
+                                       (kChunk + 1) * lanes /* 2 kChunk + 2 rows of floats */ +
+                                       (Record ? 2 * kChunk * lanes : 0);
+        block = std::malloc(static_cast<std::size_t>(doubles) * sizeof(double) + 64);
+        if (block == nullptr) return false;
+        base_ = reinterpret_cast<double*>((reinterpret_cast<std::uintptr_t>(block) + 63) & ~std::uintptr_t{63});
+        double* base = base_;
+        blockDoubles = doubles;
+        double** const fields[] = {&g.inputGain, &g.feedback1, &g.feedback2, &g.bandPass1, &g.bandPass2,
+                                   &g.voss1};
+        for (double** field : fields) {
+            *field = base;
+            base += lanes;
+        }
+        g.inPlace = reinterpret_cast<std::int64_t*>(base);
         base += lanes;
-    }
-    g.inPlace = reinterpret_cast<std::int64_t*>(base);
-    base += lanes;
-    g.weights = base;
-    base += weightDoubles;
-    g.window = base;
-    base += capacity * lanes;
-    g.capacity = capacity;
-    g.p = order;
-    g.order = order;
-    g.gain = (static_cast<double>(order) + 3.0) / 2.0;
-    g.x = reinterpret_cast<float*>(base) + 2 * lanes;
-    g.out = g.x + kChunk * lanes;
-    base += (kChunk + 1) * lanes;
-    g.bandPassOut = Record ? base : nullptr;
-    g.valueOut = Record ? base + kChunk * lanes : nullptr;
-    for (std::ptrdiff_t j = 0; j < order; ++j) {
-        g.weights[j] = (static_cast<double>(j) + 1.0) / static_cast<double>(order);
-    }
-    const ChunkFn plain = ChunkFor<Record>(path, vectors, kind, kPlainChunk);
-    const ChunkFn inPlace = ChunkFor<Record>(path, vectors, kind, kInPlaceChunk);
-    ChunkFn directFloats = nullptr, directDoubles = nullptr;
-    if constexpr (kDirectKernels) {
-        directFloats = ChunkFor<Record>(path, vectors, kind, kDirectFloats);
-        directDoubles = ChunkFor<Record>(path, vectors, kind, kDirectDoubles);
+        g.weights = base;
+        base += weightDoubles;
+        g.window = base;
+        base += capacity * lanes;
+        g.capacity = capacity;
+        g.order = order;
+        g.gain = (static_cast<double>(order) + 3.0) / 2.0;
+        g.x = reinterpret_cast<float*>(base) + 2 * lanes;
+        g.out = g.x + kChunk * lanes;
+        base += (kChunk + 1) * lanes;
+        g.bandPassOut = Record ? base : nullptr;
+        g.valueOut = Record ? base + kChunk * lanes : nullptr;
+        plain = ChunkFor<Record>(path, vectors, kind, kPlainChunk);
+        inPlace = ChunkFor<Record>(path, vectors, kind, kInPlaceChunk);
+        directFloats = directDoubles = nullptr;
+        if constexpr (kDirectKernels) {
+            directFloats = ChunkFor<Record>(path, vectors, kind, kDirectFloats);
+            directDoubles = ChunkFor<Record>(path, vectors, kind, kDirectDoubles);
+        }
+
+        return true;
     }
 
-    std::ptrdiff_t job[kMaxLanes];  // the lane's job, or -1
-    std::ptrdiff_t at[kMaxLanes];   // its next index
-    for (std::ptrdiff_t k = 0; k < lanes; ++k) job[k] = -1;
-    std::ptrdiff_t next = 0;
-    // Lanes k .. k + 3 all busy, with one input stride and type and one
-    // output stride and type.
-    auto Full = [&](std::ptrdiff_t k) {
-        if (k + 4 > lanes) return false;
-        for (std::ptrdiff_t r = k; r < k + 4; ++r) {
-            if (job[r] < 0) return false;
-            const LaneJob& a = jobs[job[r]];
-            const LaneJob& b = jobs[job[k]];
-            if (a.inputStride != b.inputStride || a.outputStride != b.outputStride ||
-                (a.input64 != nullptr) != (b.input64 != nullptr) ||
-                (a.output64 != nullptr) != (b.output64 != nullptr)) {
-                return false;
+    void Reset(const LaneJob* jobs, std::ptrdiff_t jobCount) noexcept {
+        jobs_ = jobs;
+        jobCount_ = jobCount;
+        std::memset(base_, 0, static_cast<std::size_t>(blockDoubles) * sizeof(double));
+        g.p = order;
+        for (std::ptrdiff_t j = 0; j < order; ++j) {
+            g.weights[j] = (static_cast<double>(j) + 1.0) / static_cast<double>(order);
+        }
+        for (std::ptrdiff_t k = 0; k < lanes; ++k) job[k] = -1;
+        next = 0;
+    }
+
+    void Close() noexcept { std::free(block); }
+
+    bool Step() noexcept {
+        const LaneJob* const jobs = jobs_;
+        const std::ptrdiff_t jobCount = jobCount_;
+        const LanePath path = path_;
+        // Lanes k .. k + 3 all busy, with one input stride and type and one
+        // output stride and type.
+        auto Full = [&](std::ptrdiff_t k) {
+            if (k + 4 > lanes) return false;
+            for (std::ptrdiff_t r = k; r < k + 4; ++r) {
+                if (job[r] < 0) return false;
+                const LaneJob& a = jobs[job[r]];
+                const LaneJob& b = jobs[job[k]];
+                if (a.inputStride != b.inputStride || a.outputStride != b.outputStride ||
+                    (a.input64 != nullptr) != (b.input64 != nullptr) ||
+                    (a.output64 != nullptr) != (b.output64 != nullptr)) {
+                    return false;
+                }
             }
-        }
-        return true;
-    };
-    // The chunk's inputs of lanes k .. k + W - 1 (W 4 or 8, a full quad or
-    // two) from their arrays of T, and its outputs to them.
-    auto GatherLanes = [&](auto* type, std::ptrdiff_t k, std::ptrdiff_t w, std::ptrdiff_t n) {
-        using T = std::remove_const_t<std::remove_pointer_t<decltype(type)>>;
-        const std::ptrdiff_t stride = jobs[job[k]].inputStride;
-        const T* from[8];
-        for (std::ptrdiff_t r = 0; r < w; ++r) {
-            const LaneJob& a = jobs[job[k + r]];
-            from[r] = JobInput<T>(a) + at[k + r] * stride;
-        }
-#if VOSSFILTERS_AVX
-        if (w == 8) {
-            GatherEight<T>(from, g.x + k, lanes, n);
-            return;
-        }
-#endif
-        GatherFour<T>(from, stride, g.x + k, lanes, n);
-    };
-    auto ScatterLanes = [&](auto* type, std::ptrdiff_t k, std::ptrdiff_t w, std::ptrdiff_t n) {
-        using T = std::remove_pointer_t<decltype(type)>;
-        const std::ptrdiff_t stride = jobs[job[k]].outputStride;
-        T* to[8];
-        for (std::ptrdiff_t r = 0; r < w; ++r) {
-            const LaneJob& a = jobs[job[k + r]];
-            to[r] = JobOutput<T>(a) + at[k + r] * stride;
-        }
-#if VOSSFILTERS_AVX
-        if (w == 8) {
-            ScatterEight<T>(g.out + k, lanes, to, n);
-            return;
-        }
-#endif
-        ScatterFour<T>(g.out + k, lanes, to, stride, n);
-    };
-    // The chunk runs on the caller's rows (kDirectFloats or kDirectDoubles)
-    // when every lane is busy at one index, the lanes' series are adjacent
-    // values of one row (series stride 1: a row-major time x series array)
-    // in input and output alike, of one type and time stride; else 0.
-    auto DirectMode = [&]() -> int {
-        if constexpr (!kDirectKernels) return 0;
-        if (job[0] < 0) return 0;
-        const LaneJob& a = jobs[job[0]];
-        const bool wide = a.input64 != nullptr;
-        if (wide != (a.output64 != nullptr)) return 0;
-        const auto in = wide ? reinterpret_cast<std::uintptr_t>(a.input64) : reinterpret_cast<std::uintptr_t>(a.input);
-        const auto out =
-            wide ? reinterpret_cast<std::uintptr_t>(a.output64) : reinterpret_cast<std::uintptr_t>(a.output);
-        const std::uintptr_t size = wide ? sizeof(double) : sizeof(float);
-        for (std::ptrdiff_t k = 1; k < lanes; ++k) {
-            if (job[k] < 0 || at[k] != at[0]) return 0;
-            const LaneJob& b = jobs[job[k]];
-            if (b.inputStride != a.inputStride || b.outputStride != a.outputStride) return 0;
-            const auto step = static_cast<std::uintptr_t>(k) * size;
-            if (wide ? (reinterpret_cast<std::uintptr_t>(b.input64) != in + step ||
-                           reinterpret_cast<std::uintptr_t>(b.output64) != out + step)
-                        : (b.input64 != nullptr || b.output64 != nullptr ||
-                           reinterpret_cast<std::uintptr_t>(b.input) != in + step ||
-                           reinterpret_cast<std::uintptr_t>(b.output) != out + step)) {
-                return 0;
+            return true;
+        };
+        // The chunk's inputs of lanes k .. k + W - 1 (W 4 or 8, a full quad or
+        // two) from their arrays of T, and its outputs to them.
+        auto GatherLanes = [&](auto* type, std::ptrdiff_t k, std::ptrdiff_t w, std::ptrdiff_t n) {
+            using T = std::remove_const_t<std::remove_pointer_t<decltype(type)>>;
+            const std::ptrdiff_t stride = jobs[job[k]].inputStride;
+            const T* from[8];
+            for (std::ptrdiff_t r = 0; r < w; ++r) {
+                const LaneJob& a = jobs[job[k + r]];
+                from[r] = JobInput<T>(a) + at[k + r] * stride;
             }
-        }
-        return wide ? kDirectDoubles : kDirectFloats;
-    };
-    for (;;) {
+    #if VOSSFILTERS_AVX
+            if (w == 8) {
+                GatherEight<T>(from, g.x + k, lanes, n);
+                return;
+            }
+    #endif
+            GatherFour<T>(from, stride, g.x + k, lanes, n);
+        };
+        auto ScatterLanes = [&](auto* type, std::ptrdiff_t k, std::ptrdiff_t w, std::ptrdiff_t n) {
+            using T = std::remove_pointer_t<decltype(type)>;
+            const std::ptrdiff_t stride = jobs[job[k]].outputStride;
+            T* to[8];
+            for (std::ptrdiff_t r = 0; r < w; ++r) {
+                const LaneJob& a = jobs[job[k + r]];
+                to[r] = JobOutput<T>(a) + at[k + r] * stride;
+            }
+    #if VOSSFILTERS_AVX
+            if (w == 8) {
+                ScatterEight<T>(g.out + k, lanes, to, n);
+                return;
+            }
+    #endif
+            ScatterFour<T>(g.out + k, lanes, to, stride, n);
+        };
+        // The chunk runs on the caller's rows (kDirectFloats or kDirectDoubles)
+        // when every lane is busy at one index, the lanes' series are adjacent
+        // values of one row (series stride 1: a row-major time x series array)
+        // in input and output alike, of one type and time stride; else 0.
+        auto DirectMode = [&]() -> int {
+            if constexpr (!kDirectKernels) return 0;
+            if (job[0] < 0) return 0;
+            const LaneJob& a = jobs[job[0]];
+            const bool wide = a.input64 != nullptr;
+            if (wide != (a.output64 != nullptr)) return 0;
+            const auto in = wide ? reinterpret_cast<std::uintptr_t>(a.input64) : reinterpret_cast<std::uintptr_t>(a.input);
+            const auto out =
+                wide ? reinterpret_cast<std::uintptr_t>(a.output64) : reinterpret_cast<std::uintptr_t>(a.output);
+            const std::uintptr_t size = wide ? sizeof(double) : sizeof(float);
+            for (std::ptrdiff_t k = 1; k < lanes; ++k) {
+                if (job[k] < 0 || at[k] != at[0]) return 0;
+                const LaneJob& b = jobs[job[k]];
+                if (b.inputStride != a.inputStride || b.outputStride != a.outputStride) return 0;
+                const auto step = static_cast<std::uintptr_t>(k) * size;
+                if (wide ? (reinterpret_cast<std::uintptr_t>(b.input64) != in + step ||
+                               reinterpret_cast<std::uintptr_t>(b.output64) != out + step)
+                            : (b.input64 != nullptr || b.output64 != nullptr ||
+                               reinterpret_cast<std::uintptr_t>(b.input) != in + step ||
+                               reinterpret_cast<std::uintptr_t>(b.output) != out + step)) {
+                    return 0;
+                }
+            }
+            return wide ? kDirectDoubles : kDirectFloats;
+        };
         // Empty lanes take the next series, at its first stepped index.
         std::ptrdiff_t active = 0;
         for (std::ptrdiff_t k = 0; k < lanes; ++k) {
@@ -810,7 +833,7 @@ bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCo
             }
             if (job[k] >= 0) ++active;
         }
-        if (active == 0) break;
+        if (active == 0) return false;
 
         std::ptrdiff_t n = kChunk;
         bool anyInPlace = false;
@@ -826,7 +849,7 @@ bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCo
                          static_cast<std::size_t>(order * lanes) * sizeof(double));
             g.p = order;
         }
-        if (const int mode = DirectMode(); mode != 0) {
+        if (const int mode = kDirectKernels ? DirectMode() : 0; kDirectKernels && mode != 0) {
             const LaneJob& a = jobs[job[0]];
             if (mode == kDirectDoubles) {
                 g.directIn = a.input64 + at[0] * a.inputStride;
@@ -861,7 +884,7 @@ bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCo
                     for (std::ptrdiff_t slot = 0; slot < capacity; ++slot) g.window[slot * lanes + k] = 0.0;
                 }
             }
-            continue;
+            return true;
         }
         bool full[kMaxLanes / 4 + 1];
         for (std::ptrdiff_t k = 0; k < lanes; k += 4) full[k / 4] = Full(k);
@@ -953,9 +976,84 @@ bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCo
                 for (std::ptrdiff_t slot = 0; slot < capacity; ++slot) g.window[slot * lanes + k] = 0.0;
             }
         }
+        return true;
     }
-    std::free(block);
+
+private:
+    LanePath path_ = LanePath::kSse2;
+    const LaneJob* jobs_ = nullptr;
+    std::ptrdiff_t jobCount_ = 0;
+    std::ptrdiff_t lanes = 0, first = 0, order = 0, capacity = 0, blockDoubles = 0;
+    void* block = nullptr;
+    double* base_ = nullptr;
+    GroupMemory g{};
+    ChunkFn plain = nullptr, inPlace = nullptr, directFloats = nullptr, directDoubles = nullptr;
+    std::ptrdiff_t job[kMaxLanes] = {};  // the lane's job, or -1
+    std::ptrdiff_t at[kMaxLanes] = {};   // its next index
+    std::ptrdiff_t next = 0;
+};
+
+template <bool Record>
+bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCount) noexcept {
+    if (path == LanePath::kBest) path = BestPath();
+    if (!PathUsable(path)) path = LanePath::kSse2;
+    GroupRun<Record> run;
+    if (!run.Open(path, kind, GroupVectors(path, kind, jobCount))) return false;
+    run.Reset(jobs, jobCount);
+    while (run.Step()) {
+    }
+    run.Close();
     return true;
+}
+
+// The longest order run by RunRows' interleaved groups (beyond it the
+// groups' windows would crowd the rows out of the cache, and the arithmetic
+// outweighs the memory anyway), and the bytes of a tile's rows per chunk.
+inline constexpr std::ptrdiff_t kRowsLongestOrder = 9;
+inline constexpr std::ptrdiff_t kTileBytes = 256 * 1024;
+
+// RunGroup for the series of rows of adjacent series, all of one count and
+// value type (a row-major time x series array wider than a group): the
+// groups of a tile of series (kTileBytes of each array per chunk) take
+// their chunks in turn, so that each stretch of rows is read and written
+// whole while it is in cache, rather than walked once a group with most of
+// each row unused. Every lane does what it does in RunGroup. Returns false,
+// having written nothing, when the working memory cannot be had.
+template <bool Record>
+bool RunRows(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCount) noexcept {
+    if (path == LanePath::kBest) path = BestPath();
+    if (!PathUsable(path)) path = LanePath::kSse2;
+    const int vectors = GroupVectors(path, kind, jobCount);
+    const std::ptrdiff_t lanes = PathWidth(path) * vectors;
+    const std::ptrdiff_t groups = (jobCount + lanes - 1) / lanes;
+    if (groups < 2 || kind > kRowsLongestOrder) return RunGroup<Record>(path, kind, jobs, jobCount);
+    const std::ptrdiff_t valueBytes = jobs[0].input64 != nullptr ? 8 : 4;
+    std::ptrdiff_t tile = kTileBytes / (kChunk * valueBytes * lanes);
+    if (tile < 1) tile = 1;
+    if (tile > groups) tile = groups;
+    if (tile < 2) return RunGroup<Record>(path, kind, jobs, jobCount);
+    auto* const runs = static_cast<GroupRun<Record>*>(std::malloc(static_cast<std::size_t>(tile) * sizeof(GroupRun<Record>)));
+    if (runs == nullptr) return false;
+    std::ptrdiff_t opened = 0;
+    for (; opened < tile; ++opened) {
+        new (&runs[opened]) GroupRun<Record>();
+        if (!runs[opened].Open(path, kind, vectors)) break;
+    }
+    const bool done = opened == tile;
+    for (std::ptrdiff_t t0 = 0; done && t0 < groups; t0 += tile) {
+        const std::ptrdiff_t here = groups - t0 < tile ? groups - t0 : tile;
+        for (std::ptrdiff_t u = 0; u < here; ++u) {
+            const std::ptrdiff_t from = (t0 + u) * lanes;
+            runs[u].Reset(jobs + from, jobCount - from < lanes ? jobCount - from : lanes);
+        }
+        for (bool busy = true; busy;) {
+            busy = false;
+            for (std::ptrdiff_t u = 0; u < here; ++u) busy = runs[u].Step() || busy;
+        }
+    }
+    for (std::ptrdiff_t u = 0; u < opened; ++u) runs[u].Close();
+    std::free(runs);
+    return done;
 }
 
 }  // namespace lanes

@@ -291,7 +291,12 @@ VOSSFILTERS_NOINLINE bool RunStridedLanes(std::int32_t values, std::int32_t kind
                                  outputSeriesStride, s),
                         period, count);
     }
-    const bool done = lanes::RunGroup<false>(lanes::LanePath::kBest, laneKind, jobs, series);
+    // Rows of adjacent series: their groups in turn, a stretch of rows at a
+    // time (RunRows).
+    const bool rows = lanes::kDirectKernels && inputSeriesStride == 1 && outputSeriesStride == 1 &&
+                      (values == VOSSFILTERS_FLOAT32 || values == VOSSFILTERS_FLOAT64);
+    const bool done = rows ? lanes::RunRows<false>(lanes::LanePath::kBest, laneKind, jobs, series)
+                           : lanes::RunGroup<false>(lanes::LanePath::kBest, laneKind, jobs, series);
     std::free(jobs);
     return done;
 #else
