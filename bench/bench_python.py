@@ -24,6 +24,22 @@ values as an array and its transposed copy, whose float32 blocks keep each
 one's memory order (bars outermost read by the engine through strides, or
 one row per series). A sweep of 96 periods on one series of 10^5 against 96 calls.
 
+Against the memory's rate: workers = the CPU count against a copy of the
+frame's bytes into an existing array by as many threads (np.copyto on
+contiguous parts; goal: within 2 times).
+
+The numba peer (numba_peer): the band-pass recursion as a user would write
+it with numba, a @njit loop over the rows of a time-major float64 array of
+10^5 bars x 512 symbols with the inner loop over the symbols (LLVM
+vectorises it across symbols; no fast-math), into a new array and into an
+existing one, against wide_band_pass(array, 20, axis=0) without and with
+out=, one thread each. Goal: no slower. Needs numba (skipped without it):
+python/requirements/bench.txt pins it, e.g.
+
+    python3 -m venv build/venvs/bench
+    build/venvs/bench/bin/pip install --require-hashes --only-binary=:all: -r python/requirements/bench.txt
+    build/venvs/bench/bin/python bench/bench_python.py --baseline /tmp/old/python ...
+
 Per call, at 5,000 bars: the bare call is the entry point through ctypes with
 its arguments ready (float32 arrays made beforehand, addresses as ints);
 every other line is a whole package call on the input shown, conversions
@@ -34,6 +50,7 @@ groupby(...).transform, with string and categorical keys.
 import argparse
 import ctypes
 import importlib.util
+import math
 import os
 import sys
 import timeit
@@ -184,6 +201,15 @@ def load_baseline(folder, library_path):
     return module
 
 
+def threaded_copy(source, target, pool, threads):
+    """source into target (both C-contiguous, same shape) by `threads`
+    threads, each on a contiguous part."""
+    flat_in, flat_out = source.reshape(-1), target.reshape(-1)
+    bounds = [flat_in.size * k // threads for k in range(threads + 1)]
+    list(pool.map(lambda k: np.copyto(flat_out[bounds[k]:bounds[k + 1]], flat_in[bounds[k]:bounds[k + 1]]),
+                  range(threads)))
+
+
 def many_series(rounds, columns, bars, baseline):
     frame = pd.DataFrame(100 + np.cumsum(np.random.default_rng(4).normal(size=(bars, columns)), axis=0))
     everyone = os.cpu_count() or 1
@@ -191,6 +217,13 @@ def many_series(rounds, columns, bars, baseline):
         "workers=1": lambda: vossfilters.voss(frame, 20, 1),
         f"workers={everyone}": lambda: vossfilters.voss(frame, 20, 1, workers=everyone),
     }
+    # The memory's rate: the frame's bytes copied into an existing array.
+    frame_values = frame.to_numpy()
+    frame_bytes = frame_values if frame_values.flags.c_contiguous else np.ascontiguousarray(frame_values)
+    copied = np.empty_like(frame_bytes)
+    copy_pool = ThreadPoolExecutor(everyone)
+    cases[f"copy of the frame, {everyone} threads"] = lambda: threaded_copy(frame_bytes, copied, copy_pool, everyone)
+    cases["copy of the frame, 1 thread"] = lambda: np.copyto(copied, frame_bytes)
 
     # The float32 copy keeps the input's memory order: bars outermost (the
     # frame's values) read by strides, or one row per series.
@@ -207,18 +240,25 @@ def many_series(rounds, columns, bars, baseline):
     cases["sweep of 96 periods, one series"] = lambda: vossfilters.voss(one, periods, 1)
     cases["96 calls, one series"] = lambda: [vossfilters.voss(one, period, 1) for period in periods]
     best = best_of_interleaved(cases, rounds, 1)
+    copy_pool.shutdown()
     moved = 16 * columns * bars / 1e9
     print(f"voss(frame, 20, 1), float64 DataFrame of {columns} columns x {bars} rows "
           f"(best of {rounds} interleaved rounds, {everyone} CPUs):")
     for name in [name for name in cases if "periods" not in name and "calls" not in name]:
         line = f"  {name:34s} {best[name] * 1e3:8.1f} ms  {moved / best[name]:5.1f} GB/s"
-        if not name.startswith("baseline"):
+        if not name.startswith("baseline") and not name.startswith("copy"):
             line += f"  {best['workers=1'] / best[name]:5.2f}x workers=1"
             if baseline is not None:
                 line += f"  {best['baseline, ' + name.split(', ')[-1]] / best[name]:5.2f}x the baseline's"
         print(line)
     threads = best["workers=1"] / best[f"workers={everyone}"]
     print(f"  {everyone} workers: {threads / everyone:4.2f} of linear scaling")
+    against_copy = best[f"workers={everyone}"] / best[f"copy of the frame, {everyone} threads"]
+    print(f"  workers={everyone}: {against_copy:4.2f}x the time of the {everyone}-thread copy "
+          f"(goal 2x: {'met' if against_copy <= 2 else 'NOT met'})")
+    if baseline is not None:
+        gain = best["baseline, workers=1"] / best["workers=1"]
+        print(f"  workers=1: {gain:5.2f}x faster than the baseline (goal 10x: {'met' if gain >= 10 else 'NOT met'})")
     sweep, calls = best["sweep of 96 periods, one series"], best["96 calls, one series"]
     print(f"  sweep of 96 periods on one series of {bars}: {sweep * 1e3:6.1f} ms, 96 calls {calls * 1e3:6.1f} ms "
           f"({calls / sweep:4.2f}x)")
@@ -249,6 +289,61 @@ def long_table(rounds, symbols, bars):
         print(f"  {name:36s} {seconds * 1e3:8.1f} ms")
 
 
+DEG_TO_RAD = 0.017453292519444445
+
+
+def numba_band_pass():
+    """The user's band-pass loop, compiled by numba, or None without numba:
+    band_pass(x, period, out) over a (bars, symbols) float64 array, the
+    recursion in float64 on out itself, the inner loop over the symbols."""
+    try:
+        import numba
+    except ImportError:
+        return None
+
+    @numba.njit
+    def band_pass(x, period, out):
+        edge = math.cos(DEG_TO_RAD * 0.25 * 360.0 / period)
+        alpha = 1.0 / edge - math.sqrt(1.0 / (edge * edge) - 1.0)
+        gain, feedback = (1.0 - alpha) * 0.5, (1.0 + alpha) * math.cos(DEG_TO_RAD * 360.0 / period)
+        out[:5] = 0.0
+        for i in range(5, x.shape[0]):
+            for s in range(x.shape[1]):
+                out[i, s] = gain * (x[i, s] - x[i - 2, s]) + feedback * out[i - 1, s] - alpha * out[i - 2, s]
+        return out
+    return band_pass
+
+
+def numba_peer(rounds, bars=100_000, symbols=512):
+    """wide_band_pass(array, 20, axis=0) against the numba loop, on one
+    thread, into new arrays and with out= into existing ones."""
+    band_pass = numba_band_pass()
+    if band_pass is None:
+        print("numba peer: numba is not installed for this Python "
+              "(python/requirements/bench.txt pins it), skipped")
+        return
+    import numba
+    array = np.ascontiguousarray(100 + np.cumsum(np.random.default_rng(5).normal(size=(bars, symbols)), axis=0))
+    into, peer_into = np.empty_like(array), np.empty_like(array)
+    band_pass(array[:10], 20, np.empty_like(array[:10]))  # compiled before the clock
+    cases = {
+        "numba loop, new array": lambda: band_pass(array, 20, np.empty_like(array)),
+        "wide_band_pass, new array": lambda: vossfilters.wide_band_pass(array, 20, axis=0),
+        "numba loop, existing array": lambda: band_pass(array, 20, peer_into),
+        "wide_band_pass, out=": lambda: vossfilters.wide_band_pass(array, 20, axis=0, out=into),
+    }
+    best = best_of_interleaved(cases, rounds, 1)
+    values = bars * symbols
+    print(f"numba peer: band-pass of a time-major float64 array of {bars} bars x {symbols} symbols, one thread "
+          f"(numba {numba.__version__}; best of {rounds} interleaved rounds):")
+    for name, seconds in best.items():
+        print(f"  {name:28s} {seconds * 1e3:7.1f} ms  {seconds / values * 1e9:5.2f} ns a value")
+    for ours, theirs in (("wide_band_pass, new array", "numba loop, new array"),
+                         ("wide_band_pass, out=", "numba loop, existing array")):
+        ratio = best[ours] / best[theirs]
+        print(f"  {ours}: {ratio:4.2f}x the time of the {theirs} (goal 1x: {'met' if ratio <= 1 else 'NOT met'})")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--library", help="path of the shared library")
@@ -256,6 +351,9 @@ def main():
     parser.add_argument("--quick", action="store_true", help="small sizes, few rounds (a smoke run)")
     parser.add_argument("--baseline", help="python/ folder of another copy of the package, to compare with")
     parser.add_argument("--baseline-library", help="the library that copy loads")
+    parser.add_argument("--only", nargs="+", choices=["per_call", "streams", "many", "numba", "polars", "threads",
+                                                      "long_table"],
+                        help="run these parts alone")
     args = parser.parse_args()
     if args.library:
         vossfilters.load(args.library)
@@ -264,19 +362,26 @@ def main():
         baseline = load_baseline(args.baseline, args.baseline_library or vossfilters.library().path)
     if args.quick:
         many_series(1, 16, 2000, baseline)
+        numba_peer(1, bars=2000, symbols=16)
         per_call(2, bars=500)
         stream_updates(2, number=1000)
         polars_series(2, bars=10_000)
         threads(1, [(8, 1000, "array")], (1, 2))
         long_table(1, 50, 100)
         return
-    per_call(args.rounds)
-    stream_updates(args.rounds)
-    many_series(max(args.rounds // 3, 3), 512, 100_000, baseline)
-    polars_series(args.rounds)
-    threads(max(args.rounds // 3, 3),
-            [(500, 5000, "array"), (500, 5000, "DataFrame"), (16, 500_000, "array")], (1, 2, 4, 8))
-    long_table(max(args.rounds // 3, 3), 2000, 500)
+    parts = {
+        "per_call": lambda: per_call(args.rounds),
+        "streams": lambda: stream_updates(args.rounds),
+        "many": lambda: many_series(max(args.rounds // 3, 3), 512, 100_000, baseline),
+        "numba": lambda: numba_peer(max(args.rounds // 3, 3)),
+        "polars": lambda: polars_series(args.rounds),
+        "threads": lambda: threads(max(args.rounds // 3, 3), [(500, 5000, "array"), (500, 5000, "DataFrame"),
+                                                              (16, 500_000, "array")], (1, 2, 4, 8)),
+        "long_table": lambda: long_table(max(args.rounds // 3, 3), 2000, 500),
+    }
+    for name, part in parts.items():
+        if not args.only or name in args.only:
+            part()
 
 
 if __name__ == "__main__":

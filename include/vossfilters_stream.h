@@ -232,7 +232,40 @@ VossFiltersStreamRestore(const void *bytes, size_t length, VossFiltersStream **s
  * the input of several calls, and a call's own output (in place), but not
  * another call's output.
  * Safe from many threads at once, each thread with calls of its own.
+ *
+ * Doubles in and out, for data kept as float64 (numpy, pandas, polars): a
+ * call's input, its output or both may be arrays of double instead
+ * (VossFiltersCall.values, VossFiltersRunStridedTyped), read and written
+ * where they are, with no copy of the caller's. Each double input is first
+ * rounded to a float exactly as the C cast (float)x rounds it, whatever the
+ * caller's rounding mode, flush-to-zero or exception masks:
+ * - to nearest, ties to even; a magnitude of 2^128 - 2^103 (halfway between
+ *   FLT_MAX and 2^128) or more becomes an infinity of its sign, one that
+ *   lies below a float subnormal rounds to a subnormal or a zero of its sign;
+ * - infinities and signed zeros stay as they are;
+ * - a NaN stays a NaN of its sign with the top 22 bits of its payload, made
+ *   quiet: a signalling NaN comes in as the quiet NaN of the same payload
+ *   (what x86 SSE2 and AVX, ARM and the cast on both give).
+ * The call then gives exactly what the float call gives for those floats,
+ * and each float result is widened exactly to a double: the doubles written
+ * are, bit for bit, those of converting the input with the cast, calling
+ * with floats and widening the output (a NaN result is a NaN there too;
+ * which of two NaNs an operation passes on, sign and payload, may differ
+ * between the library's paths, as it may for the float calls). In place (input == output, both
+ * doubles, the same strides) is the float call in place: step i reads the
+ * double that replaced input[i - 2], which rounds back to that float. An
+ * input and an output of different types must not overlap. A double call
+ * that does not run in lanes (Voss above predict 128, and every one in a
+ * WebAssembly build) takes 8 bytes a value of working memory, which may
+ * fail with VOSSFILTERS_STREAM_ERROR_TOO_LARGE or _NO_MEMORY.
  */
+
+/* The value types of a many-series call's input and output: floats unless
+ * a flag says doubles. */
+#define VOSSFILTERS_FLOAT32 0
+#define VOSSFILTERS_INPUT_FLOAT64 1  /* input points to doubles */
+#define VOSSFILTERS_OUTPUT_FLOAT64 2 /* output points to doubles */
+#define VOSSFILTERS_FLOAT64 (VOSSFILTERS_INPUT_FLOAT64 | VOSSFILTERS_OUTPUT_FLOAT64)
 
 /* One call of a batch. The library reads every field but status, and writes
  * status and output only. */
@@ -244,14 +277,17 @@ typedef struct VossFiltersCall {
     int32_t predict;      /* Voss only; not read for the band-pass */
     int32_t count;        /* <= 0: nothing read or written, status ok */
     VossFiltersStreamStatus status; /* written: what happened to this call */
-    int32_t reserved;     /* set to 0 */
+    int32_t values;       /* VOSSFILTERS_FLOAT32 (0, floats in and out) or
+                             VOSSFILTERS_INPUT_FLOAT64 and/or _OUTPUT_FLOAT64:
+                             that pointer, cast to the field's type, points
+                             to doubles ((const float *)doubles) */
 } VossFiltersCall;
 
 /* Runs calls[0 .. callCount). Each call's status is VOSSFILTERS_STREAM_OK
  * when its output holds the batch call's floats. A call that fails leaves
  * its output untouched and the other calls still run: NULL input or output
- * with count > 0 gives VOSSFILTERS_STREAM_ERROR_NULL, an unknown kind
- * VOSSFILTERS_STREAM_ERROR_ARGUMENT, and a Voss window that cannot be had
+ * with count > 0 gives VOSSFILTERS_STREAM_ERROR_NULL, an unknown kind or
+ * value type VOSSFILTERS_STREAM_ERROR_ARGUMENT, and a Voss window that cannot be had
  * (above predict 53 it is a heap block, as in the batch call)
  * VOSSFILTERS_STREAM_ERROR_TOO_LARGE or _NO_MEMORY. Returns
  * VOSSFILTERS_STREAM_OK when every call succeeded, else the status of the
@@ -279,6 +315,18 @@ VOSSFILTERS_STREAM_API VossFiltersStreamStatus VOSSFILTERS_STREAM_CALL
 VossFiltersRunStrided(int32_t kind, int32_t period, int32_t predict, int32_t count, int32_t series,
                       const float *input, ptrdiff_t inputTimeStride, ptrdiff_t inputSeriesStride,
                       float *output, ptrdiff_t outputTimeStride, ptrdiff_t outputSeriesStride);
+
+/* VossFiltersRunStrided with input and output of the types `values` says
+ * (VOSSFILTERS_FLOAT32, _INPUT_FLOAT64, _OUTPUT_FLOAT64 or _FLOAT64; another
+ * value gives VOSSFILTERS_STREAM_ERROR_ARGUMENT): a row-major (time, series)
+ * array of double, read in place, has time stride `series` and series
+ * stride 1, counted in doubles. VossFiltersRunStridedTyped(0, ...) is
+ * VossFiltersRunStrided(...). */
+VOSSFILTERS_STREAM_API VossFiltersStreamStatus VOSSFILTERS_STREAM_CALL
+VossFiltersRunStridedTyped(int32_t values, int32_t kind, int32_t period, int32_t predict, int32_t count,
+                           int32_t series, const void *input, ptrdiff_t inputTimeStride,
+                           ptrdiff_t inputSeriesStride, void *output, ptrdiff_t outputTimeStride,
+                           ptrdiff_t outputSeriesStride);
 
 /* One bar of a live universe: streams[k] is fed values[k] and results[k] is
  * what VossFiltersStreamUpdate(streams[k], values[k], ...) gives, for k <

@@ -518,3 +518,239 @@ TEST(Differential, UpdateEachMatchesSingleUpdates) {
         for (VossFiltersStream* s : *list) EXPECT_EQ(VossFiltersStreamDestroy(s), VOSSFILTERS_STREAM_OK);
     }
 }
+
+// ---- Doubles in and out -----------------------------------------------------
+
+namespace {
+
+using testing_series::Bits;
+using testing_series::CastToFloat;
+
+// Index of the first element whose bits differ, NaN payloads included, or -1.
+template <typename T>
+long FirstBitDifference(const std::vector<T>& a, const std::vector<T>& b) {
+    if (a.size() != b.size()) return static_cast<long>(std::min(a.size(), b.size()));
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (Bits(a[i]) != Bits(b[i])) return static_cast<long>(i);
+    }
+    return -1;
+}
+
+std::vector<float> CastAll(const std::vector<double>& x) {
+    std::vector<float> f(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) f[i] = CastToFloat(x[i]);
+    return f;
+}
+
+std::vector<double> WidenAll(const std::vector<float>& x) {
+    return std::vector<double>(x.begin(), x.end());
+}
+
+constexpr double kDoubleSentinel = -777.25;
+
+}  // namespace
+
+// What the cast does, which the double calls promise: pinned here, so that a
+// platform whose cast differs fails this test rather than passing the next
+// ones against a different reference.
+TEST(Differential, TheCastToFloat) {
+    using testing_series::DoubleFromBits;
+    struct Case {
+        double x;
+        std::uint32_t bits;
+    };
+    const double threshold = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
+    const Case cases[] = {
+        {DoubleFromBits(0x7FF4000000000000u), 0x7FE00000u},  // signalling: quiet, payload kept
+        {DoubleFromBits(0xFFF0000000000001u), 0xFFC00000u},  // signalling, payload below a float's: the quiet NaN
+        {DoubleFromBits(0x7FFC0000DEADBEEFu), 0x7FE00006u},  // quiet: the top 22 payload bits
+        {DoubleFromBits(0x7FF123456789ABCDu), 0x7FC91A2Bu},
+        {threshold, 0x7F800000u},
+        {-threshold, 0xFF800000u},
+        {std::nextafter(threshold, 0.0), 0x7F7FFFFFu},
+        {1.0 + std::ldexp(1.0, -24), 0x3F800000u},      // a tie, to even
+        {1.0 + 3 * std::ldexp(1.0, -24), 0x3F800002u},  // a tie, to even
+        {std::ldexp(1.0, -150), 0x00000000u},
+        {-std::ldexp(1.0, -150), 0x80000000u},
+        {1.5 * std::ldexp(1.0, -149), 0x00000002u},
+        {-4.9e-324, 0x80000000u},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Bits(CastToFloat(c.x)), c.bits) << std::hex << Bits(c.x);
+    }
+}
+
+// Batches of calls mixing floats and doubles (input, output or both), kinds,
+// orders (one past the lanes' longest, which runs alone) and counts, in
+// place and not, with every kind of double SpecialDoubles holds: each double
+// output is, bit for bit and NaN payloads included, the float output of the
+// same batch given the cast inputs, widened (the two batches run the same
+// kernels on the same floats, so a NaN input's payload, as the cast leaves
+// it, comes through as it does for the float batch); each float output is
+// that batch's floats; nothing past count is written.
+TEST(Differential, DoubleCallsAreTheFloatCallsWidened) {
+    std::mt19937 engine(2035);
+    const std::int32_t predicts[] = {-2, -1, 0, 1, 1, 2, 3, 4, 10, 30, 129};
+    for (int round = 0; round < 40; ++round) {
+        const auto size = static_cast<std::size_t>(std::uniform_int_distribution<int>(1, 70)(engine));
+        const std::int32_t roundPredicts[] = {predicts[engine() % std::size(predicts)],
+                                              predicts[engine() % std::size(predicts)]};
+        struct Series {
+            std::int32_t values;
+            bool inPlace;
+            std::vector<double> input64, output64;  // input64 holds the output too in place
+            std::vector<float> input, output;
+            std::vector<float> twinInput, twinOutput;  // the float batch's
+        };
+        std::vector<Series> series(size);
+        std::vector<VossFiltersCall> batch(size), twins(size);
+        for (std::size_t k = 0; k < size; ++k) {
+            Series& s = series[k];
+            const bool voss = engine() % 4 != 0;
+            const std::int32_t predict = voss ? roundPredicts[engine() % 2] : 0;
+            const std::int32_t lead = voss ? 3 * std::max(predict, 0) + 5 : 5;
+            const std::int32_t counts[] = {0, 1, lead, lead + 1, lead + 9, lead + 130, 700};
+            const std::int32_t count = counts[engine() % std::size(counts)];
+            // Floats or doubles by quads, so that quads of one type sit
+            // beside quads of another.
+            s.values = static_cast<std::int32_t>((k / 4 + static_cast<std::size_t>(round)) % 4);
+            s.inPlace = (s.values == 0 || s.values == VOSSFILTERS_FLOAT64) && engine() % 3 == 0;
+            const auto n = static_cast<std::size_t>(count);
+            const std::vector<double> values =
+                testing_series::DoubleWalk(n, static_cast<std::uint32_t>(engine()), engine() % 2 ? n / 8 + 3 : 3);
+            const bool in64 = (s.values & VOSSFILTERS_INPUT_FLOAT64) != 0;
+            const bool out64 = (s.values & VOSSFILTERS_OUTPUT_FLOAT64) != 0;
+            s.twinInput = CastAll(values);
+            s.twinInput.resize(n + kGuard, kSentinel);
+            if (in64) {
+                s.input64 = values;
+                s.input64.resize(n + kGuard, kDoubleSentinel);
+            } else {
+                s.input = s.twinInput;
+            }
+            s.output64.assign(out64 && !s.inPlace ? n + kGuard : 0, kDoubleSentinel);
+            s.output.assign(!out64 && !s.inPlace ? n + kGuard : 0, kSentinel);
+            s.twinOutput.assign(n + kGuard, kSentinel);
+            const std::int32_t kind = voss ? VOSSFILTERS_STREAM_VOSS : VOSSFILTERS_STREAM_WIDE_BAND_PASS;
+            const std::int32_t period = RandomPeriod(engine);
+            const float* input = in64 ? reinterpret_cast<const float*>(s.input64.data()) : s.input.data();
+            float* output = s.inPlace ? const_cast<float*>(input)
+                            : out64   ? reinterpret_cast<float*>(s.output64.data())
+                                      : s.output.data();
+            batch[k] = VossFiltersCall{input, output, kind, period, predict, count, -99, s.values};
+            float* twinOutput = s.inPlace ? s.twinInput.data() : s.twinOutput.data();
+            twins[k] = VossFiltersCall{s.twinInput.data(), twinOutput, kind, period, predict, count, -99, 0};
+        }
+        const VossFiltersStreamStatus expected = VossFiltersRunCalls(twins.data(), static_cast<std::int32_t>(size));
+        ASSERT_EQ(VossFiltersRunCalls(batch.data(), static_cast<std::int32_t>(size)), expected) << "round " << round;
+        for (std::size_t k = 0; k < size; ++k) {
+            const Series& s = series[k];
+            const VossFiltersCall& c = batch[k];
+            SCOPED_TRACE(::testing::Message() << "round " << round << ", call " << k << ": kind " << c.kind
+                                              << " period " << c.period << " predict " << c.predict << " count "
+                                              << c.count << " values " << s.values
+                                              << (s.inPlace ? " in place" : ""));
+            EXPECT_EQ(c.status, twins[k].status);
+            const std::vector<float>& floats = s.inPlace ? s.twinInput : s.twinOutput;
+            if ((s.values & VOSSFILTERS_OUTPUT_FLOAT64) != 0) {
+                std::vector<double> widened = WidenAll(floats);
+                const auto n = static_cast<std::size_t>(std::max(c.count, 0));
+                // Past count: the sentinels (in place, the input's).
+                for (std::size_t i = n; i < widened.size(); ++i) widened[i] = kDoubleSentinel;
+                EXPECT_EQ(FirstBitDifference(s.inPlace ? s.input64 : s.output64, widened), -1);
+            } else {
+                EXPECT_EQ(FirstBitDifference(s.inPlace ? s.input : s.output, floats), -1);
+            }
+        }
+    }
+}
+
+// Strided arrays of doubles (or doubles one way and floats the other) in
+// both memory orders, padded, reversed and in place: each element is the
+// float strided call's on the cast array, widened, bit for bit; the
+// padding is untouched. (Rows of adjacent series run kernels of their own
+// for each value type, on the caller's rows: where two NaNs meet there,
+// which one comes through is the compiler's choice of operand order, so any
+// NaN matches any NaN, as between the float calls' own paths. The batches
+// above run one kernel for both types, so their NaNs match bit for bit.)
+TEST(Differential, DoubleStridedArraysAreTheFloatArraysWidened) {
+    struct Case {
+        bool voss;
+        std::int32_t period, predict, series, count;
+    };
+    const Case cases[] = {{false, 20, 0, 37, 500}, {true, 20, 1, 64, 300}, {true, -14, 3, 13, 400},
+                          {true, 0, 0, 9, 50},     {true, 33, 10, 19, 300}, {true, 20, 129, 3, 500},
+                          {true, 20, 1, 1, 100},   {true, 20, 2, 7, 10}};
+    enum Layout { kTimeMajor, kTimeMajorPadded, kSeriesMajor, kSeriesMajorReversed };
+    std::mt19937 engine(2036);
+    for (const Case& c : cases) {
+        for (const Layout layout : {kTimeMajor, kTimeMajorPadded, kSeriesMajor, kSeriesMajorReversed}) {
+            for (const std::int32_t values : {VOSSFILTERS_FLOAT64, VOSSFILTERS_INPUT_FLOAT64, VOSSFILTERS_OUTPUT_FLOAT64}) {
+                for (const bool inPlace : {false, true}) {
+                    if (inPlace && values != VOSSFILTERS_FLOAT64) continue;
+                    SCOPED_TRACE(::testing::Message() << (c.voss ? "Voss" : "WideBandPassFilter") << " period "
+                                                      << c.period << " predict " << c.predict << " series "
+                                                      << c.series << " count " << c.count << " layout " << layout
+                                                      << " values " << values << (inPlace ? " in place" : ""));
+                    const std::ptrdiff_t series = c.series, count = c.count;
+                    std::ptrdiff_t timeStride = 1, seriesStride = count, origin = 0;
+                    if (layout == kTimeMajor || layout == kTimeMajorPadded) {
+                        timeStride = series + (layout == kTimeMajorPadded ? 3 : 0);
+                        seriesStride = 1;
+                    } else if (layout == kSeriesMajorReversed) {
+                        seriesStride = -count;
+                        origin = (series - 1) * count;
+                    }
+                    const auto size = static_cast<std::size_t>(layout == kTimeMajorPadded ? timeStride * count
+                                                                                            : series * count);
+                    const std::vector<double> input64 =
+                        testing_series::DoubleWalk(size, static_cast<std::uint32_t>(engine()), size / 50 + 5);
+                    std::vector<float> input = CastAll(input64);
+                    std::vector<float> twin = inPlace ? input : std::vector<float>(size, kSentinel);
+                    const std::int32_t kind = c.voss ? VOSSFILTERS_STREAM_VOSS : VOSSFILTERS_STREAM_WIDE_BAND_PASS;
+                    ASSERT_EQ(VossFiltersRunStrided(kind, c.period, c.predict, c.count, c.series,
+                                                    (inPlace ? twin.data() : input.data()) + origin, timeStride,
+                                                    seriesStride, twin.data() + origin, timeStride, seriesStride),
+                              VOSSFILTERS_STREAM_OK);
+                    std::vector<double> output64 = inPlace ? input64 : std::vector<double>(size, kDoubleSentinel);
+                    std::vector<float> output(size, kSentinel);
+                    const void* in = (values & VOSSFILTERS_INPUT_FLOAT64) != 0
+                                         ? static_cast<const void*>(output64.data() + origin)
+                                         : static_cast<const void*>(input.data() + origin);
+                    if (!inPlace && (values & VOSSFILTERS_INPUT_FLOAT64) != 0) in = input64.data() + origin;
+                    void* out = (values & VOSSFILTERS_OUTPUT_FLOAT64) != 0 ? static_cast<void*>(output64.data() + origin)
+                                                                          : static_cast<void*>(output.data() + origin);
+                    ASSERT_EQ(VossFiltersRunStridedTyped(values, kind, c.period, c.predict, c.count, c.series, in,
+                                                         timeStride, seriesStride, out, timeStride, seriesStride),
+                              VOSSFILTERS_STREAM_OK);
+                    if ((values & VOSSFILTERS_OUTPUT_FLOAT64) != 0) {
+                        std::vector<double> expected = inPlace ? input64 : std::vector<double>(size, kDoubleSentinel);
+                        for (std::ptrdiff_t s = 0; s < series; ++s) {
+                            for (std::ptrdiff_t i = 0; i < count; ++i) {
+                                const auto at = static_cast<std::size_t>(origin + i * timeStride + s * seriesStride);
+                                expected[at] = static_cast<double>(twin[at]);
+                            }
+                        }
+                        EXPECT_EQ(FirstDifference(output64, expected), -1);
+                    } else {
+                        EXPECT_EQ(FirstDifference(output, twin), -1);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The value types' edges: an unknown one is refused, writing nothing; zero
+// is the float call.
+TEST(Differential, UnknownValueTypesAreRefused) {
+    std::vector<double> input(50, 1.0), output(50, kDoubleSentinel);
+    VossFiltersCall call{reinterpret_cast<const float*>(input.data()), reinterpret_cast<float*>(output.data()),
+                         VOSSFILTERS_STREAM_VOSS, 20, 1, 50, -99, 4};
+    EXPECT_EQ(VossFiltersRunCalls(&call, 1), VOSSFILTERS_STREAM_ERROR_ARGUMENT);
+    EXPECT_EQ(call.status, VOSSFILTERS_STREAM_ERROR_ARGUMENT);
+    EXPECT_EQ(VossFiltersRunStridedTyped(-1, VOSSFILTERS_STREAM_VOSS, 20, 1, 50, 1, input.data(), 1, 50,
+                                         output.data(), 1, 50),
+              VOSSFILTERS_STREAM_ERROR_ARGUMENT);
+    EXPECT_EQ(FirstBitDifference(output, std::vector<double>(50, kDoubleSentinel)), -1);
+}

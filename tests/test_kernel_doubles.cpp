@@ -278,6 +278,200 @@ TEST(LaneDoubles, GroupsMatchTheKernelOfOneSeries) {
         }
     }
 }
+
+// Series of doubles (input, output or both, in place too) beside series of
+// floats in one group, on each path: every double the lanes keep, and every
+// output, is that of the same group run on the floats the cast gives,
+// widened where the output is doubles. The quads and eights of one type
+// move through the transposes, the others value by value.
+TEST(LaneDoubles, DoubleArraysAreTheirCastFloats) {
+    struct Group {
+        bool voss;
+        std::int32_t predict;
+        std::size_t series;
+    };
+    const Group groups[] = {{false, 0, 45}, {true, 0, 9}, {true, 1, 70}, {true, 3, 21}, {true, 10, 19}};
+    std::mt19937 engine(24);
+    for (const Group& group : groups) {
+        const std::int32_t first = group.voss && group.predict > 0 ? 3 * group.predict + 5 : 5;
+        const int kind = group.voss ? vossfilters::lanes::VossKind(3 * static_cast<std::int64_t>(group.predict))
+                                    : vossfilters::lanes::kBandPassKind;
+        struct Typed {
+            int values;  // 1: input doubles, 2: output doubles
+            bool inPlace;
+            std::vector<double> input64;
+        };
+        std::vector<Typed> typed;
+        std::vector<LaneSeries> twins;
+        std::vector<std::int32_t> periods;
+        for (std::size_t k = 0; k < group.series; ++k) {
+            const auto count = static_cast<std::size_t>(
+                std::uniform_int_distribution<std::int32_t>(first + 1, 600)(engine));
+            Typed t;
+            t.values = static_cast<int>((k / 4 + k / 16) % 4);
+            t.inPlace = (t.values == 0 || t.values == 3) && engine() % 3 == 0;
+            t.input64 = testing_series::DoubleWalk(count, static_cast<std::uint32_t>(engine()), count / 10);
+            LaneSeries twin;
+            twin.input.resize(count);
+            for (std::size_t i = 0; i < count; ++i) twin.input[i] = testing_series::CastToFloat(t.input64[i]);
+            twin.inPlace = t.inPlace;
+            typed.push_back(t);
+            twins.push_back(twin);
+            periods.push_back(std::uniform_int_distribution<std::int32_t>(2, 90)(engine));
+        }
+        for (const LanePath path : LanePaths()) {
+            SCOPED_TRACE(::testing::Message() << LaneName(path) << ", predict " << group.predict
+                                              << (group.voss ? "" : " (band-pass)"));
+            std::vector<LaneSeries> floats = twins;
+            ASSERT_TRUE(RunLanes(path, kind, periods, floats));
+            std::vector<vossfilters::lanes::LaneJob> jobs;
+            std::vector<LaneSeries> runs = twins;
+            std::vector<std::vector<double>> io64(typed.size()), out64(typed.size());
+            for (std::size_t k = 0; k < typed.size(); ++k) {
+                LaneSeries& s = runs[k];
+                const std::size_t n = s.input.size();
+                s.bandPass.assign(n, -1.0);
+                s.value.assign(n, -1.0);
+                s.separate.assign(n, -7.0f);
+                io64[k] = typed[k].input64;
+                out64[k].assign(n, -7.0);
+                vossfilters::lanes::LaneJob job{s.input.data(), 1, s.output(), 1, s.bandPass.data(), s.value.data(),
+                                                periods[k], static_cast<std::ptrdiff_t>(n)};
+                if (typed[k].values & 1) {
+                    job.input = nullptr;
+                    job.input64 = io64[k].data();
+                }
+                if (typed[k].values & 2) {
+                    job.output = nullptr;
+                    job.output64 = typed[k].inPlace ? io64[k].data() : out64[k].data();
+                }
+                jobs.push_back(job);
+            }
+            ASSERT_TRUE(vossfilters::lanes::RunGroup<true>(path, kind, jobs.data(),
+                                                           static_cast<std::ptrdiff_t>(jobs.size())));
+            for (std::size_t k = 0; k < typed.size(); ++k) {
+                SCOPED_TRACE(::testing::Message() << "series " << k << ", values " << typed[k].values
+                                                  << (typed[k].inPlace ? " in place" : ""));
+                const std::size_t n = runs[k].input.size();
+                const float* expected = floats[k].output();
+                for (std::size_t i = 0; i < n; ++i) {
+                    ASSERT_EQ(Bits(runs[k].bandPass[i]), Bits(floats[k].bandPass[i])) << "band-pass double " << i;
+                    ASSERT_EQ(Bits(runs[k].value[i]), Bits(floats[k].value[i])) << "value double " << i;
+                    if (typed[k].values & 2) {
+                        const double got = typed[k].inPlace ? io64[k][i] : out64[k][i];
+                        ASSERT_EQ(Bits(got), Bits(static_cast<double>(expected[i]))) << "output " << i;
+                    } else {
+                        ASSERT_EQ(Bits(runs[k].output()[i]), Bits(expected[i])) << "output " << i;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A row-major (time, series) array, whose lanes run on the caller's rows
+// with no block between (series stride 1): floats and doubles, in place and
+// not, with more series than one group's lanes (so a last group runs part
+// full, through the block), the groups one by one (RunGroup) and in turn a
+// chunk at a time (RunRows), on each path. Every double the lanes keep, and
+// every output, is the kernel of one series on that series' floats (the
+// cast of its doubles), widened where the output is doubles.
+TEST(LaneDoubles, RowsOfAdjacentSeriesMatchTheKernelOfOneSeries) {
+    struct Group {
+        bool voss;
+        std::int32_t predict;
+        std::size_t series, count;
+    };
+    const Group groups[] = {{false, 0, 70, 400}, {true, 0, 33, 200}, {true, 1, 70, 500}, {true, 2, 64, 150},
+                            {true, 3, 40, 300},  {true, 10, 36, 400}, {true, 30, 20, 300}};
+    auto Same = [](auto a, auto b) { return Bits(a) == Bits(b) || (a != a && b != b); };
+    std::mt19937 engine(25);
+    for (const Group& group : groups) {
+        const int kind = group.voss ? vossfilters::lanes::VossKind(3 * static_cast<std::int64_t>(group.predict))
+                                    : vossfilters::lanes::kBandPassKind;
+        const std::size_t m = group.series, n = group.count;
+        const auto stride = static_cast<std::ptrdiff_t>(m + 3);  // padded rows
+        std::vector<std::int32_t> periods;
+        for (std::size_t k = 0; k < m; ++k) {
+            const std::int32_t edges[] = {0, -20, 2};
+            periods.push_back(k < std::size(edges) ? edges[k]
+                                                   : std::uniform_int_distribution<std::int32_t>(2, 90)(engine));
+        }
+        const std::vector<double> values = testing_series::DoubleWalk(n * static_cast<std::size_t>(stride),
+                                                                      static_cast<std::uint32_t>(engine()), n);
+        for (const LanePath path : LanePaths()) {
+            for (const bool doubles : {false, true}) {
+                for (const int variant : {0, 1, 2, 3}) {
+                    const bool inPlace = variant % 2 != 0, interleaved = variant >= 2;
+                    SCOPED_TRACE(::testing::Message() << LaneName(path) << ", predict " << group.predict
+                                                      << (group.voss ? "" : " (band-pass)")
+                                                      << (doubles ? ", doubles" : ", floats")
+                                                      << (inPlace ? ", in place" : "")
+                                                      << (interleaved ? ", groups in turn" : ", groups one by one"));
+                    std::vector<double> io64 = values, out64(values.size(), -7.0);
+                    std::vector<float> io(values.size()), out(values.size(), -7.0f);
+                    for (std::size_t i = 0; i < values.size(); ++i) io[i] = testing_series::CastToFloat(values[i]);
+                    const std::vector<float> cast = io;
+                    std::vector<std::vector<double>> bandPass(m, std::vector<double>(n)), value = bandPass;
+                    std::vector<vossfilters::lanes::LaneJob> jobs;
+                    for (std::size_t k = 0; k < m; ++k) {
+                        vossfilters::lanes::LaneJob job{io.data() + k, stride, (inPlace ? io : out).data() + k,
+                                                        stride, bandPass[k].data(), value[k].data(), periods[k],
+                                                        static_cast<std::ptrdiff_t>(n)};
+                        if (doubles) {
+                            job.input = nullptr;
+                            job.output = nullptr;
+                            job.input64 = io64.data() + k;
+                            job.output64 = (inPlace ? io64 : out64).data() + k;
+                        }
+                        jobs.push_back(job);
+                    }
+                    ASSERT_TRUE(interleaved ? vossfilters::lanes::RunRows<true>(path, kind, jobs.data(),
+                                                                                static_cast<std::ptrdiff_t>(m))
+                                            : vossfilters::lanes::RunGroup<true>(path, kind, jobs.data(),
+                                                                                 static_cast<std::ptrdiff_t>(m)));
+                    for (std::size_t k = 0; k < m; ++k) {
+                        SCOPED_TRACE(::testing::Message() << "series " << k << ", period " << periods[k]);
+                        std::vector<float> one(n), oneOut(n);
+                        for (std::size_t i = 0; i < n; ++i) one[i] = cast[i * static_cast<std::size_t>(stride) + k];
+                        std::vector<double> oneBandPass(n), oneValue(n);
+                        float* const oneOutput = inPlace ? one.data() : oneOut.data();
+                        const testing_sinks::RecordingSink sink{oneOutput, oneBandPass.data(), oneValue.data()};
+                        const vossfilters::BandPassCoefficients c = vossfilters::ComputeBandPassCoefficients(periods[k]);
+                        if (group.voss) {
+                            ASSERT_TRUE(vossfilters::VossSeries(one.data(), static_cast<std::ptrdiff_t>(n),
+                                                                group.predict, c, sink));
+                        } else {
+                            vossfilters::WideBandPassSeries(one.data(), static_cast<std::ptrdiff_t>(n), c, sink);
+                        }
+                        for (std::size_t i = 0; i < n; ++i) {
+                            const std::size_t at = i * static_cast<std::size_t>(stride) + k;
+                            ASSERT_TRUE(Same(bandPass[k][i], oneBandPass[i])) << "band-pass double " << i;
+                            ASSERT_TRUE(Same(value[k][i], oneValue[i])) << "value double " << i;
+                            if (doubles) {
+                                const double got = (inPlace ? io64 : out64)[at];
+                                ASSERT_TRUE(Same(got, static_cast<double>(oneOutput[i]))) << "output " << i;
+                            } else {
+                                ASSERT_TRUE(Same((inPlace ? io : out)[at], oneOutput[i])) << "output " << i;
+                            }
+                        }
+                    }
+                    // The padding of each row is left as it was.
+                    for (std::size_t i = 0; i < n; ++i) {
+                        for (std::size_t k = m; k < static_cast<std::size_t>(stride); ++k) {
+                            const std::size_t at = i * static_cast<std::size_t>(stride) + k;
+                            if (doubles) {
+                                ASSERT_EQ(Bits((inPlace ? io64 : out64)[at]), Bits(inPlace ? values[at] : -7.0));
+                            } else {
+                                ASSERT_EQ(Bits((inPlace ? io : out)[at]), Bits(inPlace ? cast[at] : -7.0f));
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
 #endif
 
 INSTANTIATE_TEST_SUITE_P(Cases, KernelDoubles, ::testing::ValuesIn(kCases),

@@ -66,6 +66,8 @@ namespace Vossfilters
         public int Predict;
         public int Count;
         public int Status;
+        /// <summary>The value types (values in C): 0 for float in and out; 1 (input), 2 (output)
+        /// or 3 (both) for addresses of doubles.</summary>
         public int Reserved;
     }
 
@@ -139,6 +141,11 @@ namespace Vossfilters
         [DllImport(StreamLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
         public static extern int VossFiltersRunStrided(int kind, int period, int predict, int count, int series,
             IntPtr input, IntPtr inputTimeStride, IntPtr inputSeriesStride,
+            IntPtr output, IntPtr outputTimeStride, IntPtr outputSeriesStride);
+        /// <summary>values: 0 for float in and out; 1 (input), 2 (output) or 3 (both) for double.</summary>
+        [DllImport(StreamLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        public static extern int VossFiltersRunStridedTyped(int values, int kind, int period, int predict, int count,
+            int series, IntPtr input, IntPtr inputTimeStride, IntPtr inputSeriesStride,
             IntPtr output, IntPtr outputTimeStride, IntPtr outputSeriesStride);
         [DllImport(StreamLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
         public static extern int VossFiltersStreamUpdateEach(IntPtr[] streams, int streamCount, float[] values,

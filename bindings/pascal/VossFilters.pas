@@ -89,7 +89,7 @@ type
     Predict: Int32;             { Voss only }
     Count: Int32;               { <= 0: nothing read or written }
     Status: TVossFiltersStatus; { written: what happened to this call }
-    Reserved: Int32;            { set to 0 }
+    Reserved: Int32;            { value types (values in C): 0 for Single in and out }
   end;
   PVossFiltersCall = ^TVossFiltersCall;
 
@@ -169,6 +169,11 @@ function VossFiltersRunStrided(Kind, Period, Predict, Count, Series: Int32;
   Input: PSingle; InputTimeStride, InputSeriesStride: NativeInt;
   Output: PSingle; OutputTimeStride, OutputSeriesStride: NativeInt): TVossFiltersStatus;
   cdecl; external VossFiltersStreamLibrary name 'VossFiltersRunStrided';
+{ Values: 0 for Single in and out; 1 (input), 2 (output) or 3 (both) for Double. }
+function VossFiltersRunStridedTyped(Values, Kind, Period, Predict, Count, Series: Int32;
+  Input: Pointer; InputTimeStride, InputSeriesStride: NativeInt;
+  Output: Pointer; OutputTimeStride, OutputSeriesStride: NativeInt): TVossFiltersStatus;
+  cdecl; external VossFiltersStreamLibrary name 'VossFiltersRunStridedTyped';
 function VossFiltersStreamUpdateEach(Streams: PPVossFiltersStream; StreamCount: Int32; Values: PSingle;
   Results: PSingle): TVossFiltersStatus;
   cdecl; external VossFiltersStreamLibrary name 'VossFiltersStreamUpdateEach';

@@ -22,6 +22,6 @@ static_assert(sizeof(VossFiltersCall) == 32, "a call is 8 slots of 4 bytes");
 static_assert(offsetof(VossFiltersCall, input) == 0 && offsetof(VossFiltersCall, output) == 4 &&
                   offsetof(VossFiltersCall, kind) == 8 && offsetof(VossFiltersCall, period) == 12 &&
                   offsetof(VossFiltersCall, predict) == 16 && offsetof(VossFiltersCall, count) == 20 &&
-                  offsetof(VossFiltersCall, status) == 24 && offsetof(VossFiltersCall, reserved) == 28,
+                  offsetof(VossFiltersCall, status) == 24 && offsetof(VossFiltersCall, values) == 28,
               "the fields of a call at the slots the JavaScript side writes");
 }  // namespace

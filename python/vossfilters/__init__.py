@@ -114,20 +114,25 @@ def library() -> Library:
 
 @overload
 def wide_band_pass(data: "pandas.DataFrame", period: Periods, *, warm_up: WarmUp = ..., axis: Axis = ...,
-                   workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.DataFrame": ...
+                   workers: int = ..., dtype: Optional[DTypeLike] = ..., by: Any = ...,
+                   out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
 @overload
 def wide_band_pass(data: "pandas.Series", period: int, *, warm_up: WarmUp = ..., axis: Axis = ...,
-                   workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.Series": ...
+                   workers: int = ..., dtype: Optional[DTypeLike] = ..., by: Any = ...,
+                   out: Optional[NDArray[Any]] = ...) -> "pandas.Series": ...
 @overload
 def wide_band_pass(data: "pandas.Series", period: Sequence[int], *, warm_up: WarmUp = ..., axis: Axis = ...,
-                   workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.DataFrame": ...
+                   workers: int = ..., dtype: Optional[DTypeLike] = ..., by: Any = ...,
+                   out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
 @overload
 def wide_band_pass(data: ArrayLike, period: Periods, *, warm_up: WarmUp = ..., axis: Axis = ...,
-                   workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> NDArray[np.floating[Any]]: ...
+                   workers: int = ..., dtype: Optional[DTypeLike] = ..., by: Any = ...,
+                   out: Optional[NDArray[Any]] = ...) -> NDArray[np.floating[Any]]: ...
 
 
 def wide_band_pass(data: Any, period: Periods, *, warm_up: WarmUp = "nan", axis: Axis = None,
-                   workers: int = 1, dtype: DTypeLike = np.float64, by: Any = None) -> Any:
+                   workers: int = 1, dtype: Optional[DTypeLike] = None, by: Any = None,
+                   out: Optional[NDArray[Any]] = None) -> Any:
     """Band-pass of relative bandwidth 0.25 centred on cycles of `period`
     bars (2 or more).
 
@@ -146,9 +151,17 @@ def wide_band_pass(data: Any, period: Periods, *, warm_up: WarmUp = "nan", axis:
     warm_up: "nan" (default) makes the first 5 values from the first valid
         input NaN; "zero" keeps the library's 0.0 there.
     workers: threads for the series of a DataFrame or an array (the columns,
-        the lanes along `axis`).
+        the lanes along `axis`), each on a contiguous range of them; the
+        values are the same for every count.
     dtype: float64 (default) or float32; either holds the library's values
-        exactly.
+        exactly. float32 and float64 data go to the library as they are, in
+        any memory order, with no copy.
+    out: a numpy array of float64 or float32 to write the result into, of
+        the result's shape (for a DataFrame, rows x result columns), in any
+        memory order; the array is returned (a Series or DataFrame over it
+        for pandas data), and its dtype is the result's unless dtype says
+        the same. It may be the input itself or share its memory: the values
+        are always those of a new array.
     by: group keys, one per bar (an array, a list, or a Series with the
         data's index): each group is filtered as its own series, its bars in the
         order they come, and the result keeps the input's order and index;
@@ -157,28 +170,34 @@ def wide_band_pass(data: Any, period: Periods, *, warm_up: WarmUp = "nan", axis:
         ``groupby(by).transform`` would give series by series.
     """
     return library().wide_band_pass(data, period, warm_up=warm_up, axis=axis,
-                                     workers=workers, dtype=dtype, by=by)
+                                     workers=workers, dtype=dtype, by=by, out=out)
 
 
 @overload
 def voss(data: "pandas.DataFrame", period: Periods, predict: Periods, *, warm_up: WarmUp = ..., axis: Axis = ...,
-         workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.DataFrame": ...
+         workers: int = ..., dtype: Optional[DTypeLike] = ..., by: Any = ...,
+         out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
 @overload
 def voss(data: "pandas.Series", period: int, predict: int, *, warm_up: WarmUp = ..., axis: Axis = ...,
-         workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.Series": ...
+         workers: int = ..., dtype: Optional[DTypeLike] = ..., by: Any = ...,
+         out: Optional[NDArray[Any]] = ...) -> "pandas.Series": ...
 @overload
 def voss(data: "pandas.Series", period: Sequence[int], predict: Periods, *, warm_up: WarmUp = ..., axis: Axis = ...,
-         workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.DataFrame": ...
+         workers: int = ..., dtype: Optional[DTypeLike] = ..., by: Any = ...,
+         out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
 @overload
 def voss(data: "pandas.Series", period: int, predict: Sequence[int], *, warm_up: WarmUp = ..., axis: Axis = ...,
-         workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.DataFrame": ...
+         workers: int = ..., dtype: Optional[DTypeLike] = ..., by: Any = ...,
+         out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
 @overload
 def voss(data: ArrayLike, period: Periods, predict: Periods, *, warm_up: WarmUp = ..., axis: Axis = ...,
-         workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> NDArray[np.floating[Any]]: ...
+         workers: int = ..., dtype: Optional[DTypeLike] = ..., by: Any = ...,
+         out: Optional[NDArray[Any]] = ...) -> NDArray[np.floating[Any]]: ...
 
 
 def voss(data: Any, period: Periods, predict: Periods, *, warm_up: WarmUp = "nan", axis: Axis = None,
-         workers: int = 1, dtype: DTypeLike = np.float64, by: Any = None) -> Any:
+         workers: int = 1, dtype: Optional[DTypeLike] = None, by: Any = None,
+         out: Optional[NDArray[Any]] = None) -> Any:
     """Voss predictor of order 3 * `predict` (0 or more) on the band-pass
     centred on `period` bars (2 or more); it leads the band-pass by about
     `predict` bars. The first 3 * predict + 5 values from the first valid
@@ -190,4 +209,4 @@ def voss(data: Any, period: Periods, predict: Periods, *, warm_up: WarmUp = "nan
     DataFrame whose columns are the parameter values.
     """
     return library().voss(data, period, predict, warm_up=warm_up, axis=axis,
-                          workers=workers, dtype=dtype, by=by)
+                          workers=workers, dtype=dtype, by=by, out=out)

@@ -1,8 +1,9 @@
-"""The filters on numpy arrays and pandas objects: conversion to the
-library's float32 series, missing values before the first valid one, warm-up
-values, axes, columns and threads; many series at once (the columns of a
-frame, the lanes of an array, a sweep of parameters, the groups of a long
-table) through the stream library's engine, in blocks of series."""
+"""The filters on numpy arrays and pandas objects: float32 and float64
+series read and written where they are (other dtypes converted to float32),
+missing values before the first valid one, warm-up values, axes, columns,
+out= arrays and threads; many series at once (the columns of a frame, the
+lanes of an array, a sweep of parameters, the groups of a long table)
+through the stream library's engine."""
 from __future__ import annotations
 
 import ctypes
@@ -89,8 +90,9 @@ def voss_lookback(period: int, predict: int) -> int:
     return 3 * check_predict(predict) + BAND_PASS_WARM_UP
 
 
-def _options(warm_up: str, workers: Any, dtype: Any) -> Tuple[bool, int, np.dtype[Any]]:
-    if warm_up == "nan" and workers.__class__ is int and workers == 1 and dtype is np.float64:
+def _options(warm_up: str, workers: Any, dtype: Any, out: Any = None) -> Tuple[bool, int, np.dtype[Any]]:
+    if warm_up == "nan" and workers.__class__ is int and workers == 1 and out is None and \
+            (dtype is None or dtype is np.float64):
         return False, 1, _FLOAT64  # the defaults, quickly
     if warm_up not in ("nan", "zero"):
         raise ValueError(f"warm_up must be 'nan' or 'zero', got {warm_up!r}")
@@ -102,10 +104,58 @@ def _options(warm_up: str, workers: Any, dtype: Any) -> Tuple[bool, int, np.dtyp
         raise TypeError(f"workers must be an integer, got {type(workers).__name__}") from None
     if workers < 1:
         raise ValueError(f"workers must be 1 or more, got {workers}")
+    if out is not None:
+        return warm_up == "zero", workers, _out_dtype(out, dtype)
     result = np.dtype(dtype)
     if result != _FLOAT64 and result != _FLOAT32:
         raise ValueError(f"dtype must be float64 or float32, got {result}")
     return warm_up == "zero", workers, result
+
+
+def _out_dtype(out: Any, dtype: Any) -> np.dtype[Any]:
+    """The dtype of the results written to `out`, which must be a writable
+    numpy array of float32 or float64 (in either byte order); dtype, where
+    given, must be the same."""
+    if not isinstance(out, np.ndarray):
+        raise TypeError(f"out must be a numpy array, got {type(out).__name__}")
+    kind: np.dtype[Any] = out.dtype
+    if kind.kind != "f" or kind.itemsize not in (4, 8):
+        raise TypeError(f"out must be an array of float64 or float32, got dtype {kind}")
+    if not out.flags.writeable:
+        raise ValueError("out is read-only: pass a writable array")
+    if dtype is not None and np.dtype(dtype) != kind.newbyteorder("="):
+        raise ValueError(f"dtype {np.dtype(dtype)} and out of dtype {kind} disagree: give one of them")
+    return kind
+
+
+def _may_overlap_itself(array: NDArray[Any]) -> bool:
+    """Whether two elements of `array` may be one place in memory: false for
+    every array numpy makes (contiguous or not, any order, views and slices),
+    true for broadcast views and strides that interleave."""
+    if array.size <= 1:
+        return False
+    extents = sorted((abs(stride), size) for stride, size in zip(array.strides, array.shape) if size > 1)
+    span = array.dtype.itemsize
+    for stride, size in extents:
+        if stride < span:
+            return True
+        span = stride * size
+    return False
+
+
+def _check_out(out: NDArray[Any], shape: Tuple[int, ...]) -> None:
+    if out.shape != shape:
+        raise ValueError(f"out must have the result's shape {shape}, got {out.shape}")
+    if _may_overlap_itself(out):
+        raise ValueError("out has elements that share memory (a broadcast or overlapping view); "
+                         "pass an array with a place of its own for each result")
+
+
+def _view_as(array: NDArray[Any], shape: Tuple[int, ...]) -> Optional[NDArray[Any]]:
+    """array reshaped to `shape` as a view of its own memory, or None where
+    that needs a copy."""
+    view = array.reshape(shape)
+    return view if view.size == 0 or np.may_share_memory(view, array) else None
 
 
 def _not_real(what: str, dtype: Any) -> TypeError:
@@ -186,11 +236,13 @@ def _series_values(pandas: Any, series: Any, what: str) -> NDArray[Any]:
     return cast("NDArray[Any]", values)
 
 
-def _filter_one(call: Call, values: NDArray[Any], skip: int) -> NDArray[Any]:
+def _filter_one(call: Call, values: NDArray[Any], skip: int, output: Optional[NDArray[Any]] = None) -> NDArray[Any]:
     """One contiguous float32 series through `call`, NaN before its first
-    valid value and over the `skip` values from there on."""
+    valid value and over the `skip` values from there on; into `output`
+    (contiguous float32, apart from values) where given."""
     count = values.shape[0]
-    output = np.empty(count, _FLOAT32)
+    if output is None:
+        output = np.empty(count, _FLOAT32)
     if count == 0:
         return output
     start = 0
@@ -209,7 +261,7 @@ class CallStruct(ctypes.Structure):
     """One call of a batch, as the engine takes it (VossFiltersCall)."""
     _fields_ = [("input", ctypes.c_void_p), ("output", ctypes.c_void_p), ("kind", ctypes.c_int32),
                 ("period", ctypes.c_int32), ("predict", ctypes.c_int32), ("count", ctypes.c_int32),
-                ("status", ctypes.c_int32), ("reserved", ctypes.c_int32)]
+                ("status", ctypes.c_int32), ("values", ctypes.c_int32)]
 
 
 _CALL_NAMES = [field[0] for field in CallStruct._fields_]
@@ -228,6 +280,9 @@ class Engine(Protocol):
 
     #: Whether run_strided is there; without it, rows are made contiguous.
     strided: bool
+    #: Whether float64 inputs and outputs are taken (run_strided_typed, and
+    #: the calls' `values` field); without it, they are converted.
+    typed: bool
 
     def run_calls(self, calls: NDArray[Any]) -> None:
         """Runs a contiguous one-dimensional array of CALL_DTYPE."""
@@ -237,6 +292,12 @@ class Engine(Protocol):
                     target_series: int) -> None:
         """One parameter set over `series` series of `count` values at
         `source` (strides in floats), written to `target`."""
+
+    def run_strided_typed(self, values: int, kind: int, period: int, predict: int, count: int, series: int,
+                          source: int, source_time: int, source_series: int, target: int, target_time: int,
+                          target_series: int) -> None:
+        """run_strided with float64 input (values bit 1) and/or output (bit
+        2); strides in elements of each one's type."""
 
 
 class Job:
@@ -274,7 +335,9 @@ def parameter_values(value: Any, check: Callable[[Any], int], name: str) -> Tupl
     return values, True
 
 
-# Series are converted and filtered in blocks: float32 buffers of a few MB
+# Series of other dtypes (and every series where the engine is the batch
+# calls one by one, or a stream library without float64 calls is given
+# float64) are converted and filtered in blocks: float32 buffers of a few MB
 # each, and at least _BLOCK_SERIES series to a block where there are that
 # many (and workers to share them), so that the engine has series to run side
 # by side and a transposing conversion reads long runs of each row. That
@@ -301,6 +364,130 @@ def _engine_strides(array: NDArray[Any]) -> Optional[Tuple[int, ...]]:
     if array.dtype != _FLOAT32 or not array.flags.aligned or any(s % 4 for s in array.strides):
         return None
     return tuple(s // 4 for s in array.strides)
+
+
+def _layout(array: NDArray[Any]) -> Optional[Tuple[int, ...]]:
+    """The strides in elements of a float32 or float64 array that the engine
+    reads or writes where it is (native byte order, aligned), else None."""
+    dtype = array.dtype
+    if (dtype != _FLOAT32 and dtype != _FLOAT64) or not array.flags.aligned:
+        return None
+    size = dtype.itemsize
+    if any(s % size for s in array.strides):
+        return None
+    return tuple(s // size for s in array.strides)
+
+
+_INPUT_FLOAT64 = 1  # VOSSFILTERS_INPUT_FLOAT64
+_OUTPUT_FLOAT64 = 2  # VOSSFILTERS_OUTPUT_FLOAT64
+# Threads split the series into ranges of whole groups of _ALIGN series: a
+# group of lanes, and for time-major arrays whole cache lines of each row,
+# so that no two threads write one line.
+_ALIGN = 8
+
+
+def _ranges(series: int, parts: int) -> List[Tuple[int, int]]:
+    """series split into up to `parts` contiguous ranges of about equal size."""
+    parts = max(1, min(parts, series))
+    step = _ALIGN if series >= _ALIGN * parts else 1
+    units = -(-series // step)
+    bounds = [min(series, step * (units * k // parts)) for k in range(parts + 1)]
+    return [(first, end) for first, end in zip(bounds, bounds[1:]) if end > first]
+
+
+def _takes_directly(engine: Engine, rows: NDArray[Any], target: NDArray[Any]) -> bool:
+    """Whether the engine reads rows and writes target where they are."""
+    if not engine.strided or _layout(rows) is None or _layout(target) is None:
+        return False
+    return engine.typed or (rows.dtype == _FLOAT32 and target.dtype == _FLOAT32)
+
+
+def _direct_calls(job: Job, rows: NDArray[Any], target: NDArray[Any], starts: NDArray[Any], sets: slice,
+                  values: int) -> NDArray[Any]:
+    """The calls of rows (series, bars; bars contiguous) into target's
+    parameter sets `sets` (parameter set, series, bars; bars contiguous),
+    each series from its first valid value: one-dimensional, sets outermost."""
+    params = job.params[sets]
+    series = rows.shape[0]
+    calls = np.zeros((len(params), series), CALL_DTYPE)
+    into = starts.astype(np.int64)
+    each = np.arange(series, dtype=np.int64)
+    calls["input"] = (_address_of(rows) + np.int64(rows.strides[0]) * each +
+                      np.int64(rows.strides[1]) * into).astype(np.uintp)
+    first_set = sets.start or 0
+    set_offsets = np.int64(target.strides[0]) * np.arange(first_set, first_set + len(params), dtype=np.int64)
+    calls["output"] = (_address_of(target) + set_offsets[:, None] + np.int64(target.strides[1]) * each +
+                       np.int64(target.strides[2]) * into).astype(np.uintp)
+    calls["kind"] = job.kind
+    calls["period"] = np.array([p for p, _ in params], np.int32)[:, None]
+    calls["predict"] = np.array([q for _, q in params], np.int32)[:, None]
+    calls["count"] = rows.shape[1] - starts
+    calls["values"] = values
+    return calls.reshape(-1)
+
+
+def _filter_direct(job: Job, engine: Engine, rows: NDArray[Any], target: NDArray[Any], skips: Sequence[int],
+                   workers: int) -> None:
+    """rows (series, bars) of float32 or float64 into target (parameter set,
+    series, bars) of either, read and written where they are, on up to
+    `workers` threads that each take a contiguous range of series. target
+    may be rows itself: the results are those of a separate output all the
+    same (each thread reads a copy of its own series)."""
+    series, count = rows.shape
+    sets = len(job.params)
+    aliased = sets == 1 and rows.dtype == target.dtype and rows.strides == target.strides[1:] and \
+        _address_of(rows) == _address_of(target)
+    if series >= workers or sets == 1:
+        tasks = [(slice(0, sets), first, end) for first, end in _ranges(series, workers)]
+    else:  # few series, many parameter sets: the sets shared out
+        tasks = [(slice(first, end), 0, series) for first, end in _ranges(sets, workers)]
+    if not aliased and np.may_share_memory(rows, target):
+        rows = rows.copy(order="K")  # overlapping otherwise: all read from a copy
+    if sets > 1 and series < _ALIGN and rows.strides[1] != rows.itemsize and target.strides[2] == target.itemsize:
+        # A sweep of a few strided series (a frame's column): their rows
+        # copied once, so that all the sets run side by side as calls.
+        rows = np.ascontiguousarray(rows)
+    starts = _first_valid(rows)
+    late = np.flatnonzero(starts)
+    values = (_INPUT_FLOAT64 if rows.dtype == _FLOAT64 else 0) | (_OUTPUT_FLOAT64 if target.dtype == _FLOAT64 else 0)
+    source_strides, target_strides = _layout(rows), _layout(target)
+    assert source_strides is not None and target_strides is not None
+    by_calls = source_strides[1] == 1 and target_strides[2] == 1
+    in_size, out_size = rows.dtype.itemsize, target.dtype.itemsize
+
+    def run(mine: Sequence[Tuple[slice, int, int]]) -> None:
+        for set_range, first, end in mine:
+            part = rows[first:end]
+            if aliased:  # in place: this thread's series read from a copy of their own
+                part = part.copy(order="K")
+            part_starts = starts[first:end]
+            if by_calls:  # each series and set one call, from its first valid value
+                engine.run_calls(_direct_calls(job, part, target[:, first:end], part_starts, set_range, values))
+                continue
+            # One strided call per set; series with leading NaN again from their first valid value.
+            strides = _layout(part)
+            assert strides is not None
+            source = _address_of(part)
+            mine_late = [(row, int(part_starts[row])) for row in np.flatnonzero(part_starts).tolist()]
+            for index in range(set_range.start, set_range.stop):
+                period, predict = job.params[index]
+                out = _address_of(target[index, first:end])
+                engine.run_strided_typed(values, job.kind, period, predict, count, end - first, source,
+                                         strides[1], strides[0], out, target_strides[2], target_strides[1])
+                for row, start in mine_late:
+                    if start < count:
+                        engine.run_strided_typed(
+                            values, job.kind, period, predict, count - start, 1,
+                            source + in_size * (strides[0] * row + strides[1] * start), strides[1], 0,
+                            out + out_size * (target_strides[1] * row + target_strides[2] * start),
+                            target_strides[2], 0)
+
+    _in_threads(run, tasks, workers)
+    for index, skip in enumerate(skips):
+        if skip:
+            target[index, :, :skip] = _NAN
+        for row in late.tolist():
+            target[index, row, :int(starts[row]) + skip] = _NAN
 
 
 def _first_valid(values: NDArray[Any]) -> NDArray[np.intp]:
@@ -405,17 +592,29 @@ def _in_threads(run: Callable[[Sequence[Any]], None], parts: Sequence[Any], work
 
 
 def filter_rows(job: Job, rows: NDArray[Any], skips: Sequence[int], workers: int,
-                result_dtype: np.dtype[Any]) -> NDArray[Any]:
+                result_dtype: np.dtype[Any], target: Optional[NDArray[Any]] = None) -> NDArray[Any]:
     """Each row of a 2-D array of real values (any dtype and strides) as one
-    series, for every parameter set of `job`, on up to `workers` threads that
-    each take whole blocks of rows. Returns a C-contiguous array (parameter
-    set, row, bar) of result_dtype."""
+    series, for every parameter set of `job`, on up to `workers` threads.
+    float32 and float64 rows go to the engine as they are, each thread on a
+    range of them; other dtypes are converted in blocks of rows. Returns
+    `target` (parameter set, row, bar), written, or without one a new array
+    of result_dtype whose bars are outermost where those of rows are."""
     series, count = rows.shape
     sets = len(job.params)
-    result = np.empty((sets, series, count), result_dtype)
+    if target is not None:
+        result = target
+    elif series > 1 and abs(rows.strides[0]) < abs(rows.strides[1]):  # bars outermost: the result too
+        result = np.empty((sets, count, series), result_dtype).transpose(0, 2, 1)
+    else:
+        result = np.empty((sets, series, count), result_dtype)
     if series == 0 or count == 0:
         return result
     engine = job.engine()
+    if _takes_directly(engine, rows, result):
+        _filter_direct(job, engine, rows, result, skips, workers)
+        return result
+    if target is not None and np.may_share_memory(rows, target):
+        rows = rows.copy(order="K")  # the blocks read a copy of what the result overwrites
     block = max(_BLOCK_SERIES, _BLOCK_VALUES // (count * (sets + 1)))
     block = max(1, min(block, -(-series // workers)))  # every worker with blocks of its own
     blocks = [(first, min(first + block, series)) for first in range(0, series, block)]
@@ -424,7 +623,7 @@ def filter_rows(job: Job, rows: NDArray[Any], skips: Sequence[int], workers: int
     bars_outermost = abs(rows.strides[0]) < abs(rows.strides[1])
     keep_order = engine.strided and bars_outermost
     transpose = not as_is and not keep_order and bars_outermost
-    direct = result_dtype == _FLOAT32
+    direct = result.dtype == _FLOAT32 and result.strides[2] == 4 and result.flags.aligned
 
     def run(mine: Sequence[Tuple[int, int]]) -> None:
         values = None if as_is else np.empty((count, block), _FLOAT32).T if keep_order else \
@@ -548,9 +747,10 @@ def _warn_if_all_warm_up(count: int, longest_other: int, lookback: int, hint: st
                       f"value returned is warm-up; {hint}", UserWarning, stacklevel=_caller_level())
 
 
-def _sweep_frame(pandas: Any, job: Job, values: NDArray[Any], index: Any, columns: Any) -> Any:
+def _sweep_frame(pandas: Any, job: Job, values: NDArray[Any], index: Any, columns: Any, out: Any = None) -> Any:
     """A DataFrame of (parameter set, series, bar) values: one column per
-    parameter set and series, the parameter values as the outer levels."""
+    parameter set and series, the parameter values as the outer levels; over
+    `out` (bar, column) where given, which holds those values."""
     sets, series, count = values.shape
     if columns is None:  # one series: a column per parameter set
         labels = pandas.MultiIndex.from_tuples(job.labels, names=list(job.sweep_names))
@@ -562,48 +762,62 @@ def _sweep_frame(pandas: Any, job: Job, values: NDArray[Any], index: Any, column
         names = list(job.sweep_names) + list(columns.names)
         labels = pandas.MultiIndex.from_tuples(tuples, names=names) if tuples else \
             pandas.MultiIndex.from_arrays([[]] * len(names), names=names)
-    return pandas.DataFrame(values.reshape(sets * series, count).T, index=index, columns=labels, copy=False)
+    data = values.reshape(sets * series, count).T if out is None else out
+    return pandas.DataFrame(data, index=index, columns=labels, copy=False)
 
 
-def run(job: Job, data: Any, warm_up: str, axis: Axis, workers: Any, dtype: Any, by: Any = None) -> Any:
+def run(job: Job, data: Any, warm_up: str, axis: Axis, workers: Any, dtype: Any, by: Any = None,
+        out: Any = None) -> Any:
     """`job` over `data` as the package's filter functions describe."""
-    keep_zeros, workers, result_dtype = _options(warm_up, workers, dtype)
+    keep_zeros, workers, result_dtype = _options(warm_up, workers, dtype, out)
     skips = [0 if keep_zeros else lookback for lookback in job.lookbacks]
     sweep = bool(job.sweep_names)
+    sets = len(job.params)
     pandas = sys.modules.get("pandas")
     if pandas is not None and not isinstance(data, np.ndarray):
         if isinstance(data, pandas.Series):
             _check_pandas_axis(axis, "Series")
+            count = len(data)
+            if out is not None:
+                _check_out(out, (count, sets) if sweep else (count,))
             if by is None and not sweep:
                 values = np.ascontiguousarray(_series_values(pandas, data, "series"), _FLOAT32)
-                output = _filter_one(job.calls[0], values, skips[0]).astype(result_dtype, copy=False)
+                output = _one(job.calls[0], values, skips[0], result_dtype, out)
                 return pandas.Series(output, index=data.index, name=data.name, copy=False)
             rows = _series_values(pandas, data, "series")[None, :]
-            result = _rows_or_groups(pandas, job, rows, data, by, skips, workers, result_dtype)
+            target = None if out is None else out[None, None, :] if not sweep else out.T[:, None, :]
+            result = _rows_or_groups(pandas, job, rows, data, by, skips, workers, result_dtype, target)
             if not sweep:
                 return pandas.Series(result[0, 0], index=data.index, name=data.name, copy=False)
-            return _sweep_frame(pandas, job, result, data.index, None)
+            return _sweep_frame(pandas, job, result, data.index, None, out)
         if isinstance(data, pandas.DataFrame):
             _check_pandas_axis(axis, "DataFrame")
+            if out is not None:
+                _check_out(out, (data.shape[0], sets * data.shape[1]))
             rows = _frame_rows(pandas, data)
             if by is None:
                 _warn_if_all_warm_up(rows.shape[1], rows.shape[0], min(job.lookbacks),
                                      f"the DataFrame has {rows.shape[1]} rows and {rows.shape[0]} columns; it "
                                      "is filtered down its index, each column one series (its transpose, .T, "
                                      "has the series in columns)")
-            result = _rows_or_groups(pandas, job, rows, data, by, skips, workers, result_dtype)
+            # (Splitting out's columns into parameter set and column is always a view.)
+            target = None if out is None else out.T.reshape((sets,) + rows.shape)
+            result = _rows_or_groups(pandas, job, rows, data, by, skips, workers, result_dtype, target)
             if not sweep:
-                return pandas.DataFrame(result[0].T, index=data.index, columns=data.columns, copy=False)
-            return _sweep_frame(pandas, job, result, data.index, data.columns)
+                values = result[0].T if out is None else out
+                return pandas.DataFrame(values, index=data.index, columns=data.columns, copy=False)
+            return _sweep_frame(pandas, job, result, data.index, data.columns, out)
 
     array = real_values(data, "series") if pandas is not None else _real_array(data, "series")
     if array.ndim == 0:
         raise ValueError("series must have at least one dimension, got a scalar")
+    if out is not None:
+        _check_out(out, job.sweep_shape + array.shape)
     if array.ndim == 1 and axis in (None, 0, -1) and not isinstance(axis, (bool, np.bool_)):
         _check_length(array.shape[0], "series")
         if by is None and not sweep:
             values = np.ascontiguousarray(array, _FLOAT32)
-            return _filter_one(job.calls[0], values, skips[0]).astype(result_dtype, copy=False)
+            return _one(job.calls[0], values, skips[0], result_dtype, out)
 
     along = _axis_of_array(axis, array.ndim)
     count = array.shape[along]
@@ -616,19 +830,45 @@ def run(job: Job, data: Any, warm_up: str, axis: Axis, workers: Any, dtype: Any,
                              f"for series along axis {longest}, pass axis={longest}")
     moved = np.moveaxis(array, along, -1)
     rows = moved.reshape(-1, count) if array.size else np.empty((0, count))
-    result = _rows_or_groups(pandas, job, rows, None, by, skips, workers, result_dtype)
-    shaped = np.moveaxis(result.reshape((len(job.params),) + moved.shape), -1, along + 1)
-    return shaped.reshape(job.sweep_shape + array.shape) if sweep else shaped[0]
+    target = None
+    if out is not None:  # out as (parameter set, series, bar), where that is a view of it
+        by_set = _view_as(out, (sets,) + array.shape)
+        if by_set is not None:
+            target = _view_as(np.moveaxis(by_set, along + 1, -1), (sets,) + rows.shape)
+    result = _rows_or_groups(pandas, job, rows, None, by, skips, workers, result_dtype, target)
+    shaped = np.moveaxis(result.reshape((sets,) + moved.shape), -1, along + 1)
+    shaped = shaped.reshape(job.sweep_shape + array.shape) if sweep else shaped[0]
+    if out is None:
+        return shaped
+    if target is None:  # out's layout has no such view: written in one copy
+        out[...] = shaped
+    return out
+
+
+def _one(call: Call, values: NDArray[Any], skip: int, result_dtype: np.dtype[Any], out: Any) -> NDArray[Any]:
+    """One series as _filter_one gives it, as result_dtype, into `out` where given."""
+    if out is None:
+        return _filter_one(call, values, skip).astype(result_dtype, copy=False)
+    if out.dtype == _FLOAT32 and out.flags.c_contiguous and out.flags.aligned and \
+            not np.may_share_memory(out, values):
+        _filter_one(call, values, skip, out)  # straight into out
+    else:
+        out[...] = _filter_one(call, values, skip)
+    return cast("NDArray[Any]", out)
 
 
 def _rows_or_groups(pandas: Any, job: Job, rows: NDArray[Any], data: Any, by: Any, skips: Sequence[int],
-                    workers: int, result_dtype: np.dtype[Any]) -> NDArray[Any]:
+                    workers: int, result_dtype: np.dtype[Any], target: Optional[NDArray[Any]] = None) -> NDArray[Any]:
     if by is None:
-        return filter_rows(job, rows, skips, workers, result_dtype)
+        return filter_rows(job, rows, skips, workers, result_dtype, target)
     if pandas is not None and isinstance(by, pandas.Series) and data is not None and not by.index.equals(data.index):
         raise ValueError("by must have the data's index (pass by.to_numpy() to take its keys by position)")
     codes, groups = group_codes(pandas, by, rows.shape[1])
-    return filter_groups(job, rows, codes, groups, skips, workers, result_dtype)
+    result = filter_groups(job, rows, codes, groups, skips, workers, result_dtype)
+    if target is None:
+        return result
+    target[...] = result
+    return target
 
 
 def _frame_rows(pandas: Any, frame: Any) -> NDArray[Any]:

@@ -118,8 +118,15 @@ class _Engine:
         self._run_calls = streams.bind("VossFiltersRunCalls", p, i32)
         self._run_strided = streams.bind("VossFiltersRunStrided", i32, i32, i32, i32, i32,
                                          p, stride, stride, p, stride, stride)
+        # float64 in and out: a stream library from before it has floats only.
+        try:
+            self._run_typed = streams.bind("VossFiltersRunStridedTyped", i32, i32, i32, i32, i32, i32,
+                                           p, stride, stride, p, stride, stride)
+        except AttributeError:
+            self.typed = False
 
     strided = True
+    typed = True
 
     def run_calls(self, calls: NDArray[Any]) -> None:
         for first in range(0, calls.size, 1 << 30):  # a count of calls is an int32
@@ -131,6 +138,17 @@ class _Engine:
                     target_series: int) -> None:
         self._check(self._run_strided(kind, period, predict, count, series, source, source_time, source_series,
                                       target, target_time, target_series), "filtering many series")
+
+    def run_strided_typed(self, values: int, kind: int, period: int, predict: int, count: int, series: int,
+                          source: int, source_time: int, source_series: int, target: int, target_time: int,
+                          target_series: int) -> None:
+        if values == 0:  # floats: the plain call, which every stream library has
+            status = self._run_strided(kind, period, predict, count, series, source, source_time, source_series,
+                                       target, target_time, target_series)
+        else:
+            status = self._run_typed(values, kind, period, predict, count, series, source, source_time,
+                                     source_series, target, target_time, target_series)
+        self._check(status, "filtering many series")
 
 
 class _OneByOne:
@@ -149,11 +167,23 @@ class _OneByOne:
                 self._voss(source, period, predict, count, target)
 
     strided = False
+    typed = False
+
+    def run_strided_typed(self, values: int, kind: int, period: int, predict: int, count: int, series: int,
+                          source: int, source_time: int, source_series: int, target: int, target_time: int,
+                          target_series: int) -> None:
+        raise NotImplementedError("float64 series are converted for the batch functions")
 
     def run_strided(self, kind: int, period: int, predict: int, count: int, series: int, source: int,
                     source_time: int, source_series: int, target: int, target_time: int,
                     target_series: int) -> None:
         raise NotImplementedError("rows are made contiguous for the batch functions")
+
+
+def _no_out(out: Any) -> None:
+    if out is not None:
+        raise TypeError("out= takes a numpy array for numpy and pandas data; a polars or Arrow result is "
+                        "a new object of its own kind")
 
 
 class Library:
@@ -301,53 +331,61 @@ class Library:
 
     @overload
     def wide_band_pass(self, data: "pandas.DataFrame", period: Periods, *, warm_up: WarmUp = ...,
-                       axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ...,
-                       by: Any = ...) -> "pandas.DataFrame": ...
+                       axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ...,
+                       by: Any = ..., out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
     @overload
     def wide_band_pass(self, data: "pandas.Series", period: int, *, warm_up: WarmUp = ...,
-                       axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ...,
-                       by: Any = ...) -> "pandas.Series": ...
+                       axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ...,
+                       by: Any = ..., out: Optional[NDArray[Any]] = ...) -> "pandas.Series": ...
     @overload
     def wide_band_pass(self, data: "pandas.Series", period: Sequence[int], *, warm_up: WarmUp = ...,
-                       axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ...,
-                       by: Any = ...) -> "pandas.DataFrame": ...
+                       axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ...,
+                       by: Any = ..., out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
     @overload
     def wide_band_pass(self, data: ArrayLike, period: Periods, *, warm_up: WarmUp = ...,
-                       axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ...,
-                       by: Any = ...) -> NDArray[np.floating[Any]]: ...
+                       axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ...,
+                       by: Any = ..., out: Optional[NDArray[Any]] = ...) -> NDArray[np.floating[Any]]: ...
 
     def wide_band_pass(self, data: Any, period: Periods, *, warm_up: WarmUp = "nan", axis: Axis = None,
-                       workers: int = 1, dtype: DTypeLike = np.float64, by: Any = None) -> Any:
+                       workers: int = 1, dtype: Optional[DTypeLike] = None, by: Any = None,
+                       out: Optional[NDArray[Any]] = None) -> Any:
         """See ``vossfilters.wide_band_pass``."""
         if _interop.is_foreign(data):  # polars, Arrow: through numpy and back
+            _no_out(out)
             _interop.check_scalar(period, "period")
             return _interop.convert(data, lambda values: self.wide_band_pass(
                 values, period, warm_up=warm_up, axis=0, workers=workers, dtype=dtype), by)
-        return _filters.run(self._job(_KIND_BAND_PASS, period, None), data, warm_up, axis, workers, dtype, by)
+        return _filters.run(self._job(_KIND_BAND_PASS, period, None), data, warm_up, axis, workers, dtype, by, out)
 
     @overload
     def voss(self, data: "pandas.DataFrame", period: Periods, predict: Periods, *, warm_up: WarmUp = ...,
-             axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.DataFrame": ...
+             axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ..., by: Any = ...,
+             out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
     @overload
     def voss(self, data: "pandas.Series", period: int, predict: int, *, warm_up: WarmUp = ...,
-             axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.Series": ...
+             axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ..., by: Any = ...,
+             out: Optional[NDArray[Any]] = ...) -> "pandas.Series": ...
     @overload
     def voss(self, data: "pandas.Series", period: Sequence[int], predict: Periods, *, warm_up: WarmUp = ...,
-             axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.DataFrame": ...
+             axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ..., by: Any = ...,
+             out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
     @overload
     def voss(self, data: "pandas.Series", period: int, predict: Sequence[int], *, warm_up: WarmUp = ...,
-             axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ..., by: Any = ...) -> "pandas.DataFrame": ...
+             axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ..., by: Any = ...,
+             out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
     @overload
     def voss(self, data: ArrayLike, period: Periods, predict: Periods, *, warm_up: WarmUp = ...,
-             axis: Axis = ..., workers: int = ..., dtype: DTypeLike = ...,
-             by: Any = ...) -> NDArray[np.floating[Any]]: ...
+             axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ...,
+             by: Any = ..., out: Optional[NDArray[Any]] = ...) -> NDArray[np.floating[Any]]: ...
 
     def voss(self, data: Any, period: Periods, predict: Periods, *, warm_up: WarmUp = "nan", axis: Axis = None,
-             workers: int = 1, dtype: DTypeLike = np.float64, by: Any = None) -> Any:
+             workers: int = 1, dtype: Optional[DTypeLike] = None, by: Any = None,
+             out: Optional[NDArray[Any]] = None) -> Any:
         """See ``vossfilters.voss``."""
         if _interop.is_foreign(data):  # polars, Arrow: through numpy and back
+            _no_out(out)
             _interop.check_scalar(period, "period")
             _interop.check_scalar(predict, "predict")
             return _interop.convert(data, lambda values: self.voss(
                 values, period, predict, warm_up=warm_up, axis=0, workers=workers, dtype=dtype), by)
-        return _filters.run(self._job(_KIND_VOSS, period, predict), data, warm_up, axis, workers, dtype, by)
+        return _filters.run(self._job(_KIND_VOSS, period, predict), data, warm_up, axis, workers, dtype, by, out)

@@ -251,14 +251,18 @@ inline v128_t NarrowPair(NativeOf<2>::Doubles x) noexcept {
 // (f by reference: Clang would warn of a wide vector returned from a
 // function of the baseline's target.)
 template <typename P>
-inline void Narrow(const P& x, int m, typename P::Floats& f) noexcept {
+inline void NarrowVector(const typename P::Doubles& d, typename P::Floats& f) noexcept {
 #if VOSSFILTERS_LANES_SSE2_X86
     if constexpr (P::kWidth == 2) {
-        f = NarrowPair(x.v[m]);
+        f = NarrowPair(d);
         return;
     }
 #endif
-    f = __builtin_convertvector(x.v[m], typename P::Floats);
+    f = __builtin_convertvector(d, typename P::Floats);
+}
+template <typename P>
+inline void Narrow(const P& x, int m, typename P::Floats& f) noexcept {
+    NarrowVector<P>(x.v[m], f);
 }
 
 // Each lane rounded to the nearest float, to p[k]; the rounded values,
@@ -296,6 +300,40 @@ inline void StoreFloats(float* p, const P& x) noexcept {
         typename P::Floats f;
         Narrow(x, m, f);
         *reinterpret_cast<typename P::LooseFloats*>(p + m * P::kWidth) = f;
+    }
+}
+
+// A row of kLanes values of the caller's, p[k] for lane k, as the kernels
+// read them: floats widened exactly, doubles first rounded to floats (as a
+// cast rounds them: the vector conversion rounds each lane as the scalar
+// one does, NaN included) and widened. And a row of results to p: each lane
+// rounded to a float, widened again for doubles.
+template <typename P>
+inline P LoadRow(const float* p) noexcept {
+    return LoadFloats<P>(p);
+}
+template <typename P>
+inline P LoadRow(const double* p) noexcept {
+    P r;
+    for (int m = 0; m < P::kLanes / P::kWidth; ++m) {
+        // (A value first: a reference would claim the vector's alignment.)
+        const typename P::Doubles d = *reinterpret_cast<const typename P::LooseDoubles*>(p + m * P::kWidth);
+        typename P::Floats f;
+        NarrowVector<P>(d, f);
+        r.v[m] = Widen(f);
+    }
+    return r;
+}
+template <typename P>
+inline void StoreRow(float* p, const P& x) noexcept {
+    StoreFloats(p, x);
+}
+template <typename P>
+inline void StoreRow(double* p, const P& x) noexcept {
+    for (int m = 0; m < P::kLanes / P::kWidth; ++m) {
+        typename P::Floats f;
+        Narrow(x, m, f);
+        *reinterpret_cast<typename P::LooseDoubles*>(p + m * P::kWidth) = Widen(f);
     }
 }
 

@@ -52,12 +52,122 @@ VossFiltersStreamStatus RunSeries(std::int32_t kind, std::int32_t period, std::i
                                                                       : WindowFailure(predict, count);
 }
 
+bool KnownValues(std::int32_t values) {
+    return (values & ~(VOSSFILTERS_INPUT_FLOAT64 | VOSSFILTERS_OUTPUT_FLOAT64)) == 0;
+}
+
 VossFiltersStreamStatus Check(const VossFiltersCall& call) noexcept {
     if (call.count <= 0) return VOSSFILTERS_STREAM_OK;
     if (call.input == nullptr || call.output == nullptr) return VOSSFILTERS_STREAM_ERROR_NULL;
-    if (!KnownKind(call.kind)) return VOSSFILTERS_STREAM_ERROR_ARGUMENT;
+    if (!KnownKind(call.kind) || !KnownValues(call.values)) return VOSSFILTERS_STREAM_ERROR_ARGUMENT;
     return VOSSFILTERS_STREAM_OK;
 }
+
+// A series' arrays, each of floats or of doubles (then the float pointer is
+// NULL), with its stride in values.
+struct SeriesArrays {
+    const float* input;
+    const double* input64;
+    std::ptrdiff_t inputStride;
+    float* output;
+    double* output64;
+    std::ptrdiff_t outputStride;
+
+    // Value i of the input as the float the batch call reads: a double
+    // rounded as a cast rounds it.
+    float In(std::ptrdiff_t i) const noexcept {
+        return input64 != nullptr ? static_cast<float>(input64[i * inputStride]) : input[i * inputStride];
+    }
+    void Out(std::ptrdiff_t i, float value) const noexcept {
+        if (output64 != nullptr) {
+            output64[i * outputStride] = static_cast<double>(value);
+        } else {
+            output[i * outputStride] = value;
+        }
+    }
+    // Floats of stride 1 both: the batch kernels' own arrays.
+    bool Plain() const noexcept {
+        return input64 == nullptr && output64 == nullptr && inputStride == 1 && outputStride == 1;
+    }
+    bool InPlace() const noexcept {
+        if (inputStride != outputStride) return false;
+        if (input64 != nullptr || output64 != nullptr) return input64 == output64;
+        return input == output;
+    }
+};
+
+// The arrays of series s of a strided array (or of a call, s 0), whose
+// pointers are of the types `values` says.
+SeriesArrays ArraysOf(std::int32_t values, const void* input, std::ptrdiff_t inputTimeStride,
+                      std::ptrdiff_t inputSeriesStride, void* output, std::ptrdiff_t outputTimeStride,
+                      std::ptrdiff_t outputSeriesStride, std::ptrdiff_t s) noexcept {
+    SeriesArrays a{nullptr, nullptr, inputTimeStride, nullptr, nullptr, outputTimeStride};
+    if ((values & VOSSFILTERS_INPUT_FLOAT64) != 0) {
+        a.input64 = static_cast<const double*>(input) + s * inputSeriesStride;
+    } else {
+        a.input = static_cast<const float*>(input) + s * inputSeriesStride;
+    }
+    if ((values & VOSSFILTERS_OUTPUT_FLOAT64) != 0) {
+        a.output64 = static_cast<double*>(output) + s * outputSeriesStride;
+    } else {
+        a.output = static_cast<float*>(output) + s * outputSeriesStride;
+    }
+    return a;
+}
+
+SeriesArrays ArraysOf(const VossFiltersCall& c) noexcept {
+    return ArraysOf(c.values, c.input, 1, 0, c.output, 1, 0, 0);
+}
+
+// Floats for a series that does not run on its own arrays: 2 * count.
+float* AloneBuffer(std::ptrdiff_t count, VossFiltersStreamStatus& status) noexcept {
+    const auto n = static_cast<std::size_t>(count);
+    if (n > SIZE_MAX / (2 * sizeof(float))) {
+        status = VOSSFILTERS_STREAM_ERROR_TOO_LARGE;
+        return nullptr;
+    }
+    auto* const buffer = static_cast<float*>(std::malloc(2 * n * sizeof(float)));
+    status = buffer != nullptr ? VOSSFILTERS_STREAM_OK : VOSSFILTERS_STREAM_ERROR_NO_MEMORY;
+    return buffer;
+}
+
+// One series of count >= 1 values alone: straight through the batch kernels
+// when its arrays are theirs, else through a float copy of its input (in
+// place there when its arrays are one), the results copied out. buffer:
+// AloneBuffer's floats, or NULL when the arrays are Plain.
+VossFiltersStreamStatus RunAlone(std::int32_t kind, std::int32_t period, std::int32_t predict, std::ptrdiff_t count,
+                                 const SeriesArrays& a, float* buffer) noexcept {
+    if (a.Plain()) return RunSeries(kind, period, predict, a.input, count, a.output);
+    float* const filtered = a.InPlace() ? buffer : buffer + count;
+    for (std::ptrdiff_t i = 0; i < count; ++i) buffer[i] = a.In(i);
+    const VossFiltersStreamStatus status = RunSeries(kind, period, predict, buffer, count, filtered);
+    if (status == VOSSFILTERS_STREAM_OK) {
+        for (std::ptrdiff_t i = 0; i < count; ++i) a.Out(i, filtered[i]);
+    }
+    return status;
+}
+
+// A call alone, with a buffer of its own where it needs one.
+VossFiltersStreamStatus RunCallAlone(const VossFiltersCall& c) noexcept {
+    const SeriesArrays a = ArraysOf(c);
+    if (a.Plain()) return RunAlone(c.kind, c.period, c.predict, c.count, a, nullptr);
+    VossFiltersStreamStatus status = VOSSFILTERS_STREAM_OK;
+    float* const buffer = AloneBuffer(c.count, status);
+    if (buffer == nullptr) return status;
+    status = RunAlone(c.kind, c.period, c.predict, c.count, a, buffer);
+    std::free(buffer);
+    return status;
+}
+
+#if VOSSFILTERS_LANES
+// A lane job on a series' arrays.
+vossfilters::lanes::LaneJob JobOf(const SeriesArrays& a, std::int32_t period, std::ptrdiff_t count) noexcept {
+    vossfilters::lanes::LaneJob job{a.input, a.inputStride, a.output, a.outputStride, nullptr, nullptr, period, count};
+    job.input64 = a.input64;
+    job.output64 = a.output64;
+    return job;
+}
+#endif
 
 #if VOSSFILTERS_LANES
 namespace lanes = vossfilters::lanes;
@@ -100,9 +210,9 @@ VOSSFILTERS_NOINLINE void RunChecked(VossFiltersCall* calls, std::int32_t callCo
         for (std::int32_t k = 0; k < callCount; ++k) {
             VossFiltersCall& c = calls[k];
             if (c.status != VOSSFILTERS_STREAM_OK || c.count <= 0) continue;
-            const int laneKind = LaneKind(c.kind, c.predict, c.count);
+            const int laneKind = c.values == 0 || lanes::kLaneDoubles ? LaneKind(c.kind, c.predict, c.count) : 0;
             if (laneKind == 0) {
-                c.status = RunSeries(c.kind, c.period, c.predict, c.input, c.count, c.output);
+                c.status = RunCallAlone(c);
             } else {
                 pending[waiting++] = Pending{k, laneKind, c.count};
             }
@@ -119,13 +229,13 @@ VOSSFILTERS_NOINLINE void RunChecked(VossFiltersCall* calls, std::int32_t callCo
             if (end - g >= 2) {
                 for (std::int32_t k = g; k < end; ++k) {
                     const VossFiltersCall& c = calls[pending[k].call];
-                    jobs[k - g] = lanes::LaneJob{c.input, 1, c.output, 1, nullptr, nullptr, c.period, c.count};
+                    jobs[k - g] = JobOf(ArraysOf(c), c.period, c.count);
                 }
                 done = lanes::RunGroup<false>(lanes::LanePath::kBest, pending[g].laneKind, jobs, end - g);
             }
             for (std::int32_t k = g; k < end && !done; ++k) {
                 VossFiltersCall& c = calls[pending[k].call];
-                c.status = RunSeries(c.kind, c.period, c.predict, c.input, c.count, c.output);
+                c.status = RunCallAlone(c);
             }
             g = end;
         }
@@ -136,36 +246,26 @@ VOSSFILTERS_NOINLINE void RunChecked(VossFiltersCall* calls, std::int32_t callCo
     for (std::int32_t k = 0; k < callCount; ++k) {
         VossFiltersCall& c = calls[k];
         if (c.status != VOSSFILTERS_STREAM_OK || c.count <= 0) continue;
-        c.status = RunSeries(c.kind, c.period, c.predict, c.input, c.count, c.output);
+        c.status = RunCallAlone(c);
     }
 }
 
-// The strided series one by one: each gathered into a contiguous copy,
-// filtered in place there when the caller's arrays are one (the in-place
-// rule), and scattered.
-VOSSFILTERS_NOINLINE VossFiltersStreamStatus RunStridedAlone(std::int32_t kind, std::int32_t period,
-                                                             std::int32_t predict, std::int32_t count,
-                                                             std::int32_t series, const float* input,
-                                                             std::ptrdiff_t inputTimeStride,
-                                                             std::ptrdiff_t inputSeriesStride, float* output,
+// The strided series one by one (RunAlone: through a contiguous float copy
+// unless the series are floats of stride 1).
+VOSSFILTERS_NOINLINE VossFiltersStreamStatus RunStridedAlone(std::int32_t values, std::int32_t kind,
+                                                             std::int32_t period, std::int32_t predict,
+                                                             std::int32_t count, std::int32_t series,
+                                                             const void* input, std::ptrdiff_t inputTimeStride,
+                                                             std::ptrdiff_t inputSeriesStride, void* output,
                                                              std::ptrdiff_t outputTimeStride,
                                                              std::ptrdiff_t outputSeriesStride) noexcept {
-    const bool inPlace = input == output && inputTimeStride == outputTimeStride &&
-                         inputSeriesStride == outputSeriesStride;
-    const auto n = static_cast<std::size_t>(count);
-    if (n > SIZE_MAX / (2 * sizeof(float))) return VOSSFILTERS_STREAM_ERROR_TOO_LARGE;
-    float* const buffer = static_cast<float*>(std::malloc(2 * n * sizeof(float)));
-    if (buffer == nullptr) return VOSSFILTERS_STREAM_ERROR_NO_MEMORY;
-    float* const filtered = inPlace ? buffer : buffer + n;
     VossFiltersStreamStatus status = VOSSFILTERS_STREAM_OK;
+    float* const buffer = AloneBuffer(count, status);
+    if (buffer == nullptr) return status;
     for (std::int32_t s = 0; s < series && status == VOSSFILTERS_STREAM_OK; ++s) {
-        const float* in = input + s * inputSeriesStride;
-        for (std::size_t i = 0; i < n; ++i) buffer[i] = in[static_cast<std::ptrdiff_t>(i) * inputTimeStride];
-        status = RunSeries(kind, period, predict, buffer, count, filtered);
-        float* out = output + s * outputSeriesStride;
-        if (status == VOSSFILTERS_STREAM_OK) {
-            for (std::size_t i = 0; i < n; ++i) out[static_cast<std::ptrdiff_t>(i) * outputTimeStride] = filtered[i];
-        }
+        const SeriesArrays a = ArraysOf(values, input, inputTimeStride, inputSeriesStride, output,
+                                        outputTimeStride, outputSeriesStride, s);
+        status = RunAlone(kind, period, predict, count, a, buffer);
     }
     std::free(buffer);
     return status;
@@ -173,28 +273,35 @@ VOSSFILTERS_NOINLINE VossFiltersStreamStatus RunStridedAlone(std::int32_t kind, 
 
 // The strided series in lanes, reading and writing with the caller's
 // strides; false when they do not run in lanes (nothing written).
-VOSSFILTERS_NOINLINE bool RunStridedLanes(std::int32_t kind, std::int32_t period, std::int32_t predict,
-                                          std::int32_t count, std::int32_t series, const float* input,
-                                          std::ptrdiff_t inputTimeStride, std::ptrdiff_t inputSeriesStride,
-                                          float* output, std::ptrdiff_t outputTimeStride,
+VOSSFILTERS_NOINLINE bool RunStridedLanes(std::int32_t values, std::int32_t kind, std::int32_t period,
+                                          std::int32_t predict, std::int32_t count, std::int32_t series,
+                                          const void* input, std::ptrdiff_t inputTimeStride,
+                                          std::ptrdiff_t inputSeriesStride, void* output,
+                                          std::ptrdiff_t outputTimeStride,
                                           std::ptrdiff_t outputSeriesStride) noexcept {
 #if VOSSFILTERS_LANES
-    const int laneKind = LaneKind(kind, predict, count);
+    const int laneKind = values == 0 || lanes::kLaneDoubles ? LaneKind(kind, predict, count) : 0;
     if (laneKind == 0 || series < 2) return false;
     const auto n = static_cast<std::size_t>(series);
     if (n > SIZE_MAX / sizeof(lanes::LaneJob)) return false;
     auto* const jobs = static_cast<lanes::LaneJob*>(std::malloc(n * sizeof(lanes::LaneJob)));
     if (jobs == nullptr) return false;
     for (std::int32_t s = 0; s < series; ++s) {
-        jobs[s] = lanes::LaneJob{input + s * inputSeriesStride, inputTimeStride, output + s * outputSeriesStride,
-                                 outputTimeStride, nullptr, nullptr, period, count};
+        jobs[s] = JobOf(ArraysOf(values, input, inputTimeStride, inputSeriesStride, output, outputTimeStride,
+                                 outputSeriesStride, s),
+                        period, count);
     }
-    const bool done = lanes::RunGroup<false>(lanes::LanePath::kBest, laneKind, jobs, series);
+    // Rows of adjacent series: their groups in turn, a stretch of rows at a
+    // time (RunRows).
+    const bool rows = lanes::kDirectKernels && inputSeriesStride == 1 && outputSeriesStride == 1 &&
+                      (values == VOSSFILTERS_FLOAT32 || values == VOSSFILTERS_FLOAT64);
+    const bool done = rows ? lanes::RunRows<false>(lanes::LanePath::kBest, laneKind, jobs, series)
+                           : lanes::RunGroup<false>(lanes::LanePath::kBest, laneKind, jobs, series);
     std::free(jobs);
     return done;
 #else
-    (void)kind, (void)period, (void)predict, (void)count, (void)series, (void)input, (void)inputTimeStride;
-    (void)inputSeriesStride, (void)output, (void)outputTimeStride, (void)outputSeriesStride;
+    (void)values, (void)kind, (void)period, (void)predict, (void)count, (void)series, (void)input;
+    (void)inputTimeStride, (void)inputSeriesStride, (void)output, (void)outputTimeStride, (void)outputSeriesStride;
     return false;
 #endif
 }
@@ -216,19 +323,27 @@ VF_EXPORT VossFiltersRunCalls(VossFiltersCall* calls, int32_t callCount) {
     return VOSSFILTERS_STREAM_OK;
 }
 
-VF_EXPORT VossFiltersRunStrided(int32_t kind, int32_t period, int32_t predict, int32_t count, int32_t series,
-                                const float* input, ptrdiff_t inputTimeStride, ptrdiff_t inputSeriesStride,
-                                float* output, ptrdiff_t outputTimeStride, ptrdiff_t outputSeriesStride) {
-    if (!KnownKind(kind) || series < 0) return VOSSFILTERS_STREAM_ERROR_ARGUMENT;
+VF_EXPORT VossFiltersRunStridedTyped(int32_t values, int32_t kind, int32_t period, int32_t predict, int32_t count,
+                                     int32_t series, const void* input, ptrdiff_t inputTimeStride,
+                                     ptrdiff_t inputSeriesStride, void* output, ptrdiff_t outputTimeStride,
+                                     ptrdiff_t outputSeriesStride) {
+    if (!KnownKind(kind) || !KnownValues(values) || series < 0) return VOSSFILTERS_STREAM_ERROR_ARGUMENT;
     if (count <= 0 || series == 0) return VOSSFILTERS_STREAM_OK;
     if (input == nullptr || output == nullptr) return VOSSFILTERS_STREAM_ERROR_NULL;
     const FloatingPointEnvironment environment;
-    if (RunStridedLanes(kind, period, predict, count, series, input, inputTimeStride, inputSeriesStride, output,
-                        outputTimeStride, outputSeriesStride)) {
+    if (RunStridedLanes(values, kind, period, predict, count, series, input, inputTimeStride, inputSeriesStride,
+                        output, outputTimeStride, outputSeriesStride)) {
         return VOSSFILTERS_STREAM_OK;
     }
-    return RunStridedAlone(kind, period, predict, count, series, input, inputTimeStride, inputSeriesStride, output,
-                           outputTimeStride, outputSeriesStride);
+    return RunStridedAlone(values, kind, period, predict, count, series, input, inputTimeStride, inputSeriesStride,
+                           output, outputTimeStride, outputSeriesStride);
+}
+
+VF_EXPORT VossFiltersRunStrided(int32_t kind, int32_t period, int32_t predict, int32_t count, int32_t series,
+                                const float* input, ptrdiff_t inputTimeStride, ptrdiff_t inputSeriesStride,
+                                float* output, ptrdiff_t outputTimeStride, ptrdiff_t outputSeriesStride) {
+    return VossFiltersRunStridedTyped(0, kind, period, predict, count, series, input, inputTimeStride,
+                                      inputSeriesStride, output, outputTimeStride, outputSeriesStride);
 }
 
 VF_EXPORT VossFiltersStreamUpdateEach(VossFiltersStream* const* streams, int32_t streamCount, const float* values,

@@ -196,6 +196,129 @@ class ManySeries(unittest.TestCase):
                                vossfilters.wide_band_pass(self.lanes[0], 20, by=keys))
 
 
+class OutAndWorkers(unittest.TestCase):
+    """out= writes into the caller's array, in any memory order and either
+    dtype; out sharing the input's memory still gives a new array's values
+    (not the C calls' in-place rule). Worker counts split the series into
+    ranges: the values never change with them."""
+
+    def setUp(self):
+        self.lanes = np.stack([random_walk(300, seed) for seed in range(70)])
+        self.lanes[3, :40] = np.nan  # a late listing
+        self.lanes[9] = np.nan  # never listed
+        self.expected = by_rows(lambda row: vossfilters.voss(row, 20, 2), self.lanes)
+
+    def test_every_order_and_dtype_of_input_and_out_every_worker_count(self):
+        for dtype in (np.float64, np.float32):
+            for into in (np.float64, np.float32):
+                for time_major in (False, True):
+                    for out_order in ("C", "F"):
+                        data = np.ascontiguousarray(self.lanes.T if time_major else self.lanes, dtype)
+                        axis = 0 if time_major else 1
+                        out = np.full(data.shape, 7.0, into, order=out_order)
+                        for workers in (1, 2, 3, 8, 9, 15, 64):
+                            with self.subTest(dtype=dtype.__name__, out=into.__name__, time_major=time_major,
+                                              out_order=out_order, workers=workers):
+                                got = vossfilters.voss(data, 20, 2, axis=axis, workers=workers, out=out)
+                                self.assertIs(got, out)
+                                assert_same_floats(self, out.T if time_major else out, self.expected)
+
+    def test_out_sharing_the_input_memory_gives_a_new_arrays_values(self):
+        count = self.lanes.size
+        # (where the input starts, where out starts, in values of one buffer; time-major or series-major)
+        cases = {"in place": (0, 0, True), "in place, series-major": (0, 0, False),
+                 "out 7 values on": (0, 7, True), "out 7 values back": (7, 0, True),
+                 "out 300 values on, series-major": (0, 300, False)}
+        for case, (first, into, time_major) in cases.items():
+            for workers in (1, 4):
+                for dtype in (np.float64, np.float32):
+                    with self.subTest(case=case, workers=workers, dtype=dtype.__name__):
+                        buffer = np.concatenate([(self.lanes.T if time_major else self.lanes).ravel(),
+                                                 np.full(300, np.nan)]).astype(dtype)
+                        shape = (300, 70) if time_major else (70, 300)
+                        data = buffer[first:first + count].reshape(shape)
+                        out = buffer[into:into + count].reshape(shape)
+                        axis = 0 if time_major else 1
+                        expected = vossfilters.voss(data.copy(), 20, 2, axis=axis, dtype=dtype)
+                        got = vossfilters.voss(data, 20, 2, axis=axis, workers=workers, out=out)
+                        assert_same_floats(self, got, expected)
+        row = self.lanes[3].copy()  # a single series, in place
+        vossfilters.voss(row, 20, 2, out=row)
+        assert_same_floats(self, row, self.expected[3])
+
+    def test_frames_series_sweeps_and_groups_into_out(self):
+        frame = pd.DataFrame(self.lanes.T)
+        out = np.empty(frame.shape, np.float32)
+        got = vossfilters.voss(frame, 20, 2, out=out, workers=4)
+        self.assertIsInstance(got, pd.DataFrame)
+        assert_same_floats(self, out.T, self.expected)
+        assert_same_floats(self, got.to_numpy().T, self.expected)
+        sweep = np.empty((300, 2 * 70), order="F")
+        got = vossfilters.voss(frame, [10, 20], 2, out=sweep)
+        assert_same_floats(self, sweep[:, 70:].T, self.expected)
+        pd.testing.assert_frame_equal(got, vossfilters.voss(frame, [10, 20], 2))
+        series = pd.Series(self.lanes[3])
+        column = np.empty(300)
+        assert_same_floats(self, vossfilters.voss(series, 20, 2, out=column).to_numpy(), self.expected[3])
+        assert_same_floats(self, column, self.expected[3])
+        keys = np.arange(300) % 3
+        grouped = np.empty((300, 70))
+        vossfilters.voss(self.lanes.T, 20, 2, axis=0, by=keys, out=grouped)
+        assert_same_floats(self, grouped, vossfilters.voss(self.lanes.T, 20, 2, axis=0, by=keys))
+        # 3-D with the series along the middle, into an out whose layout has no (set, series, bar) view.
+        cube = self.lanes[:60].reshape(3, 20, 300).transpose(0, 2, 1)
+        into = np.asfortranarray(np.empty((2,) + cube.shape))
+        got = vossfilters.voss(cube, [20, 10], 2, axis=1, out=into)
+        self.assertIs(got, into)
+        np.testing.assert_array_equal(got, vossfilters.voss(cube, [20, 10], 2, axis=1))
+
+    def test_a_stream_library_without_float64_calls_gives_the_same_values(self):
+        """float32 still straight to its strided call, float64 through float32 blocks."""
+        older = vossfilters.Library(LIBRARY)
+        engine = older._engine()
+        engine.typed = False
+        del engine._run_typed
+        for dtype in (np.float32, np.float64):
+            for data, axis in ((self.lanes.T.astype(dtype), 0), (self.lanes.astype(dtype), 1)):
+                with self.subTest(dtype=dtype.__name__, axis=axis):
+                    out = np.empty(data.shape, np.float32)
+                    older.voss(data, 20, 2, axis=axis, workers=3, out=out)
+                    expected = by_rows(lambda row: vossfilters.voss(row, 20, 2), self.lanes.astype(dtype))
+                    assert_same_floats(self, out.T if axis == 0 else out, expected)
+
+    def test_refused_outs(self):
+        data = self.lanes.T
+        read_only = np.empty(data.shape)
+        read_only.flags.writeable = False
+        cases = [
+            ("a list", [[0.0] * 70] * 300, TypeError, "out must be a numpy array"),
+            ("int64", np.empty(data.shape, np.int64), TypeError, "float64 or float32"),
+            ("float16", np.empty(data.shape, np.float16), TypeError, "float64 or float32"),
+            ("another shape", np.empty((70, 300)), ValueError, r"shape \(300, 70\)"),
+            ("read-only", read_only, ValueError, "read-only"),
+            ("broadcast", np.broadcast_to(np.empty(70), data.shape), ValueError, "read-only|share memory"),
+            ("overlapping strides", np.lib.stride_tricks.as_strided(np.empty(400), data.shape, (8, 8)), ValueError,
+             "share memory"),
+        ]
+        for case, out, error, message in cases:
+            with self.subTest(case):
+                with self.assertRaisesRegex(error, message):
+                    vossfilters.voss(data, 20, 2, axis=0, out=out)
+        with self.assertRaisesRegex(ValueError, "disagree"):
+            vossfilters.voss(data, 20, 2, axis=0, out=np.empty(data.shape, np.float32), dtype=np.float64)
+        with self.assertRaisesRegex(ValueError, r"shape \(2, 300, 70\)"):
+            vossfilters.voss(data, [10, 20], 2, axis=0, out=np.empty(data.shape))
+        with self.assertRaisesRegex(ValueError, r"shape \(300, 140\)"):
+            vossfilters.voss(pd.DataFrame(data), [10, 20], 2, out=np.empty(data.shape))
+        # A byte-swapped or unaligned out is written all the same.
+        swapped = np.empty(data.shape, ">f8")
+        vossfilters.voss(data, 20, 2, axis=0, out=swapped)
+        assert_same_floats(self, swapped.T, self.expected)
+        raw = np.empty(data.size * 8 + 1, np.uint8)[1:].view(np.float64).reshape(data.shape)
+        vossfilters.voss(data, 20, 2, axis=0, out=raw)
+        assert_same_floats(self, raw.T, self.expected)
+
+
 class Sweeps(unittest.TestCase):
     def test_shapes_and_labels(self):
         walk = random_walk(120, 1)

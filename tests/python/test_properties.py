@@ -157,6 +157,25 @@ def laid_out(values, layout):
 
 
 LAYOUTS = st.sampled_from(["C", "F", "reversed", "every other", "axes permuted", "read-only"])
+OUT_LAYOUTS = st.sampled_from(["C", "F", "reversed", "every other", "axes permuted"])
+
+
+@st.composite
+def an_out(draw, shape, keywords, values=None):
+    """None, or an array for out=: of the result's shape in some memory
+    order, of the dtype asked for (or float32 or float64 when none is),
+    filled with values the call must replace; or, where the shapes and
+    dtypes allow, the input `values` itself (in place)."""
+    kind = draw(st.sampled_from(["none", "none", "array", "input"]))
+    if kind == "none":
+        return None
+    if kind == "input" and values is not None and values.shape == shape and values.flags.writeable and \
+            values.dtype in (np.float32, np.float64) and np.dtype(keywords.get("dtype", values.dtype)) == values.dtype:
+        return values
+    dtype = np.dtype(keywords["dtype"]) if "dtype" in keywords else np.dtype(draw(st.sampled_from(["f4", "f8"])))
+    out = laid_out(np.full(shape, -7.0, dtype), draw(OUT_LAYOUTS))
+    out[...] = -7.0
+    return out
 ARRAY_DTYPES = st.sampled_from([np.float64, np.float32, ">f4", np.int64, np.int32, np.int16, np.uint8])
 
 
@@ -222,17 +241,23 @@ class NumpyArrays(unittest.TestCase):
         rows = as_dtype(data.draw(series_values(count, series), label="values"), dtype)
         values = laid_out(np.moveaxis(rows.reshape(others + [count]), -1, along), layout)
         before = values.copy()
-
         through = data.draw(st.sampled_from(sorted(LIBRARIES)), label="library")
-        got = call(name, values, period, predict, through, **({} if axis is None else {"axis": axis}), **keywords)
         sets, sweep_shape = parameter_sets(period, predict)
+        out = data.draw(an_out(sweep_shape + values.shape, keywords, values), label="out")
+        in_place = out is values
+
+        got = call(name, values, period, predict, through, **({} if axis is None else {"axis": axis}), **keywords,
+                   **({} if out is None else {"out": out}))
         self.assertIsInstance(got, np.ndarray)
         self.assertEqual(got.shape, sweep_shape + values.shape)
-        self.assertEqual(got.dtype, result_dtype(keywords))
-        np.testing.assert_array_equal(values, before)  # the caller's data unchanged
+        self.assertEqual(got.dtype, result_dtype(keywords) if out is None else out.dtype)
+        if out is not None:
+            self.assertIs(got, out)
+        if not in_place:
+            np.testing.assert_array_equal(values, before)  # the caller's data unchanged
         moved = np.moveaxis(got.reshape((len(sets),) + values.shape), along + 1, -1)
         check_rows(self, moved.reshape(len(sets), series, count),
-                   np.moveaxis(values, along, -1).reshape(series, count), name, sets, keywords)
+                   np.moveaxis(before, along, -1).reshape(series, count), name, sets, keywords)
 
 
 PANDAS_DTYPES = st.sampled_from(["float64", "float32", "int64", "Float64", "Int64", "Float32"])
@@ -309,8 +334,13 @@ class PandasObjects(unittest.TestCase):
             subject = pd.Series(pandas_column(raw[0], kinds[0]), index=index, name="close")
 
         through = data.draw(st.sampled_from(sorted(LIBRARIES)), label="library")
-        got = call(name, subject, period, predict, through, **keywords)
         sets, sweep_shape = parameter_sets(period, predict)
+        shape = (count,) if not width and not sweep_shape else (count, len(sets) * max(width, 1))
+        out = data.draw(an_out(shape, keywords), label="out")
+        got = call(name, subject, period, predict, through, **keywords, **({} if out is None else {"out": out}))
+        if out is not None:
+            np.testing.assert_array_equal(np.asarray(got.to_numpy()).reshape(shape), out)
+            keywords["dtype"] = out.dtype
         if not sweep_shape:
             self.assertIsInstance(got, type(subject))
             if width:

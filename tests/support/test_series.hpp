@@ -45,6 +45,62 @@ inline std::uint64_t Bits(double x) {
     return bits;
 }
 
+inline double DoubleFromBits(std::uint64_t bits) {
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+// The C cast (float)x, done when the program runs (a compiler folding a
+// constant may treat a signalling NaN otherwise).
+inline float CastToFloat(double x) {
+    volatile double in = x;
+    volatile float out = static_cast<float>(in);
+    return out;
+}
+
+// Doubles the cast to float rounds in every way it can: NaNs quiet and
+// signalling of both signs, with payloads in the bits a float keeps and in
+// those it drops; infinities; both sides of the overflow threshold 2^128 -
+// 2^103; the largest float and the doubles beside it; ties to even between
+// two floats; the float subnormals' edges (2^-150 rounds to zero, 1.5 *
+// 2^-149 to 2^-148); double subnormals; signed zeros.
+inline std::vector<double> SpecialDoubles() {
+    const double two128 = std::ldexp(1.0, 128), threshold = two128 - std::ldexp(1.0, 103);
+    const double largest = 3.4028234663852886e38;  // FLT_MAX
+    return {DoubleFromBits(0x7FF8000000000000u), DoubleFromBits(0xFFF8000000000000u),
+            DoubleFromBits(0x7FF8000000000001u), DoubleFromBits(0x7FFC0000DEADBEEFu),
+            DoubleFromBits(0xFFFABCDE12345678u), DoubleFromBits(0x7FF0000000000001u),  // signalling, payload dropped
+            DoubleFromBits(0x7FF4000000000000u), DoubleFromBits(0xFFF7FFFFFFFFFFFFu),  // signalling, kept
+            DoubleFromBits(0x7FF0000020000000u), DoubleFromBits(0x7FF123456789ABCDu),
+            HUGE_VAL, -HUGE_VAL, 1e300, -1e300, two128, threshold, -threshold,
+            std::nextafter(threshold, 0.0), -std::nextafter(threshold, 0.0), largest,
+            std::nextafter(largest, HUGE_VAL), std::nextafter(largest, 0.0),
+            1.0 + std::ldexp(1.0, -24), 1.0 + 3 * std::ldexp(1.0, -24), -(1.0 + std::ldexp(1.0, -24)),
+            1.0 + std::ldexp(1.0, -24) + std::ldexp(1.0, -52), 100.0 + std::ldexp(1.0, -18),
+            std::ldexp(1.0, -150), -std::ldexp(1.0, -150), std::nextafter(std::ldexp(1.0, -150), 1.0),
+            1.5 * std::ldexp(1.0, -149), std::ldexp(1.0, -149), std::ldexp(1.0, -126),
+            std::nextafter(std::ldexp(1.0, -126), 0.0), 4.9e-324, -4.9e-324, 2.2250738585072014e-308, 0.0, -0.0};
+}
+
+// A random walk of doubles that are not floats (low bits set, so every
+// value is rounded), with `specials` values of SpecialDoubles at random
+// indices.
+inline std::vector<double> DoubleWalk(std::size_t count, std::uint32_t seed, std::size_t specials) {
+    std::mt19937 engine(seed);
+    std::normal_distribution<double> step(0.0, 1.0);
+    std::uniform_real_distribution<double> nudge(-1.0, 1.0);
+    std::vector<double> series(count);
+    double value = 100.0;
+    for (double& x : series) {
+        value += step(engine);
+        x = value * (1.0 + nudge(engine) * 1e-8);
+    }
+    const std::vector<double> pool = SpecialDoubles();
+    for (std::size_t k = 0; k < specials && count > 0; ++k) series[engine() % count] = pool[engine() % pool.size()];
+    return series;
+}
+
 // Bit-for-bit equality of two series (NaN payloads and signed zeros included).
 inline bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
