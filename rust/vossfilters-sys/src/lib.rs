@@ -110,6 +110,15 @@ pub struct VossFiltersStream {
     _not_send_sync_or_unpin: PhantomData<(*mut u8, PhantomPinned)>,
 }
 
+/// A many-series call's values are floats in and out.
+pub const VOSSFILTERS_FLOAT32: i32 = 0;
+/// A many-series call's input points to doubles.
+pub const VOSSFILTERS_INPUT_FLOAT64: i32 = 1;
+/// A many-series call's output points to doubles.
+pub const VOSSFILTERS_OUTPUT_FLOAT64: i32 = 2;
+/// A many-series call's input and output point to doubles.
+pub const VOSSFILTERS_FLOAT64: i32 = VOSSFILTERS_INPUT_FLOAT64 | VOSSFILTERS_OUTPUT_FLOAT64;
+
 /// One call of a batch for [`VossFiltersRunCalls`]. The library reads every
 /// field but `status`, and writes `status` and the output only.
 #[repr(C)]
@@ -129,8 +138,10 @@ pub struct VossFiltersCall {
     pub count: i32,
     /// Written: what happened to this call.
     pub status: VossFiltersStreamStatus,
-    /// Set to 0.
-    pub reserved: i32,
+    /// [`VOSSFILTERS_FLOAT32`] (0: floats in and out), or
+    /// [`VOSSFILTERS_INPUT_FLOAT64`] and/or [`VOSSFILTERS_OUTPUT_FLOAT64`]:
+    /// that pointer, cast to the field's type, points to doubles.
+    pub values: i32,
 }
 
 /// `VossFiltersStreamUpdateFn`: a pointer to [`VossFiltersStreamUpdate`].
@@ -284,6 +295,24 @@ extern "C" {
         inputTimeStride: isize,
         inputSeriesStride: isize,
         output: *mut f32,
+        outputTimeStride: isize,
+        outputSeriesStride: isize,
+    ) -> VossFiltersStreamStatus;
+    /// [`VossFiltersRunStrided`] with input and output of the types
+    /// `values` says ([`VOSSFILTERS_FLOAT32`], [`VOSSFILTERS_INPUT_FLOAT64`],
+    /// [`VOSSFILTERS_OUTPUT_FLOAT64`] or [`VOSSFILTERS_FLOAT64`]); strides
+    /// count values of each array's own type.
+    pub fn VossFiltersRunStridedTyped(
+        values: i32,
+        kind: i32,
+        period: i32,
+        predict: i32,
+        count: i32,
+        series: i32,
+        input: *const c_void,
+        inputTimeStride: isize,
+        inputSeriesStride: isize,
+        output: *mut c_void,
         outputTimeStride: isize,
         outputSeriesStride: isize,
     ) -> VossFiltersStreamStatus;

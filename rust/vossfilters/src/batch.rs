@@ -171,7 +171,7 @@ unsafe fn run_one(filter: Filter, input: *const f32, output: *mut f32, count: i3
                 predict,
                 count,
                 status: sys::VOSSFILTERS_STREAM_OK,
-                reserved: 0,
+                values: sys::VOSSFILTERS_FLOAT32,
             };
             // SAFETY: one call record, valid for the call; its pointers follow
             // the caller's contract.

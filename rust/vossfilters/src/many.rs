@@ -156,7 +156,7 @@ pub(crate) fn run_calls_limited(calls: &mut [Call<'_>], calls_limit: usize, coun
             predict: c.filter.predict(),
             count: c.len as i32,
             status: sys::VOSSFILTERS_STREAM_OK,
-            reserved: 0,
+            values: sys::VOSSFILTERS_FLOAT32,
         }));
         // SAFETY: every record points into the borrows of its call, valid for
         // its count; outputs of different calls are distinct unique borrows,
