@@ -11,18 +11,37 @@ target_compile_features(vossfilters_flags INTERFACE cxx_std_17)
 set(_vf_gnu_like "$<OR:$<C_COMPILER_ID:GNU,Clang,AppleClang>,$<CXX_COMPILER_ID:GNU,Clang,AppleClang>>")
 set(_vf_msvc "$<OR:$<C_COMPILER_ID:MSVC>,$<CXX_COMPILER_ID:MSVC>>")
 
+set(_vf_clang "$<OR:$<C_COMPILER_ID:Clang,AppleClang>,$<CXX_COMPILER_ID:Clang,AppleClang>>")
+set(_vf_gcc "$<OR:$<C_COMPILER_ID:GNU>,$<CXX_COMPILER_ID:GNU>>")
+
 target_compile_options(vossfilters_flags INTERFACE
-    $<${_vf_gnu_like}:-Wall -Wextra -Wpedantic -Wshadow -ffp-contract=off>
+    $<${_vf_gnu_like}:-Wall -Wextra -Wpedantic -Wshadow>
     # A CXXFLAGS, toolchain file or package profile with -ffast-math (or
     # its parts) comes before these options on the command line, so these
-    # undo it: the last of each pair wins. Without them such a build gives
-    # results wrong from the fifth digit on.
-    $<${_vf_gnu_like}:-fno-fast-math -fno-unsafe-math-optimizations -fno-finite-math-only>
+    # undo it, each part by name: the last of each pair wins. Without them
+    # such a build gives results wrong from the fifth digit on. GCC keeps an
+    # -funsafe-math-optimizations given by name through -fno-fast-math, so
+    # it is undone by name too; Clang's -fno-unsafe-math-optimizations would
+    # also turn on strict floating-point exceptions, which are not its
+    # default, so there its parts are undone one by one instead.
+    # -ffp-contract=off comes last: no fused multiply-adds.
+    $<${_vf_gnu_like}:-fno-fast-math -fno-associative-math -fno-reciprocal-math -fsigned-zeros -fno-finite-math-only>
+    $<${_vf_gcc}:-fno-unsafe-math-optimizations>
+    $<${_vf_clang}:-fno-approx-func>
+    $<${_vf_gnu_like}:-ffp-contract=off>
     # GCC's notes on how vectors wider than the baseline's are passed: the
     # kernels of many series keep them inside the functions compiled for them.
     $<$<OR:$<C_COMPILER_ID:GNU>,$<CXX_COMPILER_ID:GNU>>:-Wno-psabi>
     # /fp:precise without /fp:contract is MSVC's exact mode.
     $<${_vf_msvc}:/W4 /fp:precise>)
+
+# The same flags on the link line, where the compiler driver adds GCC's
+# crtfastmath.o for -ffast-math or -funsafe-math-optimizations (to shared
+# libraries too, before GCC 13): a constructor that turns on flush-to-zero
+# and denormals-are-zero for the whole process when it is loaded, the host's
+# arithmetic included. Cancelled, the library runs no code of its own at load.
+target_link_options(vossfilters_flags INTERFACE
+    $<${_vf_gnu_like}:-fno-fast-math -fno-unsafe-math-optimizations>)
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND NOT EMSCRIPTEN AND CMAKE_SYSTEM_PROCESSOR MATCHES "^([iI][3-6]86|x86|X86)$")
     target_compile_options(vossfilters_flags INTERFACE
@@ -43,4 +62,6 @@ if(MINGW)
 endif()
 
 unset(_vf_gnu_like)
+unset(_vf_clang)
+unset(_vf_gcc)
 unset(_vf_msvc)

@@ -594,4 +594,56 @@ TEST(Streams, TheCallersFloatingPointStateComesBack) {
         EXPECT_EQ(VossFiltersStreamDestroy(s), VOSSFILTERS_STREAM_OK);
     }
 }
+
+// The same host calling the many-series functions with doubles in and out:
+// the rounding of each double to a float (doubles that land on float
+// subnormals, halfway cases, overflow to infinity) and the widening of each
+// result follow the default state, not the caller's flush-to-zero,
+// denormals-are-zero or rounding toward zero, and the state comes back.
+TEST(Streams, TheCallersFloatingPointStateLeavesTheDoubleCallsAlone) {
+    std::vector<double> input(kSeries.begin(), kSeries.end());
+    const double hostile[] = {0x1.8p-149, -0x1.8p-149, 0x1p-140, 0x1.000001p-126, 0x1.0000003p0,
+                              0x1.fffffffp127, -0x1p130, 5e-324, 1e-300, std::numeric_limits<double>::infinity()};
+    for (std::size_t k = 0; k < sizeof hostile / sizeof hostile[0]; ++k) input[30 + 11 * k] = hostile[k];
+    const auto count = static_cast<std::int32_t>(input.size());
+    struct Run {
+        std::int32_t kind, predict;
+    };
+    for (const Run r : {Run{VOSSFILTERS_STREAM_WIDE_BAND_PASS, 0}, Run{VOSSFILTERS_STREAM_VOSS, 1},
+                        Run{VOSSFILTERS_STREAM_VOSS, 3}}) {
+        // Four series side by side, time-major, so that they run in lanes.
+        std::vector<double> rows(input.size() * 4);
+        for (std::size_t i = 0; i < input.size(); ++i) {
+            for (std::size_t j = 0; j < 4; ++j) rows[i * 4 + j] = input[i] * static_cast<double>(j + 1);
+        }
+        const auto both = [&](std::vector<double>& calls, std::vector<double>& strided) {
+            calls.assign(input.size(), -1.0);
+            strided.assign(rows.size(), -1.0);
+            VossFiltersCall call{};
+            call.input = reinterpret_cast<const float*>(input.data());
+            call.output = reinterpret_cast<float*>(calls.data());
+            call.kind = r.kind;
+            call.period = 12;
+            call.predict = r.predict;
+            call.count = count;
+            call.values = VOSSFILTERS_FLOAT64;
+            const VossFiltersStreamStatus a = VossFiltersRunCalls(&call, 1);
+            const VossFiltersStreamStatus b = VossFiltersRunStridedTyped(
+                VOSSFILTERS_FLOAT64, r.kind, 12, r.predict, count, 4, rows.data(), 4, 1, strided.data(), 4, 1);
+            return a | b | call.status;
+        };
+        std::vector<double> expectedCalls, expectedStrided, calls, strided;
+        ASSERT_EQ(both(expectedCalls, expectedStrided), VOSSFILTERS_STREAM_OK);
+        const unsigned int caller = 0x6000u | 0x8040u | 0x3Fu;
+        const unsigned int saved = _mm_getcsr();
+        _mm_setcsr(caller);
+        const int status = both(calls, strided);
+        const unsigned int after = _mm_getcsr();
+        _mm_setcsr(saved);
+        EXPECT_EQ(after, caller);
+        EXPECT_EQ(status, VOSSFILTERS_STREAM_OK);
+        EXPECT_EQ(std::memcmp(calls.data(), expectedCalls.data(), calls.size() * sizeof(double)), 0);
+        EXPECT_EQ(std::memcmp(strided.data(), expectedStrided.data(), strided.size() * sizeof(double)), 0);
+    }
+}
 #endif
