@@ -25,7 +25,8 @@ const STREAM_WIDE_BAND_PASS = 1;
 const STREAM_VOSS = 2;
 
 // One call of a batch (VossFiltersCall): input, output, kind, period,
-// predict, count, status, reserved, 4 bytes each in the module.
+// predict, count, status, values (0: floats in and out), 4 bytes each in
+// the module.
 const CALL_BYTES = 32;
 
 function decodeBase64(text) {

@@ -729,7 +729,9 @@ public:
     bool Step() noexcept {
         const LaneJob* const jobs = jobs_;
         const std::ptrdiff_t jobCount = jobCount_;
-        const LanePath path = path_;
+#if VOSSFILTERS_AVX
+        const LanePath path = path_;  // only the wider paths have eights
+#endif
         // Lanes k .. k + 3 all busy, with one input stride and type and one
         // output stride and type.
         auto Full = [&](std::ptrdiff_t k) {
