@@ -85,8 +85,10 @@ class VossfiltersConan(ConanFile):
         tc.cache_variables["VOSSFILTERS_BUILD_BENCHMARKS"] = False
         tc.cache_variables["VOSSFILTERS_INSTALL"] = True
         tc.cache_variables["VOSSFILTERS_INSTALL_PYTHON"] = False
-        # A cross build for Windows needs no Wine prefix without its tests.
-        tc.cache_variables["VOSSFILTERS_WINE"] = False
+        # A cross build for Windows needs no Wine prefix without its tests
+        # (other builds never read the variable).
+        if self.settings.os == "Windows":
+            tc.cache_variables["VOSSFILTERS_WINE"] = False
         tc.generate()
 
     def build(self):
