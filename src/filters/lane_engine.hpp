@@ -74,18 +74,25 @@ inline constexpr int kMaxLanes = 64;
 inline constexpr std::int64_t kMaxLaneOrder = 3 * 128;
 
 // Vectors per group: several, so that one vector's wait on its recursion is
-// another's work (`many`), and fewer where a group is small (one). Long
-// orders, whose index waits on its own sum's adds (one chain of order - 1
-// adds a lane), take more where the registers hold them (`longOrders`, from
-// kLongOrder). The 8 vector registers of 32-bit x86 hold two vectors' state.
+// another's work (`many`), and fewer where a group is small (one). A Voss
+// group of an order below kLongOrder keeps its state (the band-pass
+// coefficients and chain, the predictor's chain) in registers for `voss`
+// vectors: with 16 vector registers (SSE2, AVX on x86-64) that is 2, with 4
+// the kernel stores and reloads its state through the stack at every index,
+// and groups on the caller's rows (RunRows), whose interleaved groups cost
+// more the more there are of them, take `many` there still. Long orders,
+// whose index waits on its own sum's adds (one chain of order - 1 adds a
+// lane), take more (`longOrders`, from kLongOrder): the window's loads are
+// most of their loop, spilled or not. The 8 vector registers of 32-bit x86
+// hold two vectors' state.
 struct PathVectors {
-    int many, longOrders;
+    int many, voss, longOrders;
 };
 #ifndef VOSSFILTERS_LANE_VECTORS
 #if defined(__i386__) || defined(__wasm__)
-#define VOSSFILTERS_LANE_VECTORS {2, 2}, {2, 2}, {2, 2}
+#define VOSSFILTERS_LANE_VECTORS {2, 2, 2}, {2, 2, 2}, {2, 2, 2}
 #else
-#define VOSSFILTERS_LANE_VECTORS {4, 8}, {4, 8}, {4, 8}
+#define VOSSFILTERS_LANE_VECTORS {4, 2, 8}, {4, 2, 8}, {4, 4, 8}
 #endif
 #endif
 inline constexpr PathVectors kPathVectors[3] = {VOSSFILTERS_LANE_VECTORS};
@@ -413,15 +420,19 @@ ChunkFn Variant(int mode) noexcept {
     return Kernels::template kFn<M, Kind, kInPlaceChunk, Record>;
 }
 
-template <typename Kernels, int Many, int Long, int Kind, bool Record>
+template <typename Kernels, int PathIndex, int Kind, bool Record>
 ChunkFn PickChunk(int vectors, int mode) noexcept {
-    if constexpr (Kind == kAnyOrderKind && Long != Many) {
-        if (vectors == Long) return Variant<Kernels, Long, Kind, Record>(mode);
+    constexpr PathVectors V = kPathVectors[PathIndex];
+    if constexpr (Kind == kAnyOrderKind && V.longOrders != V.many && V.longOrders != V.voss) {
+        if (vectors == V.longOrders) return Variant<Kernels, V.longOrders, Kind, Record>(mode);
+    }
+    if constexpr (Kind >= 0 && V.voss != V.many && V.voss != 1) {
+        if (vectors == V.voss) return Variant<Kernels, V.voss, Kind, Record>(mode);
     }
     if constexpr (kMinVectors == 1) {
         if (vectors == 1) return Variant<Kernels, 1, Kind, Record>(mode);
     }
-    return Variant<Kernels, Many, Kind, Record>(mode);
+    return Variant<Kernels, V.many, Kind, Record>(mode);
 }
 
 template <int Kind, bool Record>
@@ -429,15 +440,14 @@ ChunkFn ChunkOfKind(LanePath path, int vectors, int mode) noexcept {
     switch (path) {
 #if VOSSFILTERS_AVX
         case LanePath::kAvx:
-            return PickChunk<AvxKernels, kAvxVectors.many, kAvxVectors.longOrders, Kind, Record>(vectors, mode);
+            return PickChunk<AvxKernels, 1, Kind, Record>(vectors, mode);
 #endif
 #if VOSSFILTERS_LANES_AVX512
         case LanePath::kAvx512:
-            return PickChunk<Avx512Kernels, kAvx512Vectors.many, kAvx512Vectors.longOrders, Kind, Record>(vectors,
-                                                                                                      mode);
+            return PickChunk<Avx512Kernels, 2, Kind, Record>(vectors, mode);
 #endif
         default:
-            return PickChunk<Sse2Kernels, kSse2Vectors.many, kSse2Vectors.longOrders, Kind, Record>(vectors, mode);
+            return PickChunk<Sse2Kernels, 0, Kind, Record>(vectors, mode);
     }
 }
 
@@ -639,18 +649,20 @@ inline std::ptrdiff_t FirstStepped(int kind) noexcept {
 // PathUsable; kBest picks the widest). Returns false, having written
 // nothing, when the working memory cannot be had. jobs are taken in the
 // order given (longest first keeps the lanes busiest).
-// The vectors of a group of jobCount series of `kind` on `path`.
-inline int GroupVectors(LanePath path, int kind, std::ptrdiff_t jobCount) noexcept {
+// The vectors of a group of jobCount series of `kind` on `path`, of
+// RunRows' interleaved groups when `rows`.
+inline int GroupVectors(LanePath path, int kind, std::ptrdiff_t jobCount, bool rows = false) noexcept {
     const int width = PathWidth(path);
     const std::ptrdiff_t order = kind > 0 ? kind : 0;
     const PathVectors v = path == LanePath::kAvx512 ? kAvx512Vectors
                           : path == LanePath::kAvx  ? kAvxVectors
                                                     : kSse2Vectors;
+    const int most = kind >= 0 && !rows ? v.voss : v.many;
     int vectors = kMinVectors;
     if (order >= kLongOrder && jobCount > width * v.longOrders / 2) {
         vectors = v.longOrders;
-    } else if (jobCount > width * v.many / 2) {
-        vectors = v.many;
+    } else if (jobCount > width * most / 2) {
+        vectors = most;
     }
     return vectors;
 }
@@ -1025,7 +1037,7 @@ template <bool Record>
 bool RunRows(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCount) noexcept {
     if (path == LanePath::kBest) path = BestPath();
     if (!PathUsable(path)) path = LanePath::kSse2;
-    const int vectors = GroupVectors(path, kind, jobCount);
+    const int vectors = GroupVectors(path, kind, jobCount, true);
     const std::ptrdiff_t lanes = PathWidth(path) * vectors;
     const std::ptrdiff_t groups = (jobCount + lanes - 1) / lanes;
     if (groups < 2 || kind > kRowsLongestOrder) return RunGroup<Record>(path, kind, jobs, jobCount);
