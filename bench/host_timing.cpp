@@ -74,6 +74,7 @@ using WideBandPassFn = decltype(&::WideBandPassFilter);
 using VossFn = decltype(&::Voss);
 using RunCallsFn = decltype(&::VossFiltersRunCalls);
 using RunStridedFn = decltype(&::VossFiltersRunStrided);
+using RunStridedTypedFn = decltype(&::VossFiltersRunStridedTyped);
 
 constexpr std::int32_t kPeriod = 20;
 const std::int32_t kCounts[] = {1000, 10000, 100000, 1000000};
@@ -181,6 +182,8 @@ public:
         runCalls_ = reinterpret_cast<RunCallsFn>(reinterpret_cast<void (*)()>(GetProcAddress(streams_, "VossFiltersRunCalls")));
         runStrided_ = reinterpret_cast<RunStridedFn>(
             reinterpret_cast<void (*)()>(GetProcAddress(streams_, "VossFiltersRunStrided")));
+        runStridedTyped_ = reinterpret_cast<RunStridedTypedFn>(
+            reinterpret_cast<void (*)()>(GetProcAddress(streams_, "VossFiltersRunStridedTyped")));
 #else
         streams_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!streams_) {
@@ -190,6 +193,7 @@ public:
         }
         runCalls_ = reinterpret_cast<RunCallsFn>(dlsym(streams_, "VossFiltersRunCalls"));
         runStrided_ = reinterpret_cast<RunStridedFn>(dlsym(streams_, "VossFiltersRunStrided"));
+        runStridedTyped_ = reinterpret_cast<RunStridedTypedFn>(dlsym(streams_, "VossFiltersRunStridedTyped"));
 #endif
         if (!runCalls_ || !runStrided_) {
             error = path + ": VossFiltersRunCalls or VossFiltersRunStrided not exported";
@@ -199,6 +203,8 @@ public:
     }
     RunCallsFn runCalls() const { return runCalls_; }
     RunStridedFn runStrided() const { return runStrided_; }
+    // Null for a stream library older than the float64 calls.
+    RunStridedTypedFn runStridedTyped() const { return runStridedTyped_; }
 
 private:
 #ifdef _WIN32
@@ -211,6 +217,7 @@ private:
     VossFn voss_ = nullptr;
     RunCallsFn runCalls_ = nullptr;
     RunStridedFn runStrided_ = nullptr;
+    RunStridedTypedFn runStridedTyped_ = nullptr;
     std::string path_;
 };
 
@@ -309,7 +316,7 @@ void Usage(std::FILE* to) {
                  "  --filter REGEX  only the cases whose name matches, e.g. 'Voss/30/' or '/1000$'\n"
                  "                  (names: WideBandPassFilter/COUNT, Voss/PREDICT/COUNT, and the\n"
                  "                  many-call cases Many/KIND/64x10000, Sweep/KIND/96x100000,\n"
-                 "                  Spread/KIND/64, One/KIND/10000, Strided/KIND/64x10000/ORDER,\n"
+                 "                  Spread/KIND/64, One/KIND/10000, Strided/KIND/64x10000/ORDER[/float64],\n"
                  "                  ORDER time-major or series-major, and the lane floors\n"
                  "                  LaneFloor/PATH/KIND/V/64x10000, PATH sse2, avx or avx512, V 1 to 8;\n"
                  "                  KIND WideBandPassFilter or Voss/PREDICT)\n"
@@ -605,7 +612,10 @@ std::vector<ManyCase> ManyCases(const std::regex& filter, const Library& library
         }
         if (table == "Many" || table.rfind("Strided/", 0) == 0) {
             if (const goals::FloorGoal* g = goals::FindFloorGoal(predict)) {
-                c.floorGoal = table == "Strided/time-major" ? g->seriesStride1 : g->apart;
+                // The goals are for floats; the float64 cases are figures.
+                if (table.find("/float64") == std::string::npos) {
+                    c.floorGoal = table == "Strided/time-major" ? g->seriesStride1 : g->apart;
+                }
             }
         }
         cases.push_back(std::move(c));
@@ -637,6 +647,32 @@ std::vector<ManyCase> ManyCases(const std::regex& filter, const Library& library
                                timeStride, seriesStride) == VOSSFILTERS_STREAM_OK;
             };
             c->subjectSamples = static_cast<double>(n) * m;
+        }
+    }
+    // The same arrays as doubles in and out (VossFiltersRunStridedTyped),
+    // against the same batch calls on floats: what a float64 caller pays.
+    if (const RunStridedTypedFn typed = library.runStridedTyped()) {
+        for (std::int32_t p : predicts) {
+            for (const bool timeMajor : {true, false}) {
+                ManyCase* c = add(timeMajor ? "Strided/time-major/float64" : "Strided/series-major/float64", p,
+                                  "64x10000");
+                if (!c) continue;
+                const std::ptrdiff_t timeStride = timeMajor ? m : 1, seriesStride = timeMajor ? 1 : n;
+                auto arrays = std::make_shared<std::vector<double>>(2 * static_cast<std::size_t>(n) * m);
+                for (std::int32_t s = 0; s < m; ++s) {
+                    for (std::int32_t i = 0; i < n; ++i) {
+                        (*arrays)[i * timeStride + s * seriesStride] = c->batch->calls()[s].input[i];
+                    }
+                }
+                const std::int32_t kind = p < 0 ? VOSSFILTERS_STREAM_WIDE_BAND_PASS : VOSSFILTERS_STREAM_VOSS;
+                c->subject = [arrays, typed, kind, p, n, m, timeStride, seriesStride] {
+                    const double* input = arrays->data();
+                    double* output = arrays->data() + static_cast<std::size_t>(n) * m;
+                    return typed(VOSSFILTERS_FLOAT64, kind, many::kPeriod, p < 0 ? 0 : p, n, m, input, timeStride,
+                                 seriesStride, output, timeStride, seriesStride) == VOSSFILTERS_STREAM_OK;
+                };
+                c->subjectSamples = static_cast<double>(n) * m;
+            }
         }
     }
 

@@ -33,7 +33,9 @@ TERM_COLUMNS = [("TermsSse2", 10, "SSE2, predict 10"), ("TermsSse2", 30, "SSE2, 
                 ("TermsBesideBandPass", 3, "beside the band-pass, predict 3")]
 BUILD_NAMES = {"linux-x86_64": "Linux `.so`"}
 MANY_TABLES = {"Many": "64 × 10⁴, x_single", "Strided/time-major": "strided, series stride 1, x_single",
-               "Strided/series-major": "strided, series-major, x_single", "Sweep": "96 periods × 10⁵, x_single",
+               "Strided/series-major": "strided, series-major, x_single",
+               "Strided/time-major/float64": "strided, series stride 1, doubles in and out, x_single",
+               "Strided/series-major/float64": "strided, series-major, doubles in and out, x_single", "Sweep": "96 periods × 10⁵, x_single",
                "Spread": "counts 10³–10⁵, x_equal", "One": "one series, x_call",
                "LaneFloor/sse2": "lane floor, SSE2, x_single", "LaneFloor/avx": "lane floor, AVX, x_single",
                "LaneFloor/avx512": "lane floor, AVX-512, x_single"}

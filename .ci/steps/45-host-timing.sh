@@ -52,7 +52,8 @@ for path in sys.argv[1:]:
               for k in ("WideBandPassFilter", "Voss/1") for v in range(1, 9)]
     expected_many = (["Many/%s/64x10000" % k for k in kinds] + ["Sweep/%s/96x100000" % k for k in kinds]
                 + ["Spread/%s/64" % k for k in kinds] + ["One/%s/10000" % k for k in kinds]
-                + ["Strided/%s/64x10000/%s" % (k, o) for k in kinds for o in ("time-major", "series-major")])
+                + ["Strided/%s/64x10000/%s" % (k, o) for k in kinds for o in ("time-major", "series-major")]
+                + ["Strided/%s/64x10000/%s/float64" % (k, o) for k in kinds for o in ("time-major", "series-major")])
     names = [r["name"] for r in many]
     assert names[:len(expected_many)] == expected_many, (path, names)
     assert all(n in floors for n in names[len(expected_many):]), (path, names)
