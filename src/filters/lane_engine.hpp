@@ -889,14 +889,7 @@ public:
                 // block (in place: the outputs).
                 g.x[-2 * lanes + k] = InputValue(s, at[k] - 2);
                 g.x[-lanes + k] = InputValue(s, at[k] - 1);
-                if (at[k] == s.count) {
-                    job[k] = -1;
-                    g.inputGain[k] = g.feedback1[k] = g.feedback2[k] = 0.0;
-                    g.bandPass1[k] = g.bandPass2[k] = g.voss1[k] = 0.0;
-                    g.inPlace[k] = 0;
-                    for (std::ptrdiff_t t = -2; t < kChunk; ++t) g.x[t * lanes + k] = 0.0f;
-                    for (std::ptrdiff_t slot = 0; slot < capacity; ++slot) g.window[slot * lanes + k] = 0.0;
-                }
+                if (at[k] == s.count) Retire(k);
             }
             return true;
         }
@@ -980,20 +973,22 @@ public:
                 }
             }
             at[k] += n;
-            if (at[k] == s.count) {
-                // Done: the lane runs zeros until it takes another series.
-                job[k] = -1;
-                g.inputGain[k] = g.feedback1[k] = g.feedback2[k] = 0.0;
-                g.bandPass1[k] = g.bandPass2[k] = g.voss1[k] = 0.0;
-                g.inPlace[k] = 0;
-                for (std::ptrdiff_t t = -2; t < kChunk; ++t) g.x[t * lanes + k] = 0.0f;
-                for (std::ptrdiff_t slot = 0; slot < capacity; ++slot) g.window[slot * lanes + k] = 0.0;
-            }
+            if (at[k] == s.count) Retire(k);
         }
         return true;
     }
 
 private:
+    // A lane whose series is done runs zeros until it takes another one.
+    void Retire(std::ptrdiff_t k) noexcept {
+        job[k] = -1;
+        g.inputGain[k] = g.feedback1[k] = g.feedback2[k] = 0.0;
+        g.bandPass1[k] = g.bandPass2[k] = g.voss1[k] = 0.0;
+        g.inPlace[k] = 0;
+        for (std::ptrdiff_t t = -2; t < kChunk; ++t) g.x[t * lanes + k] = 0.0f;
+        for (std::ptrdiff_t slot = 0; slot < capacity; ++slot) g.window[slot * lanes + k] = 0.0;
+    }
+
     LanePath path_ = LanePath::kSse2;
     const LaneJob* jobs_ = nullptr;
     std::ptrdiff_t jobCount_ = 0;
