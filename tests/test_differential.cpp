@@ -416,6 +416,34 @@ TEST(Differential, BatchesOfCallsMatchTheBatchCall) {
 // Strided arrays in both memory orders (padded rows, a negative stride, in
 // place), one kind and parameter set for all their series: each series is
 // its batch call's floats, and nothing else of the array changes.
+namespace {
+
+// The memory layouts of a (time, series) array the strided tests run:
+// row-major, row-major with 3 padding values a row, column-major, and
+// column-major with the series in reverse (a negative series stride).
+enum Layout { kTimeMajor, kTimeMajorPadded, kSeriesMajor, kSeriesMajorReversed };
+constexpr Layout kLayouts[] = {kTimeMajor, kTimeMajorPadded, kSeriesMajor, kSeriesMajorReversed};
+
+struct Strides {
+    std::ptrdiff_t time, series, origin;
+    std::size_t size;  // elements of the array
+};
+
+Strides LayoutStrides(Layout layout, std::ptrdiff_t series, std::ptrdiff_t count) {
+    Strides st{1, count, 0, 0};
+    if (layout == kTimeMajor || layout == kTimeMajorPadded) {
+        st.time = series + (layout == kTimeMajorPadded ? 3 : 0);
+        st.series = 1;
+    } else if (layout == kSeriesMajorReversed) {
+        st.series = -count;
+        st.origin = (series - 1) * count;
+    }
+    st.size = static_cast<std::size_t>(layout == kTimeMajorPadded ? st.time * count : series * count);
+    return st;
+}
+
+}  // namespace
+
 TEST(Differential, StridedArraysMatchTheBatchCall) {
     struct Case {
         bool voss;
@@ -425,26 +453,16 @@ TEST(Differential, StridedArraysMatchTheBatchCall) {
                           {true, 0, 0, 9, 50},     {true, 33, 10, 19, 400}, {true, 20, -1, 4, 30},
                           {true, 20, -2, 3, 20},   {true, 20, 129, 3, 500}, {true, 20, 1, 1, 100},
                           {true, 20, 2, 7, 10},    {true, 48, 30, 12, 700}};
-    enum Layout { kTimeMajor, kTimeMajorPadded, kSeriesMajor, kSeriesMajorReversed };
     std::mt19937 engine(2033);
     for (const Case& c : cases) {
-        for (const Layout layout : {kTimeMajor, kTimeMajorPadded, kSeriesMajor, kSeriesMajorReversed}) {
+        for (const Layout layout : kLayouts) {
             for (const bool inPlace : {false, true}) {
                 SCOPED_TRACE(::testing::Message() << (c.voss ? "Voss" : "WideBandPassFilter") << " period "
                                                   << c.period << " predict " << c.predict << " series " << c.series
                                                   << " count " << c.count << " layout " << layout
                                                   << (inPlace ? " in place" : ""));
                 const std::ptrdiff_t series = c.series, count = c.count;
-                std::ptrdiff_t timeStride = 1, seriesStride = count, origin = 0;
-                if (layout == kTimeMajor || layout == kTimeMajorPadded) {
-                    timeStride = series + (layout == kTimeMajorPadded ? 3 : 0);
-                    seriesStride = 1;
-                } else if (layout == kSeriesMajorReversed) {
-                    seriesStride = -count;
-                    origin = (series - 1) * count;
-                }
-                const std::size_t size = static_cast<std::size_t>(
-                    layout == kTimeMajorPadded ? timeStride * count : series * count);
+                const auto [timeStride, seriesStride, origin, size] = LayoutStrides(layout, series, count);
                 std::vector<float> input(size), output(size, kSentinel);
                 std::vector<std::vector<float>> one(static_cast<std::size_t>(series));
                 for (std::ptrdiff_t s = 0; s < series; ++s) {
@@ -681,10 +699,9 @@ TEST(Differential, DoubleStridedArraysAreTheFloatArraysWidened) {
     const Case cases[] = {{false, 20, 0, 37, 500}, {true, 20, 1, 64, 300}, {true, -14, 3, 13, 400},
                           {true, 0, 0, 9, 50},     {true, 33, 10, 19, 300}, {true, 20, 129, 3, 500},
                           {true, 20, 1, 1, 100},   {true, 20, 2, 7, 10}};
-    enum Layout { kTimeMajor, kTimeMajorPadded, kSeriesMajor, kSeriesMajorReversed };
     std::mt19937 engine(2036);
     for (const Case& c : cases) {
-        for (const Layout layout : {kTimeMajor, kTimeMajorPadded, kSeriesMajor, kSeriesMajorReversed}) {
+        for (const Layout layout : kLayouts) {
             for (const std::int32_t values : {VOSSFILTERS_FLOAT64, VOSSFILTERS_INPUT_FLOAT64, VOSSFILTERS_OUTPUT_FLOAT64}) {
                 for (const bool inPlace : {false, true}) {
                     if (inPlace && values != VOSSFILTERS_FLOAT64) continue;
@@ -693,16 +710,7 @@ TEST(Differential, DoubleStridedArraysAreTheFloatArraysWidened) {
                                                       << c.series << " count " << c.count << " layout " << layout
                                                       << " values " << values << (inPlace ? " in place" : ""));
                     const std::ptrdiff_t series = c.series, count = c.count;
-                    std::ptrdiff_t timeStride = 1, seriesStride = count, origin = 0;
-                    if (layout == kTimeMajor || layout == kTimeMajorPadded) {
-                        timeStride = series + (layout == kTimeMajorPadded ? 3 : 0);
-                        seriesStride = 1;
-                    } else if (layout == kSeriesMajorReversed) {
-                        seriesStride = -count;
-                        origin = (series - 1) * count;
-                    }
-                    const auto size = static_cast<std::size_t>(layout == kTimeMajorPadded ? timeStride * count
-                                                                                            : series * count);
+                    const auto [timeStride, seriesStride, origin, size] = LayoutStrides(layout, series, count);
                     const std::vector<double> input64 =
                         testing_series::DoubleWalk(size, static_cast<std::uint32_t>(engine()), size / 50 + 5);
                     std::vector<float> input = CastAll(input64);
