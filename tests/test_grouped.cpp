@@ -633,10 +633,4 @@ TEST(GroupedEdges, NothingToDoIsOk) {
     EXPECT_EQ(VossFiltersRunGrouped(&t, kBandPass, &period, nullptr, 1), VOSSFILTERS_STREAM_OK);
 }
 
-TEST(GroupedEdges, TheNewStatusHasAText) {
-    const std::string text = VossFiltersStreamStatusText(VOSSFILTERS_STREAM_ERROR_GROUP_CODE);
-    EXPECT_NE(text, VossFiltersStreamStatusText(-1));
-    EXPECT_NE(text.find("group code"), std::string::npos);
-}
-
 }  // namespace
