@@ -218,8 +218,24 @@ struct Pending {
 // when there are two or more, the others one by one. Out of line, so that
 // all of its arithmetic happens while the caller's guard holds the
 // floating-point environment.
-template <typename Call>
-VOSSFILTERS_NOINLINE void RunChecked(Call* calls, std::ptrdiff_t callCount) noexcept {
+// Calls of either batch (VossFiltersCall or SeriesCall) as the driver
+// reads them: call k's view, and its status.
+struct Calls {
+    void* calls;
+    CallView (*view)(const void* calls, std::ptrdiff_t k) noexcept;
+    VossFiltersStreamStatus* (*status)(void* calls, std::ptrdiff_t k) noexcept;
+
+    template <typename Call>
+    static Calls Of(Call* calls) noexcept {
+        return Calls{calls,
+                     [](const void* c, std::ptrdiff_t k) noexcept { return ViewOf(static_cast<const Call*>(c)[k]); },
+                     [](void* c, std::ptrdiff_t k) noexcept { return &static_cast<Call*>(c)[k].status; }};
+    }
+    CallView View(std::ptrdiff_t k) const noexcept { return view(calls, k); }
+    VossFiltersStreamStatus& Status(std::ptrdiff_t k) const noexcept { return *status(calls, k); }
+};
+
+VOSSFILTERS_NOINLINE void RunChecked(const Calls& calls, std::ptrdiff_t callCount) noexcept {
 #if VOSSFILTERS_LANES
     const auto n = static_cast<std::size_t>(callCount);
     // (On 32-bit targets the bytes of 2^31 calls are not a size.)
@@ -230,11 +246,11 @@ VOSSFILTERS_NOINLINE void RunChecked(Call* calls, std::ptrdiff_t callCount) noex
         auto* const pending = reinterpret_cast<Pending*>(jobs + n);
         std::ptrdiff_t waiting = 0;
         for (std::ptrdiff_t k = 0; k < callCount; ++k) {
-            Call& c = calls[k];
-            if (c.status != VOSSFILTERS_STREAM_OK || c.count <= 0) continue;
+            const CallView c = calls.View(k);
+            if (calls.Status(k) != VOSSFILTERS_STREAM_OK || c.count <= 0) continue;
             const int laneKind = c.values == 0 || lanes::kLaneDoubles ? LaneKind(c.kind, c.predict, c.count) : 0;
             if (laneKind == 0) {
-                c.status = RunCallAlone(ViewOf(c));
+                calls.Status(k) = RunCallAlone(c);
             } else {
                 pending[waiting++] = Pending{k, laneKind, c.count};
             }
@@ -250,14 +266,13 @@ VOSSFILTERS_NOINLINE void RunChecked(Call* calls, std::ptrdiff_t callCount) noex
             bool done = false;
             if (end - g >= 2) {
                 for (std::ptrdiff_t k = g; k < end; ++k) {
-                    const Call& c = calls[pending[k].call];
-                    jobs[k - g] = JobOf(ViewOf(c).arrays, c.period, c.count);
+                    const CallView c = calls.View(pending[k].call);
+                    jobs[k - g] = JobOf(c.arrays, c.period, c.count);
                 }
                 done = lanes::RunGroup<false>(lanes::LanePath::kBest, pending[g].laneKind, jobs, end - g);
             }
             for (std::ptrdiff_t k = g; k < end && !done; ++k) {
-                Call& c = calls[pending[k].call];
-                c.status = RunCallAlone(ViewOf(c));
+                calls.Status(pending[k].call) = RunCallAlone(calls.View(pending[k].call));
             }
             g = end;
         }
@@ -266,9 +281,9 @@ VOSSFILTERS_NOINLINE void RunChecked(Call* calls, std::ptrdiff_t callCount) noex
     }
 #endif
     for (std::ptrdiff_t k = 0; k < callCount; ++k) {
-        Call& c = calls[k];
-        if (c.status != VOSSFILTERS_STREAM_OK || c.count <= 0) continue;
-        c.status = RunCallAlone(ViewOf(c));
+        const CallView c = calls.View(k);
+        if (calls.Status(k) != VOSSFILTERS_STREAM_OK || c.count <= 0) continue;
+        calls.Status(k) = RunCallAlone(c);
     }
 }
 
@@ -331,7 +346,7 @@ VOSSFILTERS_NOINLINE bool RunStridedLanes(std::int32_t values, std::int32_t kind
 }  // namespace
 
 void vossfilters::RunSeriesCalls(SeriesCall* calls, std::ptrdiff_t callCount) noexcept {
-    RunChecked(calls, callCount);
+    RunChecked(Calls::Of(calls), callCount);
 }
 
 VF_EXPORT VossFiltersRunCalls(VossFiltersCall* calls, int32_t callCount) {
@@ -341,7 +356,7 @@ VF_EXPORT VossFiltersRunCalls(VossFiltersCall* calls, int32_t callCount) {
     for (std::int32_t k = 0; k < callCount; ++k) calls[k].status = Check(calls[k]);
     {
         const FloatingPointEnvironment environment;
-        RunChecked(calls, callCount);
+        RunChecked(Calls::Of(calls), callCount);
     }
     for (std::int32_t k = 0; k < callCount; ++k) {
         if (calls[k].status != VOSSFILTERS_STREAM_OK) return calls[k].status;
