@@ -55,7 +55,7 @@ from numpy.typing import ArrayLike, DTypeLike, NDArray
 
 from ._binary import LibraryFileError, check_library_file
 from ._arguments import voss_lookback, wide_band_pass_lookback
-from ._interop import ArrowValues
+from ._interop import ArrowTable, ArrowValues
 from ._library import LIBRARY_ENV, Axis, Library, Out, PathLike, Periods, WarmUp, find_library
 from ._streams import STREAM_LIBRARY_ENV, VossStream, WideBandPassStream
 from ._streams import restore as restore_stream
@@ -64,7 +64,7 @@ if TYPE_CHECKING:
     import pandas
 
 __all__ = [
-    "ArrowValues", "LIBRARY_ENV", "Library", "LibraryFileError", "STREAM_LIBRARY_ENV", "VossStream", "WideBandPassStream",
+    "ArrowTable", "ArrowValues", "LIBRARY_ENV", "Library", "LibraryFileError", "STREAM_LIBRARY_ENV", "VossStream", "WideBandPassStream",
     "__version__", "check_library_file", "find_library", "library", "load", "restore_stream", "voss",
     "voss_lookback", "wide_band_pass", "wide_band_pass_lookback",
 ]
