@@ -110,19 +110,23 @@ inline constexpr ManyGoal kManyGoals[] = {
 // in the lanes, the best of 1 to 8 vectors of the widest path the library's
 // lanes may take). seriesStride1: VossFiltersRunStrided on a row-major
 // (time, series) array, series stride 1; apart: VossFiltersRunCalls on
-// separate series and VossFiltersRunStrided on a series-major array. Every
-// form and kind is judged against the band-pass floor, so a predictor's
-// goal also says what its terms may cost beside the band-pass. These
-// replace the x_single goals of kManyGoals for those cases.
+// separate series and VossFiltersRunStrided on a series-major array;
+// apart64: VossFiltersRunStridedTyped on a series-major array of doubles in
+// and out (0: none). Every form and kind is judged against the band-pass
+// floor, so a predictor's goal also says what its terms may cost beside the
+// band-pass. These replace the x_single goals of kManyGoals for those cases.
+// The floor is the faster of the floor's two forms, the inputs read again
+// or carried in registers (the carried one, 18.6 times one call on an AMD
+// EPYC Zen 5 with AVX-512, against 15 for the other).
 struct FloorGoal {
     std::int32_t predict;  // -1: the band-pass
-    double seriesStride1, apart;
+    double seriesStride1, apart, apart64;
 };
 
 inline constexpr FloorGoal kFloorGoals[] = {
-    {-1, 0.85, 0.70},
-    {1, 0.60, 0.50},
-    {3, 0.33, 0.30},
+    {-1, 0.90, 0.55, 0.40},
+    {1, 0.50, 0.40, 0.0},
+    {3, 0.33, 0.30, 0.0},
 };
 
 inline const FloorGoal* FindFloorGoal(std::int32_t predict) {

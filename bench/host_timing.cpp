@@ -318,7 +318,8 @@ void Usage(std::FILE* to) {
                  "                  many-call cases Many/KIND/64x10000, Sweep/KIND/96x100000,\n"
                  "                  Spread/KIND/64, One/KIND/10000, Strided/KIND/64x10000/ORDER[/float64],\n"
                  "                  ORDER time-major or series-major, and the lane floors\n"
-                 "                  LaneFloor/PATH/KIND/V/64x10000, PATH sse2, avx or avx512, V 1 to 8;\n"
+                 "                  LaneFloor/PATH[/carried]/KIND/V/64x10000, PATH sse2, avx or avx512,\n"
+                 "                  V 1 to 8;\n"
                  "                  KIND WideBandPassFilter or Voss/PREDICT)\n"
                  "  --library PATH  the library to load (default: the one beside this program)\n"
                  "  --stream-library PATH  the stream library, for the many-call cases (default:\n"
@@ -612,9 +613,10 @@ std::vector<ManyCase> ManyCases(const std::regex& filter, const Library& library
         }
         if (table == "Many" || table.rfind("Strided/", 0) == 0) {
             if (const goals::FloorGoal* g = goals::FindFloorGoal(predict)) {
-                // The goals are for floats; the float64 cases are figures.
                 if (table.find("/float64") == std::string::npos) {
                     c.floorGoal = table == "Strided/time-major" ? g->seriesStride1 : g->apart;
+                } else if (table == "Strided/series-major/float64") {
+                    c.floorGoal = g->apart64;
                 }
             }
         }
@@ -686,11 +688,15 @@ std::vector<ManyCase> ManyCases(const std::regex& filter, const Library& library
     std::map<int, std::shared_ptr<LaneLayout>> layouts;  // by lanes
     auto output = std::make_shared<std::vector<float>>();
     const std::pair<int, const char*> paths[] = {{2, "sse2"}, {4, "avx"}, {8, "avx512"}};
+    // Each in both forms: both inputs of a difference read again at each
+    // index (LaneFloor/PATH), and carried in registers (LaneFloor/PATH/carried).
     for (const auto& [width, pathName] : paths) {
         if (!baseline::LaneFloorRuns(width)) continue;
+        for (const bool carried : {false, true})
         for (const std::int32_t p : {-1, 1}) {
             for (int vectors = 1; vectors <= baseline::kMaxVectors; ++vectors) {
-                ManyCase* c = add(std::string("LaneFloor/") + pathName, p, std::to_string(vectors) + "/64x10000");
+                ManyCase* c = add(std::string("LaneFloor/") + pathName + (carried ? "/carried" : ""), p,
+                                  std::to_string(vectors) + "/64x10000");
                 if (!c) continue;
                 const int lanes = width * vectors;
                 auto& layout = layouts[lanes];
@@ -706,8 +712,9 @@ std::vector<ManyCase> ManyCases(const std::regex& filter, const Library& library
                     }
                     if (output->size() < layout->x.size()) output->resize(layout->x.size());
                 }
-                const baseline::LaneFloorKind kind =
-                    p < 0 ? baseline::LaneFloorKind::kBandPass : baseline::LaneFloorKind::kVoss1;
+                using baseline::LaneFloorKind;
+                const LaneFloorKind kind = p < 0 ? (carried ? LaneFloorKind::kBandPassCarried : LaneFloorKind::kBandPass)
+                                                 : (carried ? LaneFloorKind::kVoss1Carried : LaneFloorKind::kVoss1);
                 const baseline::LaneCoefficients* k = coefficients.get();
                 const std::shared_ptr<LaneLayout> l = layout;
                 c->subject = [l, output, k, kind, width, vectors, lanes, n] {

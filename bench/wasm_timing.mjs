@@ -127,11 +127,13 @@ async function makeTimer(wasmBytes, seriesBytes, load, now, floorBytes) {
             layouts.set(lanes, { x, out, coefficients });
         }
         const { x, out, coefficients } = layouts.get(lanes);
+        // Each kind in both forms (LaneFloorRun's codes: read again, then
+        // carried); the floor is the faster.
         const code = kind === "band-pass" ? 0 : 1;
-        const run = () => {
+        const form = (c) => () => {
             for (let g = 0; g < groups; ++g) {
                 const at = 4 * g * n * lanes;
-                f.LaneFloorRun(code, vectors, x + at, n, coefficients, out + at);
+                f.LaneFloorRun(c, vectors, x + at, n, coefficients, out + at);
             }
         };
         const b = batch(kind, 1, "universe");
@@ -142,7 +144,8 @@ async function makeTimer(wasmBytes, seriesBytes, load, now, floorBytes) {
                 else e.Voss(input, period, p, length, output);
             }
         };
-        return [perCall(reps, single) / (m * n), perCall(reps, run) / (groups * lanes * n)];
+        const fastest = Math.min(perCall(reps, form(code)), perCall(reps, form(code + 2)));
+        return [perCall(reps, single) / (m * n), fastest / (groups * lanes * n)];
     };
     return (kind, period, predict, reps, layout) => layout === "package" ? packageMany(kind, predict, reps)
         : layout === "floor" ? floor(kind, predict, reps)
