@@ -54,7 +54,7 @@ import numpy as np
 from numpy.typing import ArrayLike, DTypeLike, NDArray
 
 from ._binary import LibraryFileError, check_library_file
-from ._filters import voss_lookback, wide_band_pass_lookback
+from ._arguments import voss_lookback, wide_band_pass_lookback
 from ._interop import ArrowValues
 from ._library import LIBRARY_ENV, Axis, Library, PathLike, Periods, WarmUp, find_library
 from ._streams import STREAM_LIBRARY_ENV, VossStream, WideBandPassStream
