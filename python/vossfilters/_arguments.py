@@ -99,12 +99,14 @@ def _out_dtype(out: Any, dtype: Any) -> np.dtype[Any]:
     numpy array of float32 or float64 (in either byte order); dtype, where
     given, must be the same."""
     if not isinstance(out, np.ndarray):
-        raise TypeError(f"out must be a numpy array, got {type(out).__name__}")
+        raise TypeError(f"out must be a numpy array, or a pandas DataFrame or Series of float64 or float32 "
+                        f"columns, got {type(out).__name__}")
     kind: np.dtype[Any] = out.dtype
     if kind.kind != "f" or kind.itemsize not in (4, 8):
         raise TypeError(f"out must be an array of float64 or float32, got dtype {kind}")
     if not out.flags.writeable:
-        raise ValueError("out is read-only: pass a writable array")
+        raise ValueError("out is read-only: pass a writable array (pandas 3 gives read-only views from "
+                         ".to_numpy() and .values: pass the DataFrame or Series itself as out=)")
     if dtype is not None and np.dtype(dtype) != kind.newbyteorder("="):
         raise ValueError(f"dtype {np.dtype(dtype)} and out of dtype {kind} disagree: give one of them")
     return kind
@@ -217,18 +219,28 @@ def axis_of_array(axis: Axis, ndim: int) -> int:
     return number % ndim
 
 
-def check_pandas_axis(axis: Axis, kind: str) -> None:
+def check_pandas_axis(axis: Axis, kind: str) -> bool:
+    """Whether a Series or DataFrame is filtered across (axis=1 or
+    "columns": each row of a DataFrame one series) rather than down its
+    index (None, 0, "index", "rows"; -1 for a Series too)."""
     if axis is None or (isinstance(axis, str) and axis in ("index", "rows")):
-        return
-    if not isinstance(axis, (bool, np.bool_)):
+        return False
+    if kind == "DataFrame" and isinstance(axis, str) and axis == "columns":
+        return True
+    if not isinstance(axis, (bool, np.bool_)) and not isinstance(axis, str):
         try:
-            allowed = (0, -1) if kind == "Series" else (0,)
-            if operator.index(axis) in allowed:  # type: ignore[arg-type]
-                return
+            number = operator.index(axis)
         except TypeError:
             pass
-    raise AxisError(f"a {kind} is filtered down its index, one column at a time: axis must be 0 or "
-                    f"'index', got {axis!r}")
+        else:
+            if number == 0 or (number == -1 and kind == "Series"):
+                return False
+            if number == 1 and kind == "DataFrame":
+                return True
+    if kind == "Series":
+        raise AxisError(f"a Series is filtered down its index: axis must be 0 or 'index', got {axis!r}")
+    raise AxisError(f"a DataFrame is filtered down its index, one column at a time (axis=0 or 'index'), or "
+                    f"along its columns, one row at a time (axis=1 or 'columns'): got axis={axis!r}")
 
 
 def caller_level() -> int:

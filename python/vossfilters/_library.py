@@ -34,6 +34,8 @@ WarmUp = Literal["nan", "zero"]
 
 PathLike = Union[str, "os.PathLike[str]"]
 Axis = Union[int, str, None]
+# out=: a numpy array, or a pandas DataFrame or Series of float64 or float32 columns.
+Out = Union[NDArray[Any], "pandas.DataFrame", "pandas.Series", None]
 
 
 def _packaged_files() -> List[str]:
@@ -332,23 +334,23 @@ class Library:
     @overload
     def wide_band_pass(self, data: "pandas.DataFrame", period: Periods, *, warm_up: WarmUp = ...,
                        axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ...,
-                       by: Any = ..., out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
+                       by: Any = ..., out: Out = ...) -> "pandas.DataFrame": ...
     @overload
     def wide_band_pass(self, data: "pandas.Series", period: int, *, warm_up: WarmUp = ...,
                        axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ...,
-                       by: Any = ..., out: Optional[NDArray[Any]] = ...) -> "pandas.Series": ...
+                       by: Any = ..., out: Out = ...) -> "pandas.Series": ...
     @overload
     def wide_band_pass(self, data: "pandas.Series", period: Sequence[int], *, warm_up: WarmUp = ...,
                        axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ...,
-                       by: Any = ..., out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
+                       by: Any = ..., out: Out = ...) -> "pandas.DataFrame": ...
     @overload
     def wide_band_pass(self, data: ArrayLike, period: Periods, *, warm_up: WarmUp = ...,
                        axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ...,
-                       by: Any = ..., out: Optional[NDArray[Any]] = ...) -> NDArray[np.floating[Any]]: ...
+                       by: Any = ..., out: Out = ...) -> NDArray[np.floating[Any]]: ...
 
     def wide_band_pass(self, data: Any, period: Periods, *, warm_up: WarmUp = "nan", axis: Axis = None,
                        workers: int = 1, dtype: Optional[DTypeLike] = None, by: Any = None,
-                       out: Optional[NDArray[Any]] = None) -> Any:
+                       out: Out = None) -> Any:
         """See ``vossfilters.wide_band_pass``."""
         if _interop.is_foreign(data):  # polars, Arrow: through numpy and back
             _no_out(out)
@@ -360,27 +362,27 @@ class Library:
     @overload
     def voss(self, data: "pandas.DataFrame", period: Periods, predict: Periods, *, warm_up: WarmUp = ...,
              axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ..., by: Any = ...,
-             out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
+             out: Out = ...) -> "pandas.DataFrame": ...
     @overload
     def voss(self, data: "pandas.Series", period: int, predict: int, *, warm_up: WarmUp = ...,
              axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ..., by: Any = ...,
-             out: Optional[NDArray[Any]] = ...) -> "pandas.Series": ...
+             out: Out = ...) -> "pandas.Series": ...
     @overload
     def voss(self, data: "pandas.Series", period: Sequence[int], predict: Periods, *, warm_up: WarmUp = ...,
              axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ..., by: Any = ...,
-             out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
+             out: Out = ...) -> "pandas.DataFrame": ...
     @overload
     def voss(self, data: "pandas.Series", period: int, predict: Sequence[int], *, warm_up: WarmUp = ...,
              axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ..., by: Any = ...,
-             out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
+             out: Out = ...) -> "pandas.DataFrame": ...
     @overload
     def voss(self, data: ArrayLike, period: Periods, predict: Periods, *, warm_up: WarmUp = ...,
              axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ...,
-             by: Any = ..., out: Optional[NDArray[Any]] = ...) -> NDArray[np.floating[Any]]: ...
+             by: Any = ..., out: Out = ...) -> NDArray[np.floating[Any]]: ...
 
     def voss(self, data: Any, period: Periods, predict: Periods, *, warm_up: WarmUp = "nan", axis: Axis = None,
              workers: int = 1, dtype: Optional[DTypeLike] = None, by: Any = None,
-             out: Optional[NDArray[Any]] = None) -> Any:
+             out: Out = None) -> Any:
         """See ``vossfilters.voss``."""
         if _interop.is_foreign(data):  # polars, Arrow: through numpy and back
             _no_out(out)

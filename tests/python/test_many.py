@@ -461,7 +461,7 @@ class Mistakes(unittest.TestCase):
             # (call, warns, words)
             (lambda: voss(bars_by_symbols, 20, 1), True, "pass axis=0"),
             (lambda: voss(bars_by_symbols, [10, 20], 1), True, "pass axis=0"),
-            (lambda: voss(pd.DataFrame(bars_by_symbols.T), 20, 1), True, "transpose"),
+            (lambda: voss(pd.DataFrame(bars_by_symbols.T), 20, 1), True, "pass axis=1"),
             (lambda: voss(bars_by_symbols, 20, 1, axis=0), False, None),
             (lambda: voss(bars_by_symbols.T, 20, 1), False, None),
             (lambda: voss(np.zeros((3, 4)), 20, 1), False, None),  # short both ways: nothing to say
