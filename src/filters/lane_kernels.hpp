@@ -59,14 +59,19 @@ inline void RunChunk(GroupMemory& g, std::ptrdiff_t n) noexcept {
 // Two indices an iteration: each step's new value takes the place of the
 // oldest one, the roles come round every two, and no vector is copied from
 // register to register to shift the chain (the carried inputs likewise).
+// WebAssembly takes one index an iteration: there the longer loop ran
+// slower in Node 20 (64 series of 10^4: 1.5 times the calls one by one,
+// against 2.5).
 template <typename Index>
 inline void ChunkIndices(std::ptrdiff_t n, const Index& index) noexcept {
     std::ptrdiff_t t = 0;
+#if !defined(__wasm__)
     for (; t + 2 <= n; t += 2) {
         index(t);
         index(t + 1);
     }
-    if (t < n) index(t);
+#endif
+    for (; t < n; ++t) index(t);
 }
 
 template <typename P, int Kind, typename Input, typename Sink>
