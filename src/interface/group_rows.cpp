@@ -139,7 +139,8 @@ GroupCensus CountGroups(const std::int32_t* codes, std::ptrdiff_t rows, std::int
     // Runs, or any order.
     const auto span = static_cast<std::uint32_t>(end - first);
     bool runs = true, tooLong = false;
-    for (std::ptrdiff_t r = 0; r < rows;) {
+    std::ptrdiff_t r = 0;
+    while (r < rows && runs) {
         const std::int32_t code = codes[r];
         const std::ptrdiff_t e = RunEnd(codes, r, rows);
         if (!Valid(code, groups)) {
@@ -165,6 +166,21 @@ GroupCensus CountGroups(const std::int32_t* codes, std::ptrdiff_t rows, std::int
         }
         r = e;
     }
+    // Once a group is split, only counts: a row at a time, no runs sought.
+    for (; r < rows; ++r) {
+        const std::int32_t code = codes[r];
+        if (!Valid(code, groups)) {
+            census.status = VOSSFILTERS_STREAM_ERROR_GROUP_CODE;
+            return census;
+        }
+        census.keyless += code == -1 ? 1 : 0;
+        const auto i = static_cast<std::uint32_t>(code - first);
+        if (i < span) {
+            ++counts[i];
+            ++census.rowsInRange;
+        }
+    }
+    for (std::int32_t i = 0; i < end - first && !tooLong; ++i) tooLong = counts[i] > INT32_MAX;
     census.step = runs ? 1 : 0;
     if (tooLong) census.status = VOSSFILTERS_STREAM_ERROR_TOO_LARGE;
     return census;
