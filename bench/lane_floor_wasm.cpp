@@ -1,12 +1,19 @@
-// The lane floors (lane_floor.cpp) as a WebAssembly module of their own, for
-// bench/wasm_timing.mjs: the floors in WebAssembly SIMD's two lanes, beside
-// which the package's many-series calls are read. Not part of the package.
+// The floors (floors.cpp, lane_floor.cpp) as a WebAssembly module of their
+// own, for bench/wasm_timing.mjs: the band-pass recursion alone on one
+// series, beside which the module's entry points are read, and the lane
+// floors in WebAssembly SIMD's two lanes, beside which its many-series calls
+// are. Not part of the package.
 #include <cstdint>
 #include <new>
 
 #include "baselines.hpp"
 
 extern "C" {
+
+// The one-series floor: the band-pass recursion alone.
+__attribute__((used)) void FloorRun(const float* input, std::int32_t period, std::int32_t count, float* output) {
+    baseline::FloorBandPass(input, period, count, output);
+}
 
 // The coefficients of every lane for `period` (the band-pass's, and those
 // of predict 1), for LaneFloorRun; null where there is no memory.

@@ -51,8 +51,23 @@ pub enum Error {
 }
 
 impl Error {
-    /// The library's status for this error (`VOSSFILTERS_STREAM_ERROR_...`),
-    /// or `None` for [`Error::LengthMismatch`], which this crate finds itself.
+    /// The library's status for this error (`VOSSFILTERS_STREAM_ERROR_...`,
+    /// the number the C API returns), or `None` for
+    /// [`Error::LengthMismatch`], which this crate finds itself and the C API
+    /// has no number for.
+    ///
+    /// ```
+    /// # let prices = vec![100.0_f32; 40];
+    /// let mut output = vec![0.0_f32; prices.len()];
+    /// if let Err(error) = vossfilters::voss_into(&prices, 20, 1, &mut output) {
+    ///     match error.status() {
+    ///         Some(status) => eprintln!("the library refused: {} (status {})", error, status),
+    ///         None => eprintln!("{}", error),
+    ///     }
+    /// }
+    /// # let error = vossfilters::voss_into(&prices, 20, 1, &mut output[1..]).unwrap_err();
+    /// # assert_eq!(error.status(), None);
+    /// ```
     ///
     /// ```
     /// use vossfilters::Error;

@@ -33,11 +33,14 @@
 
 mod batch;
 mod error;
+mod filter;
 mod many;
+mod raw;
 mod stream;
 
-pub use batch::{voss, voss_in_place, voss_into, wide_band_pass, wide_band_pass_in_place, wide_band_pass_into, Filter};
+pub use batch::{voss, voss_in_place, voss_into, wide_band_pass, wide_band_pass_in_place, wide_band_pass_into};
 pub use error::Error;
+pub use filter::Filter;
 pub use many::{run_calls, voss_many, voss_sweep, wide_band_pass_many, wide_band_pass_sweep, Call};
 pub use stream::{VossStream, WideBandPassStream};
 
