@@ -10,7 +10,7 @@
 //                  Terms/... the Voss sums' terms alone, against the floor
 //   many series    Many/, Sweep/, Spread/, One/ (VossFiltersRunCalls),
 //                  Strided/ (VossFiltersRunStrided[Typed]) and the lane floors
-//                  LaneFloor/PATH/KIND/VECTORS (bench/lane_floor.cpp), against
+//                  LaneFloor/PATH[-carried]/KIND/VECTORS (bench/lane_floor.cpp), against
 //                  the same series' calls one by one
 //   streams        Stream/KIND/blocks-of-N/COUNT against the batch call,
 //                  Stream/KIND/update/COUNT in ns an update
@@ -381,11 +381,15 @@ void Cases(const Api& api, Table& t) {
     baseline::FillLaneCoefficients(kPeriod, coefficients);
     const auto floorOutput = std::make_shared<std::vector<float>>();
     const std::pair<int, const char*> paths[] = {{2, "sse2"}, {4, "avx"}, {8, "avx512"}};
+    // Each in both forms: the inputs read again at each index (PATH), and
+    // carried in registers (PATH-carried).
     for (const auto& [width, path] : paths) {
         if (width > widest || !baseline::LaneFloorRuns(width)) continue;
+        for (const bool carried : {false, true})
         for (const std::int32_t p : {-1, 1}) {
             for (int v = 1; v <= baseline::kMaxVectors; ++v) {
-                const std::string name = std::string("LaneFloor/") + path + "/" + Kind(p) + "/" + std::to_string(v) + "/64x10000";
+                const std::string name = std::string("LaneFloor/") + path + (carried ? "-carried/" : "/") + Kind(p) + "/" +
+                                         std::to_string(v) + "/64x10000";
                 if (!t.Want(name)) continue;
                 const int lanes = width * v, groups = (kSeries + lanes - 1) / lanes;
                 auto x = std::make_shared<std::vector<float>>(std::size_t(groups) * lanes * kCount);
@@ -395,7 +399,9 @@ void Cases(const Api& api, Table& t) {
                     for (std::int32_t i = 0; i < kCount; ++i) (*x)[base + std::size_t(i) * lanes] = series[std::size_t(i)];
                 }
                 if (floorOutput->size() < x->size()) floorOutput->resize(x->size());
-                const auto kind = p < 0 ? baseline::LaneFloorKind::kBandPass : baseline::LaneFloorKind::kVoss1;
+                using baseline::LaneFloorKind;
+                const LaneFloorKind kind = p < 0 ? (carried ? LaneFloorKind::kBandPassCarried : LaneFloorKind::kBandPass)
+                                                 : (carried ? LaneFloorKind::kVoss1Carried : LaneFloorKind::kVoss1);
                 const Work run = [x, floorOutput, kind, width, v, lanes, groups] {
                     bool ran = true;
                     for (std::int32_t g = 0; g < groups; ++g) {
