@@ -18,9 +18,10 @@
 // neither read nor written.
 //
 // 64-bit Arm: FPCR (rounding, flush-to-zero, default NaN, the trap enables)
-// and FPSR (the sticky flags), read and written directly, as glibc's
-// fegetenv and fesetenv do; those live in libm, which the library does not
-// take. Elsewhere <cfenv> holds the environment.
+// and FPSR (the sticky flags), read and written directly. glibc's fegetenv
+// and fesetenv live in libm, which the library does not take, and its
+// default environment would keep a caller's default-NaN mode, which replaces
+// the payload of a NaN in the input. Elsewhere <cfenv> holds the environment.
 #ifndef VOSSFILTERS_INTERFACE_FP_ENVIRONMENT_HPP
 #define VOSSFILTERS_INTERFACE_FP_ENVIRONMENT_HPP
 
