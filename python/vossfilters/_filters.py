@@ -14,7 +14,8 @@ from numpy.typing import NDArray
 from ._arguments import (FLOAT32, FLOAT64, Axis, axis_of_array, caller_level, check_length, check_pandas_axis, options,
                          real_array, real_values, series_values, warn_if_all_warm_up)
 from ._calls import Call, Job, filter_one, filter_rows
-from ._groups import filter_groups, group_codes
+from ._groups import filter_groups
+from ._keys import group_codes
 from ._layouts import check_out, view_as
 
 
@@ -211,11 +212,16 @@ def _rows_or_groups(pandas: Any, job: Job, rows: NDArray[Any], bars: Any, by: An
     if pandas is not None and isinstance(by, pandas.Series) and bars is not None and not by.index.equals(bars):
         raise ValueError("by must have the data's index (pass by.to_numpy() to take its keys by position)")
     codes, groups = group_codes(pandas, by, rows.shape[1])
-    result = filter_groups(job, rows, codes, groups, skips, workers, result_dtype)
-    if target is None:
-        return result
-    target[...] = result
-    return target
+    if pandas is not None and _is_dates(pandas, bars) and not bars.is_monotonic_increasing:
+        # Each group's dates must increase: rows of one group next to each other show where they do not.
+        times = bars.asi8
+        same = codes[1:] == codes[:-1]
+        if np.any((times[1:] < times[:-1]) & same & (codes[1:] >= 0)):
+            warnings.warn("the index of dates goes back within a group, and each group is filtered in row "
+                          "order, the first row first: sort the table by date (.sort_index(), or by symbol and "
+                          "date) to filter each group from its earliest date", UserWarning,
+                          stacklevel=caller_level())
+    return filter_groups(job, rows, codes, groups, skips, workers, result_dtype, target)
 
 
 def _frame_rows(pandas: Any, frame: Any) -> NDArray[Any]:
