@@ -64,7 +64,9 @@ def _sorted_in_python(job: Job, rows: NDArray[Any], codes: NDArray[np.int32], gr
     next_valid = np.where(np.isnan(values), count, bars)
     next_valid = np.minimum.accumulate(next_valid[:, ::-1], axis=1)[:, ::-1]
     begin = np.broadcast_to(bounds[:-1], (series, groups))
-    first = np.minimum(next_valid[:, np.minimum(bounds[:-1], count - 1)], bounds[1:]) if groups else begin
+    # (An empty group's piece is empty: within its bounds, never before them.)
+    first = np.maximum(np.minimum(next_valid[:, np.minimum(bounds[:-1], count - 1)], bounds[1:]), begin) if groups \
+        else begin
     output = np.empty((sets, series, count), FLOAT32)
     calls = _fill_calls(job, values, output, first, np.broadcast_to(bounds[1:], (series, groups))).reshape(-1)
     _run_split(job.engine(), calls, workers)
@@ -126,10 +128,8 @@ def filter_groups(job: Job, rows: NDArray[Any], codes: NDArray[np.int32], groups
     output = engine_output(engine, result)
     source = engine_input(engine, rows)
     sets = len(job.params)
-    in_place = sets == 1 and source.dtype == output.dtype and source.strides == output.strides[1:] and \
-        address_of(source) == address_of(output)
-    if not in_place and np.may_share_memory(source, output):
-        source = source.copy(order="K")  # any other overlap: read from a copy
+    if np.may_share_memory(source, output):
+        source = source.copy(order="K")  # in place, or overlapping: the groups read a copy
     codes = np.ascontiguousarray(codes, np.int32)
     periods = np.array([period for period, _ in job.params], np.int32)
     predicts = np.array([predict for _, predict in job.params], np.int32)
