@@ -24,11 +24,13 @@ __attribute__((used)) baseline::LaneCoefficients* LaneFloorCoefficients(std::int
 }
 
 // One group of 2 * vectors lanes, `count` indices: kind 0 the band-pass, 1
-// predict 1. 0 where there is no such floor.
+// predict 1, 2 and 3 the same with the inputs carried (LaneFloorKind). 0
+// where there is no such floor.
 __attribute__((used)) std::int32_t LaneFloorRun(std::int32_t kind, std::int32_t vectors, const float* x,
                                                 std::int32_t count, const baseline::LaneCoefficients* c,
                                                 float* out) {
-    const auto k = kind == 0 ? baseline::LaneFloorKind::kBandPass : baseline::LaneFloorKind::kVoss1;
+    if (kind < 0 || kind > 3) return 0;
+    const auto k = static_cast<baseline::LaneFloorKind>(kind);
     return baseline::LaneFloor(k, 2, vectors, x, count, *c, out) ? 1 : 0;
 }
 

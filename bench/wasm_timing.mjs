@@ -120,6 +120,8 @@ async function makeTimer(wasmBytes, floorBytes, load, now) {
         const kind = kindName(p);
         add(`Package/${kind}/64x10000`, "x", { run: () => call(p)(list), samples: 640000 },
             singly(universes.get(p), `singly/${kind}`));
+        // Each in both forms (LaneFloorRun's codes: read again, carried).
+        for (const carried of [false, true])
         for (let v = 1; v <= 8; ++v) {
             const lanes = 2 * v, groups = Math.ceil(64 / lanes), values = groups * lanes * 10000;
             const x = f.malloc(4 * values), out = f.malloc(4 * values);
@@ -129,9 +131,9 @@ async function makeTimer(wasmBytes, floorBytes, load, now) {
                 for (let i = 0; i < 10000; ++i) view[base + i * lanes] = walk[1000 * (s % 64) + i];
             }
             const run = () => {
-                for (let g = 0; g < groups; ++g) f.LaneFloorRun(p < 0 ? 0 : 1, v, x + 40000 * g * lanes, 10000, coefficients, out + 40000 * g * lanes);
+                for (let g = 0; g < groups; ++g) f.LaneFloorRun((p < 0 ? 0 : 1) + (carried ? 2 : 0), v, x + 40000 * g * lanes, 10000, coefficients, out + 40000 * g * lanes);
             };
-            add(`LaneFloor/${kind}/${v}/64x10000`, "x", { run, samples: values }, singly(universes.get(p), `singly/${kind}`));
+            add(`LaneFloor/${kind}/${carried ? "carried/" : ""}${v}/64x10000`, "x", { run, samples: values }, singly(universes.get(p), `singly/${kind}`));
         }
     }
     return (request, name, side, reps) => {

@@ -28,7 +28,8 @@ fi
 cmake --build --preset wasm --target vossfilters_lane_floor
 json=build/wasm/wasm_timing_quick.json
 node bench/wasm_timing.mjs --quick --json "${json}"
-# Every case with a positive figure; the goals' cases judged.
+# Every case with a positive figure, at least these cases, the goals' cases
+# judged.
 python3 - "${json}" <<'PY'
 import json, math, sys
 cases = json.load(open(sys.argv[1]))["cases"]
@@ -38,12 +39,12 @@ expected = {n for k in kinds for n in ("%s/100000" % k, "Package/%s/100000" % k,
 expected |= {"Package/%s/64x10000" % k for k in kinds[:2]}
 expected |= {"LaneFloor/%s/%d/64x10000" % (k, v) for k in kinds[:2] for v in range(1, 9)}
 names = {c["name"] for c in cases}
-assert names == expected, sorted(names ^ expected)
+assert expected <= names, sorted(expected - names)
 for c in cases:
     for key in ("ns_per_sample", "reference_ns_per_sample", "figure"):
         assert math.isfinite(c[key]) and c[key] > 0, (c["name"], key)
 judged = [c["name"] for c in cases if c.get("goal")]
-assert len(judged) == 6 and all(isinstance(c["goal"]["met"], bool) for c in cases if c.get("goal")), judged
+assert len(judged) >= 6 and all(isinstance(c["goal"]["met"], bool) for c in cases if c.get("goal")), judged
 print("WebAssembly timing smoke run (not a measurement): %d cases, %d goals judged" % (len(cases), len(judged)))
 PY
 

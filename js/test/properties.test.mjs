@@ -272,10 +272,11 @@ const life = fc.record({
     lead,
     body: walk,
     chunks: fc.array(chunk, { maxLength: 10, size: "max" }),
+    form,
 });
 
 test("streams: any split of a series, with peek, copy, save, restore and reset, gives the batch function's values", () => {
-    check(fc.property(life, ({ name, period, predict, warmUp, lead, body, chunks }) => {
+    check(fc.property(life, ({ name, period, predict, warmUp, lead, body, chunks, form }) => {
         const voss = name === "voss";
         const values = [...lead, ...body];
         const Kind = voss ? vf.VossStream : vf.WideBandPassStream;
@@ -289,7 +290,10 @@ test("streams: any split of a series, with peek, copy, save, restore and reset, 
         let expected = batch(0);
         const leading = (o) => { let i = o; while (i < values.length && asNumber(values[i]) !== asNumber(values[i])) ++i; return i - o; };
         let skipped = leading(0);
-        let stream = new Kind(open);
+        // Opened with one options object, or period (and predict) as arguments.
+        const positional = [period, ...(voss ? [predict] : [])];
+        const rest = form === "arguments" || warmUp !== undefined ? [streamOptions] : [];
+        let stream = form === "options" ? new Kind(open) : new Kind(...positional, ...rest);
         try {
             let at = 0;
             // The count and readiness the stream should show at `at`.

@@ -116,11 +116,15 @@ public:
         }
         for (std::ptrdiff_t k = 0; k < lanes; ++k) job[k] = -1;
         next = 0;
+        rowsLeft_ = 0;
     }
 
     void Close() noexcept { std::free(block); }
 
     bool Step() noexcept {
+        if constexpr (kDirectKernels && !Record) {
+            if (rowsLeft_ > 0) return StepRows();
+        }
         const LaneJob* const jobs = jobs_;
         const std::ptrdiff_t jobCount = jobCount_;
 #if VOSSFILTERS_AVX
@@ -246,18 +250,9 @@ public:
             g.p = order;
         }
         if (const int mode = kDirectKernels ? DirectMode() : 0; kDirectKernels && mode != 0) {
-            const LaneJob& a = jobs[job[0]];
-            if (mode == kDirectDoubles) {
-                g.directIn = a.input64 + at[0] * a.inputStride;
-                g.directOut = a.output64 + at[0] * a.outputStride;
-            } else {
-                g.directIn = a.input + at[0] * a.inputStride;
-                g.directOut = a.output + at[0] * a.outputStride;
-            }
-            g.directInStride = a.inputStride;
-            g.directOutStride = a.outputStride;
-            (mode == kDirectDoubles ? directDoubles : directFloats)(g, n);
-            g.p += order > 0 ? n : 0;
+            // The fewest values any lane has left after the chunk.
+            std::ptrdiff_t left = PTRDIFF_MAX;
+            RunRowsChunk(mode, n);
             for (std::ptrdiff_t k = 0; k < lanes; ++k) {
                 const LaneJob& s = jobs[job[k]];
                 if constexpr (Record) {
@@ -267,12 +262,16 @@ public:
                     }
                 }
                 at[k] += n;
-                // What the array holds now, for a next chunk through the
-                // block (in place: the outputs).
-                g.x[-2 * lanes + k] = InputValue(s, at[k] - 2);
-                g.x[-lanes + k] = InputValue(s, at[k] - 1);
-                if (at[k] == s.count) Retire(k);
+                if (s.count - at[k] < left) left = s.count - at[k];
             }
+            if (!Record && left > 0) {
+                // Every lane goes on: the next chunks run on the rows too
+                // (StepRows), until the first lane's series ends.
+                rowsMode_ = mode;
+                rowsLeft_ = left;
+                return true;
+            }
+            LeaveRows();
             return true;
         }
         bool full[kMaxLanes / 4 + 1];
@@ -361,6 +360,53 @@ public:
     }
 
 private:
+    // One chunk of n indices of every lane on the caller's rows (mode
+    // kDirectFloats or kDirectDoubles), from the lanes' next index.
+    void RunRowsChunk(int mode, std::ptrdiff_t n) noexcept {
+        const LaneJob& a = jobs_[job[0]];
+        if (mode == kDirectDoubles) {
+            g.directIn = a.input64 + at[0] * a.inputStride;
+            g.directOut = a.output64 + at[0] * a.outputStride;
+        } else {
+            g.directIn = a.input + at[0] * a.inputStride;
+            g.directOut = a.output + at[0] * a.outputStride;
+        }
+        g.directInStride = a.inputStride;
+        g.directOutStride = a.outputStride;
+        (mode == kDirectDoubles ? directDoubles : directFloats)(g, n);
+        g.p += order > 0 ? n : 0;
+    }
+
+    // The next chunk of a run on the rows, where the last chunk ran on them
+    // and no lane's series has ended since: every lane busy, at one index,
+    // the rows' layout unchanged, rowsLeft_ values left in the shortest.
+    bool StepRows() noexcept {
+        const std::ptrdiff_t n = rowsLeft_ < kChunk ? rowsLeft_ : kChunk;
+        if (order > 0 && g.p + n > capacity) {
+            std::memmove(g.window, g.window + (g.p - order) * lanes,
+                         static_cast<std::size_t>(order * lanes) * sizeof(double));
+            g.p = order;
+        }
+        RunRowsChunk(rowsMode_, n);
+        for (std::ptrdiff_t k = 0; k < lanes; ++k) at[k] += n;
+        rowsLeft_ -= n;
+        if (rowsLeft_ == 0) LeaveRows();
+        return true;
+    }
+
+    // After the rows' last chunk: the block's two rows before its first hold
+    // what the arrays now hold (in place, the outputs), for a next chunk
+    // through the block, and the lanes whose series are done retire.
+    void LeaveRows() noexcept {
+        rowsLeft_ = 0;
+        for (std::ptrdiff_t k = 0; k < lanes; ++k) {
+            const LaneJob& s = jobs_[job[k]];
+            g.x[-2 * lanes + k] = InputValue(s, at[k] - 2);
+            g.x[-lanes + k] = InputValue(s, at[k] - 1);
+            if (at[k] == s.count) Retire(k);
+        }
+    }
+
     // A lane whose series is done runs zeros until it takes another one.
     void Retire(std::ptrdiff_t k) noexcept {
         job[k] = -1;
@@ -382,6 +428,8 @@ private:
     std::ptrdiff_t job[kMaxLanes] = {};  // the lane's job, or -1
     std::ptrdiff_t at[kMaxLanes] = {};   // its next index
     std::ptrdiff_t next = 0;
+    int rowsMode_ = 0;             // of a run of chunks on the rows (StepRows)
+    std::ptrdiff_t rowsLeft_ = 0;  // its shortest series' values left; 0: none
 };
 
 // Runs jobs[0 .. jobCount) of one kind (kBandPassKind, or VossKind(order)),
@@ -390,12 +438,14 @@ private:
 // widest). Returns false, having written nothing, when the working memory
 // cannot be had. jobs are taken in the order given (longest first keeps the
 // lanes busiest).
+// `rows`: the jobs are rows of adjacent series (RunRows), band-pass or
+// predict 0, whose groups take the vectors of rows.
 template <bool Record>
-bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCount) noexcept {
+bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCount, bool rows = false) noexcept {
     if (path == LanePath::kBest) path = BestPath();
     if (!PathUsable(path)) path = LanePath::kSse2;
     GroupRun<Record> run;
-    if (!run.Open(path, kind, GroupVectors(path, kind, jobCount))) return false;
+    if (!run.Open(path, kind, GroupVectors(path, kind, jobCount, rows && kind < 0))) return false;
     run.Reset(jobs, jobCount);
     while (run.Step()) {
     }
@@ -423,12 +473,12 @@ bool RunRows(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCou
     const int vectors = GroupVectors(path, kind, jobCount, true);
     const std::ptrdiff_t lanes = PathWidth(path) * vectors;
     const std::ptrdiff_t groups = (jobCount + lanes - 1) / lanes;
-    if (groups < 2 || kind > kRowsLongestOrder) return RunGroup<Record>(path, kind, jobs, jobCount);
+    if (groups < 2 || kind > kRowsLongestOrder) return RunGroup<Record>(path, kind, jobs, jobCount, true);
     const std::ptrdiff_t valueBytes = jobs[0].input64 != nullptr ? 8 : 4;
     std::ptrdiff_t tile = kTileBytes / (kChunk * valueBytes * lanes);
     if (tile < 1) tile = 1;
     if (tile > groups) tile = groups;
-    if (tile < 2) return RunGroup<Record>(path, kind, jobs, jobCount);
+    if (tile < 2) return RunGroup<Record>(path, kind, jobs, jobCount, true);
     auto* const runs = static_cast<GroupRun<Record>*>(std::malloc(static_cast<std::size_t>(tile) * sizeof(GroupRun<Record>)));
     if (runs == nullptr) return false;
     std::ptrdiff_t opened = 0;

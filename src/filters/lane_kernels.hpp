@@ -31,16 +31,47 @@ template <typename P, int Kind, int Mode, bool Record>
 inline void RunChunk(GroupMemory& g, std::ptrdiff_t n) noexcept {
     if constexpr (Mode == kDirectFloats || Mode == kDirectDoubles) {
         using T = std::conditional_t<Mode == kDirectDoubles, double, float>;
-        using Io = DirectIo<P, T, Record>;
-        Io io{static_cast<const T*>(g.directIn), g.directInStride, static_cast<T*>(g.directOut),
-              g.directOutStride, g.bandPassOut, g.valueOut};
-        StepChunk<P, Kind>(g, n, &io, DirectSink<P, T, Record>{&io});
+        // In place, the whole chunk is (the rows' lanes are one array's).
+        const auto run = [&g, n](auto inPlace) {
+            constexpr bool InPlace = decltype(inPlace)::value;
+            using Io = DirectIo<P, T, InPlace, Record>;
+            Io io{static_cast<const T*>(g.directIn), g.directInStride, static_cast<T*>(g.directOut),
+                  g.directOutStride, g.bandPassOut, g.valueOut, {}};
+            io.Start();
+            StepChunk<P, Kind>(g, n, &io, DirectSink<P, T, InPlace, Record>{&io});
+            io.Finish(n);
+        };
+        if (g.directIn == g.directOut && g.directInStride == g.directOutStride) {
+            run(std::true_type{});
+        } else {
+            run(std::false_type{});
+        }
     } else {
         constexpr bool InPlace = Mode == kInPlaceChunk;
         using Io = LaneIo<P, InPlace, Record>;
-        Io io{g.x, g.out, g.bandPassOut, g.valueOut, P(0.0), LoadMask<P>(g.inPlace)};
+        Io io{g.x, g.out, g.bandPassOut, g.valueOut, LoadMask<P>(g.inPlace), {}};
+        io.Start();
         StepChunk<P, Kind>(g, n, &io, LaneSink<P, InPlace, Record>{&io});
+        io.Finish(n);
     }
+}
+
+// Two indices an iteration: each step's new value takes the place of the
+// oldest one, the roles come round every two, and no vector is copied from
+// register to register to shift the chain (the carried inputs likewise).
+// WebAssembly takes one index an iteration: there the longer loop ran
+// slower in Node 20 (64 series of 10^4: 1.5 times the calls one by one,
+// against 2.5).
+template <typename Index>
+inline void ChunkIndices(std::ptrdiff_t n, const Index& index) noexcept {
+    std::ptrdiff_t t = 0;
+#if !defined(__wasm__)
+    for (; t + 2 <= n; t += 2) {
+        index(t);
+        index(t + 1);
+    }
+#endif
+    for (; t < n; ++t) index(t);
 }
 
 template <typename P, int Kind, typename Input, typename Sink>
@@ -48,20 +79,24 @@ inline void StepChunk(GroupMemory& g, std::ptrdiff_t n, Input input, const Sink&
     BasicBandPassStep<P> step(LoadPack<P>(g.inputGain), LoadPack<P>(g.feedback1), LoadPack<P>(g.feedback2),
                               LoadPack<P>(g.bandPass1), LoadPack<P>(g.bandPass2));
     if constexpr (Kind == kBandPassKind) {
-        StepRange(step, input, 0, n, [&sink](std::ptrdiff_t t, const P& bandPass) { sink(t, bandPass, bandPass); });
+        ChunkIndices(n, [&](std::ptrdiff_t t) {
+            const P bandPass = step(input, t);
+            sink(t, bandPass, bandPass);
+        });
     } else if constexpr (Kind == kPredict0Kind) {
         // No terms: the weighted sum stays +0.0.
         const double gain = g.gain;
-        StepRange(step, input, 0, n, [&sink, gain](std::ptrdiff_t t, const P& bandPass) {
+        ChunkIndices(n, [&](std::ptrdiff_t t) {
+            const P bandPass = step(input, t);
             sink(t, bandPass, gain * bandPass - P(0.0));
         });
     } else {
         const voss_detail::BasicFrame<Input> f{input, Kind != kAnyOrderKind ? Kind : g.order, g.gain, g.weights};
         P* const values = reinterpret_cast<P*>(g.window);
         P voss1 = LoadPack<P>(g.voss1);
-        for (std::ptrdiff_t t = 0; t < n; ++t) {
+        ChunkIndices(n, [&](std::ptrdiff_t t) {
             voss_detail::AdvanceIndex(f, sink, values + (g.p + t - f.order), t, step, voss1);
-        }
+        });
         StorePack(g.voss1, voss1);
     }
     StorePack(g.bandPass1, step.bandPass1());
@@ -131,6 +166,9 @@ ChunkFn PickChunk(int vectors, int mode) noexcept {
     constexpr PathVectors V = kPathVectors[PathIndex];
     if constexpr (Kind == kAnyOrderKind && V.longOrders != V.many && V.longOrders != V.voss) {
         if (vectors == V.longOrders) return Variant<Kernels, V.longOrders, Kind, Record>(mode);
+    }
+    if constexpr (Kind < 0 && V.rows != V.many && V.rows != 1) {
+        if (vectors == V.rows) return Variant<Kernels, V.rows, Kind, Record>(mode);
     }
     if constexpr (Kind >= 0 && V.voss != V.many && V.voss != 1) {
         if (vectors == V.voss) return Variant<Kernels, V.voss, Kind, Record>(mode);

@@ -57,15 +57,19 @@ inline constexpr std::int64_t kMaxLaneOrder = 3 * 128;
 // whose index waits on its own sum's adds (one chain of order - 1 adds a
 // lane), take more (`longOrders`, from kLongOrder): the window's loads are
 // most of their loop, spilled or not. The 8 vector registers of 32-bit x86
-// hold two vectors' state.
+// hold two vectors' state. Band-pass and predict 0 groups on the caller's
+// rows take `rows`: with AVX-512, 8 vectors of 8 lanes cover a row of 64
+// series whole, so that the rows are read and written in order, one group
+// where there would be two (64 series of 10^4 on an AMD EPYC Zen 5: 13.3
+// times the calls one by one, against 11.5 with 4 vectors).
 struct PathVectors {
-    int many, voss, longOrders;
+    int many, voss, longOrders, rows;
 };
 #ifndef VOSSFILTERS_LANE_VECTORS
 #if defined(__i386__) || defined(__wasm__)
-#define VOSSFILTERS_LANE_VECTORS {2, 2, 2}, {2, 2, 2}, {2, 2, 2}
+#define VOSSFILTERS_LANE_VECTORS {2, 2, 2, 2}, {2, 2, 2, 2}, {2, 2, 2, 2}
 #else
-#define VOSSFILTERS_LANE_VECTORS {4, 2, 8}, {4, 2, 8}, {4, 4, 8}
+#define VOSSFILTERS_LANE_VECTORS {4, 2, 8, 4}, {4, 2, 8, 4}, {4, 4, 8, 8}
 #endif
 #endif
 inline constexpr PathVectors kPathVectors[3] = {VOSSFILTERS_LANE_VECTORS};
@@ -152,7 +156,7 @@ inline int GroupVectors(LanePath path, int kind, std::ptrdiff_t jobCount, bool r
     const PathVectors v = path == LanePath::kAvx512 ? kAvx512Vectors
                           : path == LanePath::kAvx  ? kAvxVectors
                                                     : kSse2Vectors;
-    const int most = kind >= 0 && !rows ? v.voss : v.many;
+    const int most = kind >= 0 ? (rows ? v.many : v.voss) : (rows ? v.rows : v.many);
     int vectors = kMinVectors;
     if (order >= kLongOrder && jobCount > width * v.longOrders / 2) {
         vectors = v.longOrders;

@@ -111,24 +111,54 @@ inline constexpr int kInPlaceChunk = 1;
 inline constexpr int kDirectFloats = 2;
 inline constexpr int kDirectDoubles = 3;
 
-// The kernels' input and sink: step t of a chunk reads rows t and t - 2 of
-// x; the sink rounds the value to out[t] (and records), and in place puts
-// into row t what the array now holds at that index, for the step after
-// next.
+// The kernels carry the inputs a step differences, widened, in registers:
+// step t reads row t and widens it once, takes x[t - 2] from the register
+// that step t - 2 filled, and keeps x[t] for step t + 2 (in place, what the
+// array holds there once its output is written: that output, rounded and
+// widened again). Two rows before the chunk's give the first two steps
+// theirs (ReadCarried), and the chunk's last two are left in registers for
+// the next chunk's (see each Io's Finish).
+template <typename P>
+struct Carried {
+    P earlier, later;  // x[t - 2] and x[t - 1], widened, before step t
+
+    // x[t] - x[t - 2], with x[t] = current, which step t + 2 takes.
+    P Difference(P current) noexcept {
+        Keep(current);
+        const P difference = current - earlier;
+        earlier = later;
+        later = current;
+        return difference;
+    }
+};
+
+// The kernels' input and sink on the group's block of floats: step t of a
+// chunk reads row t of x; the sink rounds the value to out[t] (and records),
+// and in place makes what the array now holds at that index the input the
+// step after next reads. Finish leaves the chunk's last two inputs in the
+// block's last two rows, for the next chunk's first steps.
 template <typename P, bool InPlace, bool Record>
 struct LaneIo {
     float* x;
     float* out;
     double* bandPassOut;
     double* valueOut;
-    P current;  // row t, widened
     LaneMask<P> inPlace;
+    Carried<P> carried;
+
+    void Start() noexcept {
+        carried.earlier = LoadFloats<P>(x - 2 * P::kLanes);
+        carried.later = LoadFloats<P>(x - P::kLanes);
+    }
+    void Finish(std::ptrdiff_t n) noexcept {
+        StoreFloats(x + (n - 2) * P::kLanes, carried.earlier);
+        StoreFloats(x + (n - 1) * P::kLanes, carried.later);
+    }
 };
 
 template <typename P, bool InPlace, bool Record>
 inline P InputDifference(LaneIo<P, InPlace, Record>* const& io, std::ptrdiff_t t) noexcept {
-    io->current = LoadFloats<P>(io->x + t * P::kLanes);
-    return io->current - LoadFloats<P>(io->x + (t - 2) * P::kLanes);
+    return io->carried.Difference(LoadFloats<P>(io->x + t * P::kLanes));
 }
 
 template <typename P, bool InPlace, bool Record>
@@ -142,7 +172,7 @@ struct LaneSink {
         if constexpr (InPlace) {
             P back;
             StoreFloats(io->out + t * P::kLanes, value, back);
-            StoreFloats(io->x + t * P::kLanes, Select(io->inPlace, back, io->current));
+            io->carried.later = Select(io->inPlace, back, io->carried.later);
         } else {
             StoreFloats(io->out + t * P::kLanes, value);
         }
@@ -150,11 +180,12 @@ struct LaneSink {
 };
 
 // The kernels' input and sink on the caller's rows of T: step t reads row t
-// and row t - 2 where they are, and the sink writes row t of the output.
-// There is no block to keep: in place, row t - 2 already holds the output
-// that replaced it when step t reads it, as in the batch call, and each
-// lane reads and writes its own column only.
-template <typename P, typename T, bool Record>
+// where it is, and the sink writes row t of the output; each lane reads and
+// writes its own column only. InPlace (every lane, or none: the rows' lanes
+// are adjacent series of one array): the input step t + 2 takes is the
+// output written at t, rounded and widened as the array holds it. The next
+// chunk starts from the rows in memory again (nothing to finish).
+template <typename P, typename T, bool InPlace, bool Record>
 struct DirectIo {
     const T* x;
     std::ptrdiff_t xStride;
@@ -162,23 +193,33 @@ struct DirectIo {
     std::ptrdiff_t outStride;
     double* bandPassOut;
     double* valueOut;
+    Carried<P> carried;
+
+    void Start() noexcept {
+        carried.earlier = LoadRow<P>(x - 2 * xStride);
+        carried.later = LoadRow<P>(x - xStride);
+    }
+    void Finish(std::ptrdiff_t) noexcept {}
 };
 
-template <typename P, typename T, bool Record>
-inline P InputDifference(DirectIo<P, T, Record>* const& io, std::ptrdiff_t t) noexcept {
-    const P current = LoadRow<P>(io->x + t * io->xStride);
-    return current - LoadRow<P>(io->x + (t - 2) * io->xStride);
+template <typename P, typename T, bool InPlace, bool Record>
+inline P InputDifference(DirectIo<P, T, InPlace, Record>* const& io, std::ptrdiff_t t) noexcept {
+    return io->carried.Difference(LoadRow<P>(io->x + t * io->xStride));
 }
 
-template <typename P, typename T, bool Record>
+template <typename P, typename T, bool InPlace, bool Record>
 struct DirectSink {
-    DirectIo<P, T, Record>* io;
+    DirectIo<P, T, InPlace, Record>* io;
     void operator()(std::ptrdiff_t t, const P& bandPass, const P& value) const noexcept {
         if constexpr (Record) {
             StorePack(io->bandPassOut + t * P::kLanes, bandPass);
             StorePack(io->valueOut + t * P::kLanes, value);
         }
-        StoreRow<P>(io->out + t * io->outStride, value);
+        if constexpr (InPlace) {
+            StoreRow<P>(io->out + t * io->outStride, value, io->carried.later);
+        } else {
+            StoreRow<P>(io->out + t * io->outStride, value);
+        }
     }
 };
 
