@@ -82,6 +82,7 @@ def _sorted_in_python(job: Job, rows: NDArray[Any], codes: NDArray[np.int32], gr
     return result
 
 
+_SAMPLE = 1 << 16
 _FROM_FIRST_VALID = 1  # VOSSFILTERS_GROUPS_FROM_FIRST_VALID
 _WARM_UP_NAN = 2  # VOSSFILTERS_GROUPS_WARM_UP_NAN
 
@@ -98,10 +99,12 @@ class GroupsStruct(ctypes.Structure):
 
 def _group_ranges(codes: NDArray[np.int32], groups: int, workers: int) -> List[Tuple[int, int]]:
     """groups split into up to `workers` contiguous ranges of about equal
-    numbers of rows."""
+    numbers of rows (counted on an even sample of the rows, at most about
+    _SAMPLE of them: counting them all would cost a good part of the work)."""
     if workers <= 1 or groups <= 1:
         return [(0, groups)]
-    rows = np.cumsum(np.bincount(codes + 1, minlength=groups + 1)[1:])
+    sample = codes[::max(1, codes.size // _SAMPLE)]
+    rows = np.cumsum(np.bincount(sample + 1, minlength=groups + 1)[1:])
     shares = np.searchsorted(rows, rows[-1] * np.arange(1, workers) / workers, side="right")
     bounds = sorted({0, groups, *(int(bound) for bound in shares)})
     return [(first, end) for first, end in zip(bounds, bounds[1:]) if end > first]
