@@ -12,6 +12,11 @@
 //                  Strided/ (VossFiltersRunStrided[Typed]) and the lane floors
 //                  LaneFloor/PATH[-carried]/KIND/VECTORS (bench/lane_floor.cpp), against
 //                  the same series' calls one by one
+//   long tables    Grouped/KIND/SYMBOLSxBARS/ORDER (VossFiltersRunGrouped on
+//                  doubles) against the same values' 2-D strided call: a
+//                  table sorted by symbol against the call alone, one sorted
+//                  by time against the call with a gather into symbol order
+//                  and a scatter back (what a caller would otherwise write)
 //   streams        Stream/KIND/blocks-of-N/COUNT against the batch call,
 //                  Stream/KIND/update/COUNT in ns an update
 //   coefficients   Cosine/... in ns a pair of cosines (the library's own)
@@ -68,6 +73,7 @@ struct Api {
     decltype(&::VossFiltersRunCalls) runCalls = nullptr;
     decltype(&::VossFiltersRunStrided) runStrided = nullptr;
     decltype(&::VossFiltersRunStridedTyped) runStridedTyped = nullptr;
+    decltype(&::VossFiltersRunGrouped) runGrouped = nullptr;
     decltype(&::VossFiltersWideBandPassStreamCreate) createBandPass = nullptr;
     decltype(&::VossFiltersVossStreamCreate) createVoss = nullptr;
     decltype(&::VossFiltersStreamDestroy) destroy = nullptr;
@@ -88,6 +94,7 @@ bool Load(const std::string& main, const std::string& stream, Api& a) {
     return Find(m, "WideBandPassFilter", a.wide) && Find(m, "Voss", a.voss) &&
            Find(s, "VossFiltersRunCalls", a.runCalls) && Find(s, "VossFiltersRunStrided", a.runStrided) &&
            Find(s, "VossFiltersRunStridedTyped", a.runStridedTyped) &&
+           Find(s, "VossFiltersRunGrouped", a.runGrouped) &&
            Find(s, "VossFiltersWideBandPassStreamCreate", a.createBandPass) &&
            Find(s, "VossFiltersVossStreamCreate", a.createVoss) && Find(s, "VossFiltersStreamDestroy", a.destroy) &&
            Find(s, "VossFiltersStreamUpdate", a.update) && Find(s, "VossFiltersStreamUpdateMany", a.updateMany);
@@ -369,6 +376,78 @@ void Cases(const Api& api, Table& t) {
                 });
                 t.Add(name, Measure::kSpeedup, {run, double(size)}, Singly(api, u, singly));
             }
+        }
+    }
+
+    // Long tables of 10^6 rows of doubles, one symbol's walk per group, by
+    // group (sorted by symbol, or by time: the symbols interleaved), against
+    // the same values' 2-D call (series-major); by time, with a gather of
+    // the values into symbol order and a scatter back, through an index of
+    // 64-bit row numbers as a caller would write it.
+    for (const std::int32_t p : {-1, 1}) {
+        const std::int32_t code = p < 0 ? VOSSFILTERS_STREAM_WIDE_BAND_PASS : VOSSFILTERS_STREAM_VOSS;
+        const std::int32_t pr = std::max(p, 0);
+        for (const auto& [symbols, bars] : {std::pair<std::int32_t, std::int32_t>{200, 5000}, {2000, 500}, {20000, 50}}) {
+            const std::string shape = Kind(p) + "/" + std::to_string(symbols) + "x" + std::to_string(bars);
+            const std::string sortedName = "Grouped/" + shape + "/sorted", byTimeName = "Grouped/" + shape + "/by-time";
+            if (!t.Want(sortedName) && !t.Want(byTimeName)) continue;
+            const std::size_t rows = std::size_t(symbols) * std::size_t(bars);
+            // series[s * bars + i]: symbol s's bar i.
+            auto series = std::make_shared<std::vector<double>>(rows);
+            for (std::int32_t k = 0; k < symbols; ++k) {
+                const std::vector<float> w = baseline::RandomWalk(std::size_t(bars), 20u + unsigned(k));
+                for (std::int32_t i = 0; i < bars; ++i) (*series)[std::size_t(k) * bars + i] = double(w[std::size_t(i)]) + 1e-9;
+            }
+            auto result = std::make_shared<std::vector<double>>(rows), scratch = std::make_shared<std::vector<double>>(rows);
+            const Work twoD = [&api, series, result, code, pr, symbols, bars] {
+                return api.runStridedTyped(VOSSFILTERS_FLOAT64, code, kPeriod, pr, bars, symbols, series->data(), 1, bars,
+                                           result->data(), 1, bars) == VOSSFILTERS_STREAM_OK;
+            };
+            const auto grouped = [&api, code, pr, result](std::shared_ptr<std::vector<std::int32_t>> codes,
+                                                        std::shared_ptr<std::vector<double>> table, std::int32_t groups) {
+                return Work([&api, code, pr, result, codes, table, groups] {
+                    VossFiltersGroups g{};
+                    g.rows = std::int64_t(codes->size());
+                    g.codes = codes->data();
+                    g.groups = groups;
+                    g.endGroup = groups;
+                    g.values = VOSSFILTERS_FLOAT64;
+                    g.columns = 1;
+                    g.input = table->data();
+                    g.inputRowStride = 1;
+                    g.output = result->data();
+                    g.outputRowStride = 1;
+                    const std::int32_t period = kPeriod;
+                    return api.runGrouped(&g, code, &period, &pr, 1) == VOSSFILTERS_STREAM_OK;
+                });
+            };
+            auto sortedCodes = std::make_shared<std::vector<std::int32_t>>(rows);
+            for (std::size_t r = 0; r < rows; ++r) (*sortedCodes)[r] = std::int32_t(r / std::size_t(bars));
+            t.Add(sortedName, Measure::kRatio, {grouped(sortedCodes, series, symbols), double(rows)},
+                  {twoD, double(rows), "2-D/" + shape});
+            if (!t.Want(byTimeName)) continue;
+            // Row i * symbols + s: symbol s's bar i; order[s * bars + i] that row.
+            auto byTime = std::make_shared<std::vector<double>>(rows);
+            auto timeCodes = std::make_shared<std::vector<std::int32_t>>(rows);
+            auto order = std::make_shared<std::vector<std::int64_t>>(rows);
+            for (std::int32_t k = 0; k < symbols; ++k) {
+                for (std::int32_t i = 0; i < bars; ++i) {
+                    const std::size_t row = std::size_t(i) * symbols + k, at = std::size_t(k) * bars + i;
+                    (*byTime)[row] = (*series)[at];
+                    (*timeCodes)[row] = k;
+                    (*order)[at] = std::int64_t(row);
+                }
+            }
+            auto gathered = std::make_shared<std::vector<double>>(rows), back = std::make_shared<std::vector<double>>(rows);
+            const Work gatherScatter = [&api, byTime, order, gathered, scratch, back, code, pr, symbols, bars, rows] {
+                for (std::size_t i = 0; i < rows; ++i) (*gathered)[i] = (*byTime)[std::size_t((*order)[i])];
+                const bool ran = api.runStridedTyped(VOSSFILTERS_FLOAT64, code, kPeriod, pr, bars, symbols, gathered->data(),
+                                                     1, bars, scratch->data(), 1, bars) == VOSSFILTERS_STREAM_OK;
+                for (std::size_t i = 0; i < rows; ++i) (*back)[std::size_t((*order)[i])] = (*scratch)[i];
+                return ran;
+            };
+            t.Add(byTimeName, Measure::kRatio, {grouped(timeCodes, byTime, symbols), double(rows)},
+                  {gatherScatter, double(rows), "2-D-gathered/" + shape});
         }
     }
 

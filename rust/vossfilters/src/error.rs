@@ -39,6 +39,8 @@ pub enum Error {
     Version,
     /// Restore: the bytes are truncated, altered or inconsistent.
     Corrupt,
+    /// Grouped runs: a group code below -1 or not below the number of groups.
+    GroupCode,
     /// An output slice of another length than its input.
     LengthMismatch {
         /// The input's length.
@@ -87,6 +89,7 @@ impl Error {
             Error::NotAStream => sys::VOSSFILTERS_STREAM_ERROR_NOT_A_STREAM,
             Error::Version => sys::VOSSFILTERS_STREAM_ERROR_VERSION,
             Error::Corrupt => sys::VOSSFILTERS_STREAM_ERROR_CORRUPT,
+            Error::GroupCode => sys::VOSSFILTERS_STREAM_ERROR_GROUP_CODE,
             Error::Unknown(status) => status,
             Error::LengthMismatch { .. } => return None,
         })
@@ -106,6 +109,7 @@ impl Error {
             sys::VOSSFILTERS_STREAM_ERROR_NOT_A_STREAM => Error::NotAStream,
             sys::VOSSFILTERS_STREAM_ERROR_VERSION => Error::Version,
             sys::VOSSFILTERS_STREAM_ERROR_CORRUPT => Error::Corrupt,
+            sys::VOSSFILTERS_STREAM_ERROR_GROUP_CODE => Error::GroupCode,
             other => Error::Unknown(other),
         })
     }
