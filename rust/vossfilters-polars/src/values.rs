@@ -1,0 +1,165 @@
+//! A column's values in and the results out: float32 values (nulls as NaN)
+//! filtered as the package's one-series call filters them, and the results
+//! as a Float64 or Float32 column, null wherever that call gives NaN.
+
+use std::borrow::Cow;
+
+use polars::prelude::*;
+use pyo3_polars::export::polars_arrow::bitmap::Bitmap;
+use vossfilters::{Call, Filter};
+
+use crate::groups::Codes;
+
+/// The result column's type.
+#[derive(Clone, Copy, Debug, PartialEq, Eq)]
+pub enum Output {
+    Float32,
+    Float64,
+}
+
+/// One expression's filter and options.
+#[derive(Clone, Copy, Debug)]
+pub struct Settings {
+    pub filter: Filter,
+    /// Outputs from a series' first valid value on that are shown as null:
+    /// the warm-up (its lookback), or 0 to keep the library's zeros.
+    pub skip: usize,
+    pub output: Output,
+}
+
+/// Whether the filters take a column of `dtype`: floats and integers (and an
+/// all-null column), nothing else.
+pub fn check_dtype(name: &str, dtype: &DataType) -> PolarsResult<()> {
+    if dtype.is_float() || dtype.is_integer() || dtype.is_null() {
+        return Ok(());
+    }
+    polars_bail!(
+        InvalidOperation:
+        "vossfilters.polars: column {name:?} is {dtype}; the filters take Float32, Float64 and integer \
+         columns (cast it first, e.g. pl.col({name:?}).cast(pl.Float64))"
+    )
+}
+
+/// The values as float32, each rounded to the nearest float as numpy's
+/// astype(float32) rounds it, nulls as NaN: the column's own memory where it
+/// is one chunk of Float32 without nulls.
+pub fn f32_values(series: &Series) -> PolarsResult<Cow<'_, [f32]>> {
+    check_dtype(series.name(), series.dtype())?;
+    if let Ok(floats) = series.f32() {
+        if floats.null_count() == 0 {
+            if let Ok(slice) = floats.cont_slice() {
+                return Ok(Cow::Borrowed(slice));
+            }
+        }
+    }
+    let mut values = Vec::with_capacity(series.len());
+    match series.dtype() {
+        DataType::Float64 => extend(&mut values, series.f64()?, |v| v as f32),
+        DataType::Float32 => extend(&mut values, series.f32()?, |v| v),
+        DataType::Null => values.resize(series.len(), f32::NAN),
+        _ => {
+            let cast = series.cast(&DataType::Float32)?;
+            extend(&mut values, cast.f32()?, |v| v);
+        },
+    }
+    Ok(Cow::Owned(values))
+}
+
+fn extend<T: PolarsNumericType>(values: &mut Vec<f32>, column: &ChunkedArray<T>, convert: impl Fn(T::Native) -> f32) {
+    for chunk in column.downcast_iter() {
+        let data = chunk.values().as_slice();
+        match chunk.validity().filter(|valid| valid.unset_bits() > 0) {
+            None => values.extend(data.iter().map(|&v| convert(v))),
+            Some(valid) => {
+                values.extend(data.iter().zip(valid.iter()).map(|(&v, ok)| if ok { convert(v) } else { f32::NAN }))
+            },
+        }
+    }
+}
+
+/// Where a series starts: its first value that is not NaN (its length if
+/// none is).
+fn start_of(values: &[f32]) -> usize {
+    values.iter().position(|v| !v.is_nan()).unwrap_or(values.len())
+}
+
+/// The filter over a whole series.
+pub fn filter_series(series: &Series, settings: &Settings) -> PolarsResult<Series> {
+    let values = f32_values(series)?;
+    let mut output = vec![f32::NAN; values.len()];
+    let start = start_of(&values);
+    if start < values.len() {
+        settings.filter.apply_into(&values[start..], &mut output[start..]).map_err(library_error)?;
+        let warm = values.len().min(start + settings.skip);
+        output[start..warm].fill(f32::NAN);
+    }
+    Ok(result(series.name().clone(), &output, settings.output))
+}
+
+/// Each group of rows filtered as its own series, its rows in their order;
+/// rows without a group (code -1) give NaN.
+pub fn filter_groups(series: &Series, codes: &Codes, settings: &Settings) -> PolarsResult<Series> {
+    let values = f32_values(series)?;
+    let rows = values.len();
+    let mut output = vec![f32::NAN; rows];
+    if codes.in_runs {
+        run_groups(settings, &values, &mut output, &codes.bounds)?;
+    } else {
+        // A stable counting sort of the rows by group, the groups filtered
+        // one after another in that order, the results put back.
+        let order = codes.order();
+        let sorted: Vec<f32> = order.iter().map(|&row| values[row as usize]).collect();
+        let mut filtered = vec![f32::NAN; order.len()];
+        run_groups(settings, &sorted, &mut filtered, &codes.bounds)?;
+        for (&row, &value) in order.iter().zip(filtered.iter()) {
+            output[row as usize] = value;
+        }
+    }
+    Ok(result(series.name().clone(), &output, settings.output))
+}
+
+/// The groups `bounds[g] .. bounds[g + 1]` of `values`, each its own series,
+/// into the same rows of `output`, in one batch of calls.
+fn run_groups(settings: &Settings, values: &[f32], output: &mut [f32], bounds: &[(usize, usize)]) -> PolarsResult<()> {
+    let mut calls = Vec::with_capacity(bounds.len());
+    let mut rest: &mut [f32] = output;
+    let mut at = 0;
+    let mut warm = Vec::with_capacity(bounds.len());
+    for &(begin, end) in bounds {
+        let (_, tail) = std::mem::take(&mut rest).split_at_mut(begin - at);
+        let (group, tail) = tail.split_at_mut(end - begin);
+        rest = tail;
+        at = end;
+        let input = &values[begin..end];
+        let start = start_of(input);
+        if start == input.len() {
+            continue;
+        }
+        let (_, group) = group.split_at_mut(start);
+        warm.push((begin + start, (end - begin - start).min(settings.skip)));
+        calls.push(Call::new(settings.filter, &input[start..], group).map_err(library_error)?);
+    }
+    vossfilters::run_calls(&mut calls).map_err(library_error)?;
+    drop(calls);
+    for (first, count) in warm {
+        output[first..first + count].fill(f32::NAN);
+    }
+    Ok(())
+}
+
+fn library_error(error: vossfilters::Error) -> PolarsError {
+    polars_err!(ComputeError: "vossfilters: {}", error)
+}
+
+/// The results as a column: null where they are NaN.
+fn result(name: PlSmallStr, output: &[f32], kind: Output) -> Series {
+    let valid = Bitmap::from_trusted_len_iter(output.iter().map(|v| !v.is_nan()));
+    let valid = if valid.unset_bits() == 0 { None } else { Some(valid) };
+    match kind {
+        Output::Float32 => Float32Chunked::from_vec_validity(name, output.to_vec(), valid).into_series(),
+        Output::Float64 => {
+            Float64Chunked::from_vec_validity(name, output.iter().map(|&v| f64::from(v)).collect(), valid)
+                .into_series()
+        },
+    }
+}
