@@ -30,7 +30,7 @@ from typing import Any, Callable, Dict, List, Optional, Sequence, Tuple, Union
 import numpy as np
 from numpy.typing import DTypeLike
 
-from ._filters import check_period, check_predict, voss_lookback, wide_band_pass_lookback
+from ._filters import check_period, check_predict
 from ._interop import check_scalar, require
 from ._library import WarmUp
 
@@ -106,7 +106,7 @@ def _float32(dtype: DTypeLike) -> bool:
     return bool(result == np.float32)
 
 
-def _expression(expression: Any, kind: str, period: int, predict: int, lookback: int, warm_up: WarmUp,
+def _expression(expression: Any, kind: str, period: int, predict: int, warm_up: WarmUp,
                 dtype: DTypeLike, by: Keys, mapped: Callable[[Any], Any]) -> Any:
     if warm_up not in ("nan", "zero"):
         raise ValueError(f"warm_up must be 'nan' or 'zero', got {warm_up!r}")
@@ -119,11 +119,13 @@ def _expression(expression: Any, kind: str, period: int, predict: int, lookback:
             raise ImportError(f"by= runs on the polars plugin: {_PLUGIN['why']}")
         return expression.map_batches(mapped, return_dtype=_output_type(np.float32 if float32 else np.float64))
     from polars.plugins import register_plugin_function
-    kwargs = {"filter": kind, "period": period, "predict": predict,
-              "skip": lookback if warm_up == "nan" else 0, "float32": float32}
+    # The plugin's settings: (period, predict, flags), flags 1 for Voss, 2
+    # for the warm-up as null, 4 for Float32 results.
+    flags = (kind == "voss") | (warm_up == "nan") << 1 | float32 << 2
+    settings: Any = (period, predict, flags)
     keys = [] if by is None else _columns(by)
     return register_plugin_function(plugin_path=path, function_name="filter" if by is None else "filter_by",
-                                    args=[expression] + keys, kwargs=kwargs, is_elementwise=False)
+                                    args=[expression] + keys, kwargs=settings, is_elementwise=False)
 
 
 def wide_band_pass(expression: Any, period: int, *, warm_up: WarmUp = "nan", dtype: DTypeLike = np.float64,
@@ -138,8 +140,7 @@ def wide_band_pass(expression: Any, period: int, *, warm_up: WarmUp = "nan", dty
     def mapped(series: Any) -> Any:
         from . import library
         return library().wide_band_pass(series, period, warm_up=warm_up, dtype=dtype)
-    return _expression(expression, "wide_band_pass", period, 0, wide_band_pass_lookback(period), warm_up, dtype,
-                       by, mapped)
+    return _expression(expression, "wide_band_pass", period, 0, warm_up, dtype, by, mapped)
 
 
 def voss(expression: Any, period: int, predict: int, *, warm_up: WarmUp = "nan", dtype: DTypeLike = np.float64,
@@ -153,5 +154,4 @@ def voss(expression: Any, period: int, predict: int, *, warm_up: WarmUp = "nan",
     def mapped(series: Any) -> Any:
         from . import library
         return library().voss(series, period, predict, warm_up=warm_up, dtype=dtype)
-    return _expression(expression, "voss", period, predict, voss_lookback(period, predict), warm_up, dtype, by,
-                       mapped)
+    return _expression(expression, "voss", period, predict, warm_up, dtype, by, mapped)

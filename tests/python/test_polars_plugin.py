@@ -56,8 +56,8 @@ def collect(frame, how):
     """`frame` (lazy) collected as `how` says."""
     if how == "eager":
         return frame.collect()
-    if how == "streaming":
-        return frame.collect(engine="streaming")
+    if how == "streaming":  # the new streaming engine; before polars 1.23, the old one's flag
+        return frame.collect(engine="streaming") if POLARS >= (1, 23) else frame.collect(streaming=True)
     return frame.collect(engine="in-memory") if POLARS >= (1, 23) else frame.collect()
 
 
@@ -216,10 +216,31 @@ class Plugin(unittest.TestCase):
         frame, _, _ = drawn_frame
         made = expression(drawn[0], "close", drawn[1], drawn[2], drawn[3])
         for how, result in [("select", frame.select(made)["close"]),
-                            ("streaming", frame.lazy().select(made).collect(engine="streaming")["close"])]:
+                            ("streaming", collect(frame.lazy().select(made), "streaming")["close"])]:
             with self.subTest(how):
                 expected = reference(drawn[0], frame["close"], drawn[1], drawn[2], drawn[3])
                 assert_same_floats(self, as_floats(result), expected)
+
+
+class LongTables(unittest.TestCase):
+    """Tables long enough that by= shares the groups out among threads (in
+    parts of 2**15 rows or more): each part's groups, and the rows between
+    parts, must still be each group's own call."""
+
+    def test_by_on_tables_in_parts(self):
+        rng = np.random.default_rng(7)
+        rows, groups = 300_000, 700
+        codes = rng.integers(0, groups, rows)
+        close = 100 + np.cumsum(rng.normal(size=rows))
+        close[rng.random(rows) < 0.001] = np.nan  # a few groups go null from there on
+        for name, order in [("interleaved", np.arange(rows)), ("sorted by key", np.argsort(codes, kind="stable"))]:
+            for keys in (pl.Series(codes[order]), pl.Series([f"s{c}" for c in codes[order]])):
+                keys = keys.set(pl.Series(rng.random(rows) < 0.001), None)  # some null keys
+                frame = pl.DataFrame({"close": pl.Series(close[order], nan_to_null=True), "k0": keys})
+                drawn = ("voss", 20, 2, {})
+                with self.subTest(name, keys=str(keys.dtype)):
+                    result = frame.with_columns(vfp.voss("close", 20, 2, by="k0").alias("out"))["out"]
+                    Plugin.assert_groups(self, frame, ["k0"], result, drawn)
 
 
 class Errors(unittest.TestCase):

@@ -58,20 +58,22 @@ impl Codes {
         Codes { codes, in_runs, bounds }
     }
 
-    /// The rows that have a group, by group, each group's in their order: a
-    /// stable counting sort.
-    pub fn order(&self) -> Vec<u32> {
-        let mut next: Vec<usize> = self.bounds.iter().map(|&(begin, _)| begin).collect();
+    /// The rows that have a group, by group, each group's in their order (a
+    /// stable counting sort), and where each such row went in that order.
+    pub fn order(&self) -> (Vec<u32>, Vec<u32>) {
+        let mut next: Vec<u32> = self.bounds.iter().map(|&(begin, _)| begin as u32).collect();
         let total = self.bounds.last().map_or(0, |&(_, end)| end);
         let mut order = vec![0u32; total];
+        let mut position = vec![0u32; self.codes.len()];
         for (row, &code) in self.codes.iter().enumerate() {
             if code >= 0 {
                 let at = &mut next[code as usize];
-                order[*at] = row as u32;
+                order[*at as usize] = row as u32;
+                position[row] = *at;
                 *at += 1;
             }
         }
-        order
+        (order, position)
     }
 }
 
@@ -144,7 +146,7 @@ fn hashed_codes(columns: &[Series], rows: usize) -> PolarsResult<Codes> {
     let grouped = frame.group_by_with_series(by, true, true)?;
     let groups = grouped.get_groups();
     let nulls: Vec<Option<Bitmap>> = columns.iter().map(|key| key.rechunk_validity()).collect();
-    let null_at = |row: usize| nulls.iter().any(|valid| valid.as_ref().map_or(false, |valid| !valid.get_bit(row)));
+    let null_at = |row: usize| nulls.iter().any(|valid| valid.as_ref().is_some_and(|valid| !valid.get_bit(row)));
     let mut codes = vec![-1i32; rows];
     let mut next = 0i32;
     for group in groups.iter() {
@@ -156,7 +158,7 @@ fn hashed_codes(columns: &[Series], rows: usize) -> PolarsResult<Codes> {
                 for &row in rows.iter() {
                     codes[row as usize] = next;
                 }
-            },
+            }
             GroupsIndicator::Slice([first, len]) => codes[first as usize..(first + len) as usize].fill(next),
         }
         next += 1;

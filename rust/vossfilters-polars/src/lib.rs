@@ -26,35 +26,36 @@ use values::{Output, Settings};
 #[global_allocator]
 static ALLOC: pyo3_polars::PolarsAllocator = pyo3_polars::PolarsAllocator::new();
 
-/// The expressions' keyword arguments, as `vossfilters.polars` passes them.
+/// The expressions' settings, as `vossfilters.polars` passes them (the
+/// plugin's keyword arguments): `(period, predict, flags)`, a tuple, which is
+/// quicker to read than a dict on each of many small groups under `.over`.
 #[derive(Deserialize)]
-struct Kwargs {
-    /// "voss" or "wide_band_pass".
-    filter: String,
-    period: i32,
-    /// The Voss predictor's lead (0 for the band-pass).
-    predict: i32,
-    /// The number of warm-up values the result shows as null (0 for
-    /// `warm_up="zero"`).
-    skip: usize,
-    /// Float32 results (else Float64).
-    float32: bool,
-}
+struct Kwargs(i32, i32, u8);
+
+/// Voss (else the band-pass).
+const VOSS: u8 = 1;
+/// The warm-up shown as null (else the library's zeros).
+const WARM_UP_NULL: u8 = 2;
+/// Float32 results (else Float64).
+const FLOAT32: u8 = 4;
 
 impl Kwargs {
     fn settings(&self) -> PolarsResult<Settings> {
-        let filter = match self.filter.as_str() {
-            "voss" => vossfilters::Filter::Voss { period: self.period, predict: self.predict },
-            "wide_band_pass" => vossfilters::Filter::WideBandPass { period: self.period },
-            other => polars_bail!(InvalidOperation: "vossfilters.polars: unknown filter {other:?}"),
+        let Kwargs(period, predict, flags) = *self;
+        polars_ensure!(flags < 8, InvalidOperation: "vossfilters.polars: unknown settings {flags}");
+        let (filter, lookback) = if flags & VOSS != 0 {
+            (vossfilters::Filter::Voss { period, predict }, 3 * i64::from(predict) + 5)
+        } else {
+            (vossfilters::Filter::WideBandPass { period }, 5)
         };
-        let output = if self.float32 { Output::Float32 } else { Output::Float64 };
-        Ok(Settings { filter, skip: self.skip, output })
+        let skip = if flags & WARM_UP_NULL != 0 { usize::try_from(lookback).unwrap_or(usize::MAX) } else { 0 };
+        let output = if flags & FLOAT32 != 0 { Output::Float32 } else { Output::Float64 };
+        Ok(Settings { filter, skip, output })
     }
 }
 
 fn output_dtype(kwargs: &Kwargs) -> DataType {
-    if kwargs.float32 {
+    if kwargs.2 & FLOAT32 != 0 {
         DataType::Float32
     } else {
         DataType::Float64

@@ -3,12 +3,18 @@
 //! as a Float64 or Float32 column, null wherever that call gives NaN.
 
 use std::borrow::Cow;
+use std::ops::Range;
 
 use polars::prelude::*;
+use polars_core::runtime::THREAD_POOL;
 use pyo3_polars::export::polars_arrow::bitmap::Bitmap;
+use rayon::prelude::*;
 use vossfilters::{Call, Filter};
 
 use crate::groups::Codes;
+
+/// The fewest rows worth a thread of their own.
+const PART_ROWS: usize = 1 << 15;
 
 /// The result column's type.
 #[derive(Clone, Copy, Debug, PartialEq, Eq)]
@@ -60,7 +66,7 @@ pub fn f32_values(series: &Series) -> PolarsResult<Cow<'_, [f32]>> {
         _ => {
             let cast = series.cast(&DataType::Float32)?;
             extend(&mut values, cast.f32()?, |v| v);
-        },
+        }
     }
     Ok(Cow::Owned(values))
 }
@@ -72,7 +78,7 @@ fn extend<T: PolarsNumericType>(values: &mut Vec<f32>, column: &ChunkedArray<T>,
             None => values.extend(data.iter().map(|&v| convert(v))),
             Some(valid) => {
                 values.extend(data.iter().zip(valid.iter()).map(|(&v, ok)| if ok { convert(v) } else { f32::NAN }))
-            },
+            }
         }
     }
 }
@@ -97,25 +103,83 @@ pub fn filter_series(series: &Series, settings: &Settings) -> PolarsResult<Serie
 }
 
 /// Each group of rows filtered as its own series, its rows in their order;
-/// rows without a group (code -1) give NaN.
+/// rows without a group (code -1) give NaN. The groups are shared out among
+/// polars' threads in parts of about equal rows, each part's groups in one
+/// batch of calls.
 pub fn filter_groups(series: &Series, codes: &Codes, settings: &Settings) -> PolarsResult<Series> {
     let values = f32_values(series)?;
     let rows = values.len();
-    let mut output = vec![f32::NAN; rows];
-    if codes.in_runs {
-        run_groups(settings, &values, &mut output, &codes.bounds)?;
-    } else {
-        // A stable counting sort of the rows by group, the groups filtered
-        // one after another in that order, the results put back.
-        let order = codes.order();
-        let sorted: Vec<f32> = order.iter().map(|&row| values[row as usize]).collect();
-        let mut filtered = vec![f32::NAN; order.len()];
-        run_groups(settings, &sorted, &mut filtered, &codes.bounds)?;
-        for (&row, &value) in order.iter().zip(filtered.iter()) {
-            output[row as usize] = value;
+    let name = series.name().clone();
+    THREAD_POOL.install(|| {
+        let parts = parts(&codes.bounds, THREAD_POOL.current_num_threads());
+        if codes.in_runs {
+            // Each group's rows are where they are: the parts are row ranges.
+            let mut output = vec![f32::NAN; rows];
+            let mut pieces = Vec::with_capacity(parts.len());
+            let mut rest: &mut [f32] = &mut output;
+            let mut at = 0;
+            for groups in &parts {
+                let (begin, end) = (codes.bounds[groups.start].0, codes.bounds[groups.end - 1].1);
+                let (_, tail) = std::mem::take(&mut rest).split_at_mut(begin - at);
+                let (piece, tail) = tail.split_at_mut(end - begin);
+                rest = tail;
+                at = end;
+                pieces.push((groups.clone(), begin, piece));
+            }
+            pieces.into_par_iter().try_for_each(|(groups, begin, piece)| {
+                let bounds: Vec<(usize, usize)> =
+                    codes.bounds[groups].iter().map(|&(a, b)| (a - begin, b - begin)).collect();
+                run_groups(settings, &values[begin..begin + piece.len()], piece, &bounds)
+            })?;
+            Ok(result_of(name, rows, settings.output, |row| output[row]))
+        } else {
+            // A stable counting sort of the rows by group; each part gathers
+            // its groups' values, filters them, and the results are read
+            // back into the rows' order.
+            let (order, position) = codes.order();
+            let mut filtered = vec![f32::NAN; order.len()];
+            let mut pieces = Vec::with_capacity(parts.len());
+            let mut rest: &mut [f32] = &mut filtered;
+            for groups in &parts {
+                let (begin, end) = (codes.bounds[groups.start].0, codes.bounds[groups.end - 1].1);
+                let (piece, tail) = std::mem::take(&mut rest).split_at_mut(end - begin);
+                rest = tail;
+                pieces.push((groups.clone(), begin, piece));
+            }
+            pieces.into_par_iter().try_for_each(|(groups, begin, piece)| {
+                let gathered: Vec<f32> =
+                    order[begin..begin + piece.len()].iter().map(|&row| values[row as usize]).collect();
+                let bounds: Vec<(usize, usize)> =
+                    codes.bounds[groups].iter().map(|&(a, b)| (a - begin, b - begin)).collect();
+                run_groups(settings, &gathered, piece, &bounds)
+            })?;
+            let codes = &codes.codes;
+            Ok(result_of(name, rows, settings.output, |row| {
+                if codes[row] < 0 {
+                    f32::NAN
+                } else {
+                    filtered[position[row] as usize]
+                }
+            }))
+        }
+    })
+}
+
+/// The groups split into up to `threads` ranges of consecutive groups of
+/// about equal rows (one range where there are few rows).
+fn parts(bounds: &[(usize, usize)], threads: usize) -> Vec<Range<usize>> {
+    let total: usize = bounds.iter().map(|&(a, b)| b - a).sum();
+    let count = threads.min(total / PART_ROWS).max(1);
+    let mut parts = Vec::with_capacity(count);
+    let (mut first, mut done) = (0, 0);
+    for (group, &(a, b)) in bounds.iter().enumerate() {
+        done += b - a;
+        if done * count >= total * (parts.len() + 1) || group + 1 == bounds.len() {
+            parts.push(first..group + 1);
+            first = group + 1;
         }
     }
-    Ok(result(series.name().clone(), &output, settings.output))
+    parts
 }
 
 /// The groups `bounds[g] .. bounds[g + 1]` of `values`, each its own series,
@@ -158,8 +222,47 @@ fn result(name: PlSmallStr, output: &[f32], kind: Output) -> Series {
     match kind {
         Output::Float32 => Float32Chunked::from_vec_validity(name, output.to_vec(), valid).into_series(),
         Output::Float64 => {
-            Float64Chunked::from_vec_validity(name, output.iter().map(|&v| f64::from(v)).collect(), valid)
-                .into_series()
-        },
+            Float64Chunked::from_vec_validity(name, output.iter().map(|&v| f64::from(v)).collect(), valid).into_series()
+        }
     }
+}
+
+/// The column of `rows` results `value(row)`, null where NaN, written by
+/// polars' threads in blocks of rows.
+fn result_of(name: PlSmallStr, rows: usize, kind: Output, value: impl Fn(usize) -> f32 + Sync) -> Series {
+    let mut valid = vec![0u8; rows.div_ceil(8)];
+    match kind {
+        Output::Float32 => {
+            let mut output = vec![0f32; rows];
+            fill(&mut output, &mut valid, &value, |v| v);
+            Float32Chunked::from_vec_validity(name, output, Some(Bitmap::from_u8_vec(valid, rows))).into_series()
+        }
+        Output::Float64 => {
+            let mut output = vec![0f64; rows];
+            fill(&mut output, &mut valid, &value, f64::from);
+            Float64Chunked::from_vec_validity(name, output, Some(Bitmap::from_u8_vec(valid, rows))).into_series()
+        }
+    }
+}
+
+/// `output[row] = widen(value(row))` and its validity bit (set unless NaN).
+fn fill<T: Send>(
+    output: &mut [T],
+    valid: &mut [u8],
+    value: &(impl Fn(usize) -> f32 + Sync),
+    widen: impl Fn(f32) -> T + Sync,
+) {
+    const BLOCK: usize = 1 << 14; // rows, a multiple of 8
+    output.par_chunks_mut(BLOCK).zip(valid.par_chunks_mut(BLOCK / 8)).enumerate().for_each(|(block, (out, bits))| {
+        let first = block * BLOCK;
+        for (byte, (out, bits)) in out.chunks_mut(8).zip(bits.iter_mut()).enumerate() {
+            let mut set = 0u8;
+            for (bit, slot) in out.iter_mut().enumerate() {
+                let v = value(first + byte * 8 + bit);
+                *slot = widen(v);
+                set |= u8::from(!v.is_nan()) << bit;
+            }
+            *bits = set;
+        }
+    });
 }
