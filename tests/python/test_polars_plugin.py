@@ -241,6 +241,11 @@ class LongTables(unittest.TestCase):
                 with self.subTest(name, keys=str(keys.dtype)):
                     result = frame.with_columns(vfp.voss("close", 20, 2, by="k0").alias("out"))["out"]
                     Plugin.assert_groups(self, frame, ["k0"], result, drawn)
+                # Two keys: each pair of values a group (the first key split in three).
+                frame = frame.with_columns(pl.Series("k1", (codes[order] * 7 + np.arange(rows) // 1000) % 3))
+                with self.subTest(name, keys=f"{keys.dtype} and Int64"):
+                    result = frame.with_columns(vfp.voss("close", 20, 2, by=["k0", "k1"]).alias("out"))["out"]
+                    Plugin.assert_groups(self, frame, ["k0", "k1"], result, drawn)
 
 
 class Errors(unittest.TestCase):

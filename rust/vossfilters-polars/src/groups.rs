@@ -3,7 +3,9 @@
 //! key column or several of any type polars groups.
 
 use polars::prelude::*;
+use polars_core::runtime::THREAD_POOL;
 use pyo3_polars::export::polars_arrow::bitmap::Bitmap;
+use rayon::prelude::*;
 
 /// Each row's group and where each group's rows are.
 pub struct Codes {
@@ -92,33 +94,172 @@ pub fn group_codes(keys: &[Series], rows: usize) -> PolarsResult<Codes> {
         );
         columns.push(if key.len() == rows { key.clone() } else { key.new_from_index(0, rows) });
     }
-    if let [key] = columns.as_slice() {
-        if let Some(codes) = small_integer_codes(key)? {
-            return Ok(codes);
-        }
+    // Each key's own codes, then each combination of them numbered in turn;
+    // polars' own grouping for keys of other types (lists, structs, ...).
+    let mut combined: Option<(Vec<i32>, usize)> = None;
+    for key in &columns {
+        let Some((codes, groups)) = key_codes(key)? else {
+            return hashed_codes(&columns, rows);
+        };
+        combined = Some(match combined {
+            None => (codes, groups),
+            Some((before, _)) => first_appearance(rows, |row| {
+                let (a, b) = (before[row], codes[row]);
+                (a >= 0 && b >= 0).then_some(Key::Word(((a as u128) << 32) | b as u128))
+            }),
+        });
     }
-    hashed_codes(&columns, rows)
+    let (codes, groups) = combined.unwrap_or_else(|| (vec![0; rows], usize::from(rows > 0)));
+    Ok(Codes::new(codes, groups))
 }
 
-/// The codes of one key whose physical values are integers of a small
-/// range (integers, categoricals, dates): a table indexed by value, in one
-/// pass. None where the range is too wide for that.
-fn small_integer_codes(key: &Series) -> PolarsResult<Option<Codes>> {
-    let physical = key.to_physical_repr();
-    if !physical.dtype().is_integer() {
-        return Ok(None);
+/// The fewest rows a thread numbers on its own.
+const BLOCK: usize = 1 << 16;
+
+/// A key's value as the hash table holds it: the bits of a number or a
+/// short string, or the bytes of a longer one.
+#[derive(Clone, Copy, PartialEq, Eq, Hash)]
+enum Key<'a> {
+    Word(u128),
+    Bytes(&'a [u8]),
+}
+
+impl<'a> Key<'a> {
+    fn of_bytes(bytes: &'a [u8]) -> Key<'a> {
+        if bytes.len() <= 15 {
+            let mut word = [0u8; 16];
+            word[..bytes.len()].copy_from_slice(bytes);
+            word[15] = bytes.len() as u8;
+            Key::Word(u128::from_le_bytes(word))
+        } else {
+            Key::Bytes(bytes)
+        }
     }
+}
+
+/// The codes of one key column and its number of groups, numbered in the
+/// order of their first rows, -1 for null; None for a type left to polars.
+fn key_codes(key: &Series) -> PolarsResult<Option<(Vec<i32>, usize)>> {
+    let rows = key.len();
+    let key = key.rechunk();
+    let physical = key.to_physical_repr();
+    let dtype = physical.dtype().clone();
+    if dtype.is_integer() {
+        // A table indexed by value where one thread does it all; hashing,
+        // which threads share, on long columns and wide ranges.
+        if rows < 2 * BLOCK || THREAD_POOL.current_num_threads() == 1 {
+            if let Some(codes) = small_integer_codes(&physical)? {
+                return Ok(Some(codes));
+            }
+        }
+        if dtype == DataType::Int64 {
+            let array = physical.i64()?.downcast_iter().next().expect("one chunk").clone();
+            return Ok(Some(first_appearance(rows, |row| array.get(row).map(|v| Key::Word(v as u128)))));
+        }
+        let wide = physical.cast(&DataType::Int128)?;
+        let values = wide.i128()?;
+        let array = values.downcast_iter().next().expect("one chunk");
+        return Ok(Some(first_appearance(rows, |row| array.get(row).map(|v| Key::Word(v as u128)))));
+    }
+    match dtype {
+        DataType::Boolean => {
+            let small = physical.cast(&DataType::UInt8)?;
+            Ok(small_integer_codes(&small)?)
+        }
+        DataType::Float32 | DataType::Float64 => {
+            let wide = physical.cast(&DataType::Float64)?;
+            let array = wide.f64()?.downcast_iter().next().expect("one chunk").clone();
+            // -0.0 and 0.0 one key, every NaN one key, as polars groups them.
+            let bits = |v: f64| if v.is_nan() { f64::NAN.to_bits() } else { (v + 0.0).to_bits() };
+            Ok(Some(first_appearance(rows, |row| array.get(row).map(|v| Key::Word(u128::from(bits(v)))))))
+        }
+        DataType::String => {
+            let strings = physical.str()?;
+            let array = strings.downcast_iter().next().expect("one chunk");
+            Ok(Some(first_appearance(rows, |row| array.get(row).map(|v| Key::of_bytes(v.as_bytes())))))
+        }
+        DataType::Binary => {
+            let bytes = physical.binary()?;
+            let array = bytes.downcast_iter().next().expect("one chunk");
+            Ok(Some(first_appearance(rows, |row| array.get(row).map(Key::of_bytes))))
+        }
+        _ => Ok(None),
+    }
+}
+
+/// Rows numbered by their keys' first appearance, -1 where `key_of` gives
+/// None: each thread numbers its own block of rows with a hash table of its
+/// own; the blocks' keys, in block order, then give the numbers of the
+/// whole column, which each block puts in its rows.
+fn first_appearance<'a>(rows: usize, key_of: impl Fn(usize) -> Option<Key<'a>> + Sync) -> (Vec<i32>, usize) {
+    let blocks = THREAD_POOL.current_num_threads().min(rows / BLOCK).max(1);
+    let size = rows.div_ceil(blocks).max(1);
+    let mut codes = vec![-1i32; rows];
+    let firsts: Vec<Vec<Key<'a>>> = THREAD_POOL.install(|| {
+        codes
+            .par_chunks_mut(size)
+            .enumerate()
+            .map(|(block, codes)| {
+                let mut table: PlHashMap<Key<'a>, i32> = PlHashMap::default();
+                let mut keys = Vec::new();
+                let mut previous: Option<(Key<'a>, i32)> = None;
+                for (offset, code) in codes.iter_mut().enumerate() {
+                    let Some(key) = key_of(block * size + offset) else { continue };
+                    *code = match previous {
+                        Some((last, number)) if last == key => number, // a run of one key
+                        _ => {
+                            let number = *table.entry(key).or_insert_with(|| {
+                                keys.push(key);
+                                keys.len() as i32 - 1
+                            });
+                            previous = Some((key, number));
+                            number
+                        }
+                    };
+                }
+                keys
+            })
+            .collect()
+    });
+    let mut table: PlHashMap<Key<'a>, i32> = PlHashMap::default();
+    let renumbered: Vec<Vec<i32>> = firsts
+        .iter()
+        .map(|keys| {
+            keys.iter()
+                .map(|key| {
+                    let next = table.len() as i32;
+                    *table.entry(*key).or_insert(next)
+                })
+                .collect()
+        })
+        .collect();
+    if renumbered.len() > 1 {
+        THREAD_POOL.install(|| {
+            codes.par_chunks_mut(size).zip(renumbered.par_iter()).for_each(|(codes, numbers)| {
+                for code in codes.iter_mut().filter(|code| **code >= 0) {
+                    *code = numbers[*code as usize];
+                }
+            })
+        });
+    }
+    (codes, table.len())
+}
+
+/// The codes of integer keys of a small range (integers, categoricals,
+/// dates): a table indexed by value, in one pass. None where the range is
+/// too wide for that.
+fn small_integer_codes(physical: &Series) -> PolarsResult<Option<(Vec<i32>, usize)>> {
     let wide = physical.cast(&DataType::Int64)?;
     let values = wide.i64()?;
     let (Some(low), Some(high)) = (values.min(), values.max()) else {
-        return Ok(Some(Codes::new(vec![-1; key.len()], 0))); // every key null
+        return Ok(Some((vec![-1; physical.len()], 0))); // every key null
     };
     let span = (high as i128 - low as i128) as u128;
-    if span >= (4 * key.len() as u128).max(1 << 16) {
+    if span >= (4 * physical.len() as u128).max(1 << 16) {
         return Ok(None);
     }
     let mut table = vec![-1i32; span as usize + 1];
-    let mut codes = Vec::with_capacity(key.len());
+    let mut codes = Vec::with_capacity(physical.len());
     let mut groups = 0i32;
     let mut code_of = |value: i64| {
         let slot = &mut table[(value - low) as usize];
@@ -135,11 +276,11 @@ fn small_integer_codes(key: &Series) -> PolarsResult<Option<Codes>> {
             Some(valid) => codes.extend(data.iter().zip(valid.iter()).map(|(&v, ok)| if ok { code_of(v) } else { -1 })),
         }
     }
-    Ok(Some(Codes::new(codes, groups as usize)))
+    Ok(Some((codes, groups as usize)))
 }
 
-/// The codes of any keys, through polars' own grouping (hashing; the groups
-/// in the order of their first rows).
+/// The codes of any keys, through polars' own grouping (the groups in the
+/// order of their first rows).
 fn hashed_codes(columns: &[Series], rows: usize) -> PolarsResult<Codes> {
     let by: Vec<Column> = columns.iter().map(|key| key.clone().into_column()).collect();
     let frame = DataFrame::empty_with_height(rows);

@@ -14,5 +14,5 @@ PLUGIN_PATH = Path(__file__).parent
 
 #: The oldest polars whose plugin interface this plugin works with (tested),
 #: and the newest it was tested with.
-OLDEST_POLARS = (1, 20, 0)
+OLDEST_POLARS = (1, 0, 0)
 NEWEST_TESTED_POLARS = (2, 2, 0)
