@@ -40,6 +40,15 @@ python/requirements/bench.txt pins it, e.g.
     build/venvs/bench/bin/pip install --require-hashes --only-binary=:all: -r python/requirements/bench.txt
     build/venvs/bench/bin/python bench/bench_python.py --baseline /tmp/old/python ...
 
+polars plugin (polars_plugin): the expressions of vossfilters.polars on
+the plugin (vossfilters-polars), .over("symbol") and by="symbol", eager and
+lazy, integer and string keys, at 200 x 5,000, 2,000 x 500 and 20,000 x 50
+(10^6 rows, sorted by time), against polars' own
+ewm_mean(alpha=0.1).over("symbol") on the same frame. Goals: .over no slower
+(within 1.5 times at 20,000 x 50), by= at most 0.7 times. Needs a venv with
+polars and the plugin, e.g. build/venvs/polars-newest/bin/python after
+.ci/steps/28-polars-plugin.sh.
+
 Per call, at 5,000 bars: the bare call is the entry point through ctypes with
 its arguments ready (float32 arrays made beforehand, addresses as ints);
 every other line is a whole package call on the input shown, conversions
@@ -289,6 +298,62 @@ def long_table(rounds, symbols, bars):
         print(f"  {name:36s} {seconds * 1e3:8.1f} ms")
 
 
+def polars_plugin(rounds, shapes):
+    """The polars plugin on long tables sorted by time (symbols interleaved),
+    integer and string keys: .over("symbol") and by="symbol", eager and
+    lazy, against polars' own ewm_mean(alpha=0.1).over("symbol") on the same
+    frame (the anchor, eager or lazy as the case). Goals: .over no slower
+    than the anchor (within 1.5 times at 20,000 x 50); by= at most 0.7 times
+    it. Needs polars and vossfilters-polars (skipped without them)."""
+    try:
+        import polars as pl
+        import vossfilters.polars as vfp
+    except ImportError:
+        print("polars plugin: polars is not installed here, skipped")
+        return
+    if vfp.plugin_path() is None:
+        print("polars plugin: vossfilters-polars is not installed here (pip install ./rust/vossfilters-polars), "
+              "skipped")
+        return
+    close = pl.col("close")
+    # (case, expression, lazy, goal as a ratio to the anchor: None, or (goal, goal at 20,000 x 50))
+    table = [
+        ("ewm_mean(alpha=0.1).over", close.ewm_mean(alpha=0.1).over("symbol"), False, None),
+        ("ewm_mean(alpha=0.1).over, lazy", close.ewm_mean(alpha=0.1).over("symbol"), True, None),
+        ("voss(...).over", vfp.voss(close, 20, 1).over("symbol"), False, (1.0, 1.5)),
+        ("voss(...).over, lazy", vfp.voss(close, 20, 1).over("symbol"), True, (1.0, 1.5)),
+        ("wide_band_pass(...).over", vfp.wide_band_pass(close, 20).over("symbol"), False, (1.0, 1.5)),
+        ("wide_band_pass(...).over, lazy", vfp.wide_band_pass(close, 20).over("symbol"), True, (1.0, 1.5)),
+        ("voss(..., by=)", vfp.voss(close, 20, 1, by="symbol"), False, (0.7, 0.7)),
+        ("voss(..., by=), lazy", vfp.voss(close, 20, 1, by="symbol"), True, (0.7, 0.7)),
+        ("wide_band_pass(..., by=)", vfp.wide_band_pass(close, 20, by="symbol"), False, (0.7, 0.7)),
+    ]
+    print(f"polars {pl.__version__} plugin on long tables of symbols x bars, rows by time, on polars' threads "
+          f"(best of {rounds} interleaved rounds; x = against the anchor ewm_mean(alpha=0.1).over, eager or lazy):")
+    for symbols, bars in shapes:
+        rng = np.random.default_rng(11)
+        values = (100 + np.cumsum(rng.normal(size=(bars, symbols)), axis=0)).ravel()
+        codes = np.tile(np.arange(symbols), bars)
+        for key_kind, keys in (("integer", pl.Series(codes)), ("string", pl.Series([f"SYM{c:05d}" for c in codes]))):
+            frame = pl.DataFrame({"symbol": keys, "close": values})
+            lazy = frame.lazy()
+            cases = {}
+            for name, made, is_lazy, _ in table:
+                expression = made.alias("out")
+                cases[name] = ((lambda e=expression: lazy.with_columns(e).collect()) if is_lazy else
+                               (lambda e=expression: frame.with_columns(e)))
+            best = best_of_interleaved(cases, rounds, 1)
+            print(f"  {symbols} x {bars}, {key_kind} keys:")
+            for name, _, is_lazy, goal in table:
+                anchor = best["ewm_mean(alpha=0.1).over, lazy" if is_lazy else "ewm_mean(alpha=0.1).over"]
+                ratio = best[name] / anchor
+                verdict = ""
+                if goal is not None:
+                    limit = goal[1] if bars <= 50 else goal[0]
+                    verdict = f"  (goal {limit:.1f}x: {'met' if ratio <= limit else 'NOT met'})"
+                print(f"    {name:34s} {best[name] * 1e3:7.1f} ms  {ratio:5.2f}x{verdict}")
+
+
 DEG_TO_RAD = 0.017453292519444445
 
 
@@ -352,7 +417,7 @@ def main():
     parser.add_argument("--baseline", help="python/ folder of another copy of the package, to compare with")
     parser.add_argument("--baseline-library", help="the library that copy loads")
     parser.add_argument("--only", nargs="+", choices=["per_call", "streams", "many", "numba", "polars", "threads",
-                                                      "long_table"],
+                                                      "long_table", "polars_plugin"],
                         help="run these parts alone")
     args = parser.parse_args()
     if args.library:
@@ -368,6 +433,7 @@ def main():
         polars_series(2, bars=10_000)
         threads(1, [(8, 1000, "array")], (1, 2))
         long_table(1, 50, 100)
+        polars_plugin(1, [(20, 100)])
         return
     parts = {
         "per_call": lambda: per_call(args.rounds),
@@ -378,6 +444,7 @@ def main():
         "threads": lambda: threads(max(args.rounds // 3, 3), [(500, 5000, "array"), (500, 5000, "DataFrame"),
                                                               (16, 500_000, "array")], (1, 2, 4, 8)),
         "long_table": lambda: long_table(max(args.rounds // 3, 3), 2000, 500),
+        "polars_plugin": lambda: polars_plugin(max(args.rounds // 3, 5), [(200, 5000), (2000, 500), (20000, 50)]),
     }
     for name, part in parts.items():
         if not args.only or name in args.only:
