@@ -241,6 +241,15 @@ class LongTables(unittest.TestCase):
                 with self.subTest(name, keys=str(keys.dtype)):
                     result = frame.with_columns(vfp.voss("close", 20, 2, by="k0").alias("out"))["out"]
                     Plugin.assert_groups(self, frame, ["k0"], result, drawn)
+                # The same frame in chunks (as a streaming engine's morsels
+                # come), read chunk by chunk, eager and in the streaming engine.
+                chunked = pl.concat([frame[start:start + 70_000] for start in range(0, rows, 70_000)], rechunk=False)
+                self.assertGreater(chunked["k0"].n_chunks(), 1)
+                made = vfp.voss("close", 20, 2, by="k0").alias("out")
+                for how, result in [("chunks", chunked.with_columns(made)),
+                                    ("streaming", collect(chunked.lazy().with_columns(made), "streaming"))]:
+                    with self.subTest(name, keys=str(keys.dtype), frame=how):
+                        Plugin.assert_groups(self, frame, ["k0"], result["out"], drawn)
                 # Two keys: each pair of values a group (the first key split in three).
                 frame = frame.with_columns(pl.Series("k1", (codes[order] * 7 + np.arange(rows) // 1000) % 3))
                 with self.subTest(name, keys=f"{keys.dtype} and Int64"):

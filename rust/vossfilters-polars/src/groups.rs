@@ -4,6 +4,7 @@
 
 use polars::prelude::*;
 use polars_core::runtime::THREAD_POOL;
+use pyo3_polars::export::polars_arrow::array::Array;
 use pyo3_polars::export::polars_arrow::bitmap::Bitmap;
 use rayon::prelude::*;
 
@@ -103,10 +104,13 @@ pub fn group_codes(keys: &[Series], rows: usize) -> PolarsResult<Codes> {
         };
         combined = Some(match combined {
             None => (codes, groups),
-            Some((before, _)) => first_appearance(rows, |row| {
-                let (a, b) = (before[row], codes[row]);
-                (a >= 0 && b >= 0).then_some(Key::Word(((a as u128) << 32) | b as u128))
-            }),
+            Some((before, _)) => {
+                let blocks = even_blocks(rows, THREAD_POOL.current_num_threads());
+                first_appearance(&blocks, |_, row| {
+                    let (a, b) = (before[row], codes[row]);
+                    (a >= 0 && b >= 0).then_some(Key::Word(((a as u128) << 32) | b as u128))
+                })
+            }
         });
     }
     let (codes, groups) = combined.unwrap_or_else(|| (vec![0; rows], usize::from(rows > 0)));
@@ -141,25 +145,31 @@ impl<'a> Key<'a> {
 /// order of their first rows, -1 for null; None for a type left to polars.
 fn key_codes(key: &Series) -> PolarsResult<Option<(Vec<i32>, usize)>> {
     let rows = key.len();
-    let key = key.rechunk();
+    let threads = THREAD_POOL.current_num_threads();
+    // Many small chunks are made one; a few (a streaming engine's morsels)
+    // are read where they are, each a block of rows.
+    let key = if key.n_chunks() > 4 * threads { key.rechunk() } else { key.clone() };
     let physical = key.to_physical_repr();
     let dtype = physical.dtype().clone();
     if dtype.is_integer() {
         // A table indexed by value where one thread does it all; hashing,
         // which threads share, on long columns and wide ranges.
-        if rows < 2 * BLOCK || THREAD_POOL.current_num_threads() == 1 {
+        if rows < 2 * BLOCK || threads == 1 {
             if let Some(codes) = small_integer_codes(&physical)? {
                 return Ok(Some(codes));
             }
         }
-        if dtype == DataType::Int64 {
-            let array = physical.i64()?.downcast_iter().next().expect("one chunk").clone();
-            return Ok(Some(first_appearance(rows, |row| array.get(row).map(|v| Key::Word(v as u128)))));
-        }
-        let wide = physical.cast(&DataType::Int128)?;
-        let values = wide.i128()?;
-        let array = values.downcast_iter().next().expect("one chunk");
-        return Ok(Some(first_appearance(rows, |row| array.get(row).map(|v| Key::Word(v as u128)))));
+        let wide = if dtype == DataType::Int64 { physical.into_owned() } else { physical.cast(&DataType::Int128)? };
+        return Ok(Some(match wide.dtype() {
+            DataType::Int64 => {
+                let arrays: Vec<_> = wide.i64()?.downcast_iter().collect();
+                first_appearance(&blocks(&arrays, rows, threads), |c, i| arrays[c].get(i).map(|v| Key::Word(v as u128)))
+            }
+            _ => {
+                let arrays: Vec<_> = wide.i128()?.downcast_iter().collect();
+                first_appearance(&blocks(&arrays, rows, threads), |c, i| arrays[c].get(i).map(|v| Key::Word(v as u128)))
+            }
+        }));
     }
     match dtype {
         DataType::Boolean => {
@@ -168,43 +178,70 @@ fn key_codes(key: &Series) -> PolarsResult<Option<(Vec<i32>, usize)>> {
         }
         DataType::Float32 | DataType::Float64 => {
             let wide = physical.cast(&DataType::Float64)?;
-            let array = wide.f64()?.downcast_iter().next().expect("one chunk").clone();
+            let arrays: Vec<_> = wide.f64()?.downcast_iter().collect();
             // -0.0 and 0.0 one key, every NaN one key, as polars groups them.
             let bits = |v: f64| if v.is_nan() { f64::NAN.to_bits() } else { (v + 0.0).to_bits() };
-            Ok(Some(first_appearance(rows, |row| array.get(row).map(|v| Key::Word(u128::from(bits(v)))))))
+            Ok(Some(first_appearance(&blocks(&arrays, rows, threads), |c, i| {
+                arrays[c].get(i).map(|v| Key::Word(u128::from(bits(v))))
+            })))
         }
         DataType::String => {
-            let strings = physical.str()?;
-            let array = strings.downcast_iter().next().expect("one chunk");
-            Ok(Some(first_appearance(rows, |row| array.get(row).map(|v| Key::of_bytes(v.as_bytes())))))
+            let arrays: Vec<_> = physical.str()?.downcast_iter().collect();
+            Ok(Some(first_appearance(&blocks(&arrays, rows, threads), |c, i| {
+                arrays[c].get(i).map(|v| Key::of_bytes(v.as_bytes()))
+            })))
         }
         DataType::Binary => {
-            let bytes = physical.binary()?;
-            let array = bytes.downcast_iter().next().expect("one chunk");
-            Ok(Some(first_appearance(rows, |row| array.get(row).map(Key::of_bytes))))
+            let arrays: Vec<_> = physical.binary()?.downcast_iter().collect();
+            Ok(Some(first_appearance(&blocks(&arrays, rows, threads), |c, i| arrays[c].get(i).map(Key::of_bytes))))
         }
         _ => Ok(None),
     }
 }
 
-/// Rows numbered by their keys' first appearance, -1 where `key_of` gives
-/// None: each thread numbers its own block of rows with a hash table of its
-/// own; the blocks' keys, in block order, then give the numbers of the
-/// whole column, which each block puts in its rows.
-fn first_appearance<'a>(rows: usize, key_of: impl Fn(usize) -> Option<Key<'a>> + Sync) -> (Vec<i32>, usize) {
-    let blocks = THREAD_POOL.current_num_threads().min(rows / BLOCK).max(1);
-    let size = rows.div_ceil(blocks).max(1);
+/// A column's rows as blocks for threads, each `(chunk, first row in it,
+/// rows)`: its chunks as they are, or its one chunk cut into equal blocks.
+fn blocks<A: Array>(chunks: &[&A], rows: usize, threads: usize) -> Vec<(usize, usize, usize)> {
+    if chunks.len() == 1 {
+        return even_blocks(rows, threads);
+    }
+    chunks.iter().enumerate().map(|(chunk, array)| (chunk, 0, array.len())).collect()
+}
+
+/// `rows` rows of one chunk cut into up to `threads` blocks of at least
+/// BLOCK rows (one where there are fewer).
+fn even_blocks(rows: usize, threads: usize) -> Vec<(usize, usize, usize)> {
+    let count = threads.min(rows / BLOCK).max(1);
+    let size = rows.div_ceil(count).max(1);
+    (0..rows).step_by(size).map(|first| (0, first, size.min(rows - first))).collect()
+}
+
+/// Rows numbered by their keys' first appearance, -1 where `key_of(chunk,
+/// row in it)` gives None: each thread numbers its own block of rows with a
+/// hash table of its own; the blocks' keys, in block order, then give the
+/// numbers of the whole column, which each block puts in its rows.
+fn first_appearance<'a>(
+    blocks: &[(usize, usize, usize)],
+    key_of: impl Fn(usize, usize) -> Option<Key<'a>> + Sync,
+) -> (Vec<i32>, usize) {
+    let rows = blocks.iter().map(|&(_, _, count)| count).sum();
     let mut codes = vec![-1i32; rows];
+    let mut parts = Vec::with_capacity(blocks.len());
+    let mut rest: &mut [i32] = &mut codes;
+    for &block in blocks {
+        let (part, tail) = std::mem::take(&mut rest).split_at_mut(block.2);
+        rest = tail;
+        parts.push((block, part));
+    }
     let firsts: Vec<Vec<Key<'a>>> = THREAD_POOL.install(|| {
-        codes
-            .par_chunks_mut(size)
-            .enumerate()
-            .map(|(block, codes)| {
+        parts
+            .par_iter_mut()
+            .map(|((chunk, first, _), codes)| {
                 let mut table: PlHashMap<Key<'a>, i32> = PlHashMap::default();
                 let mut keys = Vec::new();
                 let mut previous: Option<(Key<'a>, i32)> = None;
                 for (offset, code) in codes.iter_mut().enumerate() {
-                    let Some(key) = key_of(block * size + offset) else { continue };
+                    let Some(key) = key_of(*chunk, *first + offset) else { continue };
                     *code = match previous {
                         Some((last, number)) if last == key => number, // a run of one key
                         _ => {
@@ -235,7 +272,7 @@ fn first_appearance<'a>(rows: usize, key_of: impl Fn(usize) -> Option<Key<'a>> +
         .collect();
     if renumbered.len() > 1 {
         THREAD_POOL.install(|| {
-            codes.par_chunks_mut(size).zip(renumbered.par_iter()).for_each(|(codes, numbers)| {
+            parts.into_par_iter().zip(renumbered.par_iter()).for_each(|((_, codes), numbers)| {
                 for code in codes.iter_mut().filter(|code| **code >= 0) {
                     *code = numbers[*code as usize];
                 }
