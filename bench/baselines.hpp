@@ -64,10 +64,12 @@ bool TermsAvx(const double* values, std::int32_t predict, std::int32_t count, fl
 // each value rounded straight into out in the same layout, from index 2 on.
 // Only the chains' values stay in registers from one index to the next; the
 // coefficients are memory operands and both inputs of each difference are
-// read again at each index. The floor of many series at once, with nothing
+// read again at each index, or, in the carried forms (kBandPassCarried,
+// kVoss1Carried), each input is widened once and kept in a register for the
+// index two on. The floor of many series at once, with nothing
 // of the engine's gathering, scattering and window. False where the build or
 // the processor has no such registers.
-enum class LaneFloorKind { kBandPass, kVoss1 };
+enum class LaneFloorKind { kBandPass, kVoss1, kBandPassCarried, kVoss1Carried };
 inline constexpr int kMaxVectors = 8;
 
 struct alignas(64) LaneCoefficients {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Speed of the Python package against the bare ctypes call, and of
 workers=N against one thread. Ratios come from one run, cases interleaved
-round by round, best round of each kept (the machine may be shared).
+round by round, best round of each kept (the machine may be shared). The
+goals are bench/goals.txt's (its python rows).
 
     /usr/bin/python3 bench/bench_python.py [--library PATH] [--rounds N] [--quick]
         [--baseline FOLDER [--baseline-library PATH]]
@@ -61,6 +62,7 @@ import ctypes
 import importlib.util
 import math
 import os
+import re
 import sys
 import timeit
 from concurrent.futures import ThreadPoolExecutor
@@ -71,6 +73,18 @@ import pandas as pd
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "python"))
 import vossfilters  # noqa: E402
+
+
+def judge(case, figure):
+    """The case's goal from bench/goals.txt (its python rows: SUITE CASES OP
+    OVER WHERE:LIMIT), judged against the figure."""
+    with open(os.path.join(ROOT, "bench", "goals.txt")) as rows:
+        for words in (line.split() for line in rows):
+            if len(words) > 4 and words[0] == "python" and re.fullmatch(words[1], case):
+                limit = float(next(w for w in words[4:] if w.startswith("any:"))[4:])
+                met = figure <= limit if words[2] == "<=" else figure >= limit
+                return f"goal {words[2]} {limit:g}: {'met' if met else 'NOT met'}"
+    return "no goal"
 
 
 def best_of_interleaved(cases, rounds, number):
@@ -145,7 +159,7 @@ def stream_updates(rounds, number=20000):
     print(f"Stream updates, predict 1 (best of {rounds} interleaved rounds of {number}):")
     print(f"  bare ctypes call   {best['bare'] / number * 1e9:7.1f} ns")
     print(f"  VossStream.update  {best['update'] / number * 1e9:7.1f} ns  {ratio:4.2f}x bare  "
-          f"(goal 1.5x: {'met' if ratio <= 1.5 else 'NOT met'})")
+          f"({judge('stream-update', ratio)})")
 
 
 def polars_series(rounds, bars=1_000_000):
@@ -165,7 +179,7 @@ def polars_series(rounds, bars=1_000_000):
     print(f"polars Series against ndarray, voss of {bars} values (best of {rounds} interleaved rounds):")
     print(f"  voss(float64 ndarray)  {best['ndarray'] * 1e3:7.2f} ms")
     print(f"  voss(polars Series)    {best['polars'] * 1e3:7.2f} ms  {ratio:4.2f}x  "
-          f"(goal 1.2x: {'met' if ratio <= 1.2 else 'NOT met'})")
+          f"({judge('polars-series', ratio)})")
 
 
 def threads(rounds, shapes, workers):
@@ -264,10 +278,10 @@ def many_series(rounds, columns, bars, baseline):
     print(f"  {everyone} workers: {threads / everyone:4.2f} of linear scaling")
     against_copy = best[f"workers={everyone}"] / best[f"copy of the frame, {everyone} threads"]
     print(f"  workers={everyone}: {against_copy:4.2f}x the time of the {everyone}-thread copy "
-          f"(goal 2x: {'met' if against_copy <= 2 else 'NOT met'})")
+          f"({judge('frame-workers-vs-copy', against_copy)})")
     if baseline is not None:
         gain = best["baseline, workers=1"] / best["workers=1"]
-        print(f"  workers=1: {gain:5.2f}x faster than the baseline (goal 10x: {'met' if gain >= 10 else 'NOT met'})")
+        print(f"  workers=1: {gain:5.2f}x faster than the baseline ({judge('frame-workers1-vs-baseline', gain)})")
     sweep, calls = best["sweep of 96 periods, one series"], best["96 calls, one series"]
     print(f"  sweep of 96 periods on one series of {bars}: {sweep * 1e3:6.1f} ms, 96 calls {calls * 1e3:6.1f} ms "
           f"({calls / sweep:4.2f}x)")
@@ -403,10 +417,10 @@ def numba_peer(rounds, bars=100_000, symbols=512):
           f"(numba {numba.__version__}; best of {rounds} interleaved rounds):")
     for name, seconds in best.items():
         print(f"  {name:28s} {seconds * 1e3:7.1f} ms  {seconds / values * 1e9:5.2f} ns a value")
-    for ours, theirs in (("wide_band_pass, new array", "numba loop, new array"),
-                         ("wide_band_pass, out=", "numba loop, existing array")):
+    for ours, theirs, case in (("wide_band_pass, new array", "numba loop, new array", "numba-peer/new-array"),
+                               ("wide_band_pass, out=", "numba loop, existing array", "numba-peer/out")):
         ratio = best[ours] / best[theirs]
-        print(f"  {ours}: {ratio:4.2f}x the time of the {theirs} (goal 1x: {'met' if ratio <= 1 else 'NOT met'})")
+        print(f"  {ours}: {ratio:4.2f}x the time of the {theirs} ({judge(case, ratio)})")
 
 
 def main():

@@ -12,7 +12,8 @@
 #           vextractf128 and their AVX-512 kin, scalar cvtss2sd / cvtsd2ss)
 # A floor whose chains fit the registers with room for its work (2 values a
 # vector and 2 registers of work for the band-pass; 5 values a vector and 8
-# of work for predict 1, whose sums and products are in flight at once;
+# of work for predict 1; two values a vector more in the carried forms, the
+# inputs widened at an index and kept for the index two on; whose sums and products are in flight at once;
 # against 8 vector registers on 32-bit x86, 16 on x86-64 and 32 for AVX-512
 # there) must have neither: the script fails if one has. Floors with more vectors than that are listed with
 # what they spill, to read, not judged. OBJDUMP defaults to objdump (for the
@@ -33,7 +34,7 @@ bits64 = "64" in fmt
 # One function: "ADDRESS <NAME>:"; its instructions "  ADDRESS:<tab>MNEMONIC OPERANDS".
 head = re.compile(r"^([0-9a-f]+) <(.*)>:$")
 insn = re.compile(r"^\s+([0-9a-f]+):\s+(\S+)\s*(.*)$")
-floor = re.compile(r"baseline::\(anonymous namespace\)::(sse2|avx|avx512)::(BandPass|Voss1)<(\d)>\(")
+floor = re.compile(r"baseline::\(anonymous namespace\)::(sse2|avx|avx512)::(BandPass|Voss1|BandPassCarried|Voss1Carried)<(\d)>\(")
 functions, current = {}, None
 for line in lines:
     m = head.match(line)
@@ -60,9 +61,10 @@ def registers(path):
     return 8 if not bits64 else 32 if path == "avx512" else 16
 
 failed = False
-print("%-8s %-9s %2s %6s %6s %6s %6s  %s" % ("path", "kind", "V", "insns", "stack", "split", "gpr", "verdict"))
+print("%-8s %-15s %2s %6s %6s %6s %6s  %s" % ("path", "kind", "V", "insns", "stack", "split", "gpr", "verdict"))
 order = {"sse2": 0, "avx": 1, "avx512": 2}
-for key in sorted(functions, key=lambda k: (order[k[0]], k[1], k[2])):
+kinds = {"BandPass": 0, "BandPassCarried": 1, "Voss1": 2, "Voss1Carried": 3}
+for key in sorted(functions, key=lambda k: (order[k[0]], kinds[k[1]], k[2])):
     path, kind, vectors = key
     code = functions[key]
     # The loop: from the target of the function's last backward jump to that jump.
@@ -75,7 +77,7 @@ for key in sorted(functions, key=lambda k: (order[k[0]], k[1], k[2])):
                 if loop is None or target < loop[0]:
                     loop = (target, at)
     if loop is None:
-        print("%-8s %-9s %2d  no loop found" % (path, kind, vectors))
+        print("%-8s %-15s %2d  no loop found" % (path, kind, vectors))
         failed = True
         continue
     body = [(m, o) for at, m, o in code if loop[0] <= at <= loop[1]]
@@ -83,14 +85,15 @@ for key in sorted(functions, key=lambda k: (order[k[0]], k[1], k[2])):
     spills = sum(1 for m, o in body if stack.search(o) and vector.search(o))
     gprs = sum(1 for m, o in body if stack.search(o) and not vector.search(o))
     split = sum(1 for m, o in body if m in splits)
-    state, work = (2, 2) if kind == "BandPass" else (5, 8)
+    # The carried forms keep two inputs a vector more.
+    state, work = {"BandPass": (2, 2), "Voss1": (5, 8), "BandPassCarried": (4, 2), "Voss1Carried": (7, 8)}[kind]
     fits = state * vectors + work <= registers(path)
     if spills or split:
         verdict = "FAULT: its chains fit the registers" if fits else "more than the registers hold"
         failed = failed or fits
     else:
         verdict = "clean"
-    print("%-8s %-9s %2d %6d %6d %6d %6d  %s" % (path, kind, vectors, len(body), spills, split, gprs, verdict))
+    print("%-8s %-15s %2d %6d %6d %6d %6d  %s" % (path, kind, vectors, len(body), spills, split, gprs, verdict))
 if failed:
     sys.exit("a lane floor whose chains fit the registers spills or splits its vectors")
 PY

@@ -10,7 +10,10 @@
 // registers, with that path's own instructions for widening and rounding
 // (cvtps2pd / cvtpd2ps on xmm, ymm or zmm; f64x2.promote_low_f32x4 and
 // f32x4.demote_f64x2_zero in WebAssembly), so that no conversion is split
-// into narrower ones and put back together. bench/check_floor_code.sh reads
+// into narrower ones and put back together. Each kernel comes in two forms:
+// reading and widening both inputs of each difference at every index, and
+// carrying them, each input widened once and kept in a register for the
+// index two on; the floor is the faster. bench/check_floor_code.sh reads
 // the compiled loops back and reports any stack access or split conversion.
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +61,7 @@ inline D Add(D a, D b) { return _mm_add_pd(a, b); }
 inline D Sub(D a, D b) { return _mm_sub_pd(a, b); }
 inline D Mul(D a, D b) { return _mm_mul_pd(a, b); }
 inline D Zero() { return _mm_setzero_pd(); }
+inline void Keep(D& v) { __asm__("" : "+x"(v)); }
 #include "lane_floor_kernels.inc"
 }  // namespace sse2
 #pragma GCC pop_options
@@ -74,6 +78,7 @@ inline D Add(D a, D b) { return _mm256_add_pd(a, b); }
 inline D Sub(D a, D b) { return _mm256_sub_pd(a, b); }
 inline D Mul(D a, D b) { return _mm256_mul_pd(a, b); }
 inline D Zero() { return _mm256_setzero_pd(); }
+inline void Keep(D& v) { __asm__("" : "+x"(v)); }
 #include "lane_floor_kernels.inc"
 }  // namespace avx
 #pragma GCC pop_options
@@ -93,6 +98,7 @@ inline D Add(D a, D b) { return _mm512_add_pd(a, b); }
 inline D Sub(D a, D b) { return _mm512_sub_pd(a, b); }
 inline D Mul(D a, D b) { return _mm512_mul_pd(a, b); }
 inline D Zero() { return _mm512_setzero_pd(); }
+inline void Keep(D& v) { __asm__("" : "+v"(v)); }
 #include "lane_floor_kernels.inc"
 }  // namespace avx512
 #pragma GCC diagnostic pop
@@ -117,26 +123,27 @@ inline D Add(D a, D b) { return wasm_f64x2_add(a, b); }
 inline D Sub(D a, D b) { return wasm_f64x2_sub(a, b); }
 inline D Mul(D a, D b) { return wasm_f64x2_mul(a, b); }
 inline D Zero() { return wasm_f64x2_splat(0.0); }
+inline void Keep(D& v) { __asm__("" : "+r"(v)); }
 #include "lane_floor_kernels.inc"
 }  // namespace wasm
 #endif
 
 // The kernels of a path, null where the build or the processor has none.
 const Kernel* Kernels(LaneFloorKind kind, int width) {
-    const bool voss1 = kind == LaneFloorKind::kVoss1;
+    const int form = static_cast<int>(kind);
     switch (width) {
 #if LANE_FLOOR_X86
-        case 2: return voss1 ? sse2::kVoss1 : sse2::kBandPass;
+        case 2: return sse2::kKinds[form];
         case 4:
             if (!__builtin_cpu_supports("avx")) return nullptr;
-            return voss1 ? avx::kVoss1 : avx::kBandPass;
+            return avx::kKinds[form];
         case 8:
             if (!__builtin_cpu_supports("avx512f")) return nullptr;
-            return voss1 ? avx512::kVoss1 : avx512::kBandPass;
+            return avx512::kKinds[form];
 #elif LANE_FLOOR_WASM
-        case 2: return voss1 ? wasm::kVoss1 : wasm::kBandPass;
+        case 2: return wasm::kKinds[form];
 #endif
-        default: (void)voss1; return nullptr;
+        default: (void)form; return nullptr;
     }
 }
 

@@ -9,7 +9,7 @@ mapInPandas.
         [--master URL] [--partitions N] [--workers N]
 
 Without --input the table is made up: --symbols random walks of --bars
-business days, some listed late (NaN closes before their first day of
+business days (in the logarithm, so every close is positive), some listed late (NaN closes before their first day of
 trading), in shuffled row order. FILE is Parquet (a file or a folder of
 them) or CSV with a header, with the columns symbol, date, close.
 
@@ -51,10 +51,12 @@ BY_SYMBOL_SCHEMA = "symbol string, date date, close double, band_pass double, vo
 
 def make_table(symbols, bars, seed=1):
     """A long table of random-walk closes; a third of the symbols are listed
-    late, and the rows come in no particular order."""
+    late, and the rows come in no particular order. The walk is in the
+    closes' logarithm (moves of about 1.6 % a day from 50), so, as prices
+    do, it never reaches zero."""
     rng = np.random.default_rng(seed)
     dates = pd.bdate_range("2000-01-03", periods=bars)
-    closes = 50 + np.cumsum(rng.normal(scale=0.8, size=(symbols, bars)), axis=1)
+    closes = 50 * np.exp(np.cumsum(rng.normal(scale=0.016, size=(symbols, bars)), axis=1))
     for row in range(0, symbols, 3):
         closes[row, :rng.integers(1, bars)] = np.nan
     table = pd.DataFrame({

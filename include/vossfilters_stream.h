@@ -110,6 +110,7 @@ typedef int32_t VossFiltersStreamStatus;
 #define VOSSFILTERS_STREAM_ERROR_NOT_A_STREAM 8 /* restore: the bytes are not a saved stream */
 #define VOSSFILTERS_STREAM_ERROR_VERSION 9      /* restore: saved in another format version */
 #define VOSSFILTERS_STREAM_ERROR_CORRUPT 10     /* restore: short, altered or inconsistent bytes */
+#define VOSSFILTERS_STREAM_ERROR_GROUP_CODE 11  /* grouped runs: a group code below -1 or >= groups */
 
 /* The kinds of stream (VossFiltersStreamParameters). */
 #define VOSSFILTERS_STREAM_WIDE_BAND_PASS 1
@@ -327,6 +328,89 @@ VossFiltersRunStridedTyped(int32_t values, int32_t kind, int32_t period, int32_t
                            int32_t series, const void *input, ptrdiff_t inputTimeStride,
                            ptrdiff_t inputSeriesStride, void *output, ptrdiff_t outputTimeStride,
                            ptrdiff_t outputSeriesStride);
+
+/* ---- A long table, by group ------------------------------------------ */
+
+/*
+ * One row per (group, time), as a table comes from a database or a file:
+ * each group's rows, in their order in the table, are one series, filtered
+ * as its own batch call. A table sorted by group (each group's rows
+ * contiguous) is read and written where it is, one strided series per group;
+ * any other order goes through a stable counting sort by code into working
+ * memory and back. Either way the groups are found in one pass over the
+ * codes, and the series run together in vector lanes as for
+ * VossFiltersRunCalls.
+ */
+
+/* Flags of VossFiltersGroups.flags. */
+#define VOSSFILTERS_GROUPS_FROM_FIRST_VALID 1 /* each group's series starts at its first value that is
+                                                 not NaN; its rows before that are written NaN */
+#define VOSSFILTERS_GROUPS_WARM_UP_NAN 2      /* each series' leading warm-up values (the zeros its own
+                                                 call writes before the filter is ready: 5 for the
+                                                 band-pass, 3 * predict + 5 for Voss, every value for
+                                                 predict <= -1) are written NaN */
+
+/* The table. Strides count elements (floats or doubles, as `values` says),
+ * not bytes, and may be negative. The library only reads it. */
+typedef struct VossFiltersGroups {
+    int64_t rows;               /* rows of the table */
+    const int32_t *codes;       /* one per row: its group, 0 .. groups - 1, or -1 for a row of
+                                   no group (its outputs are NaN) */
+    int32_t groups;             /* how many groups the codes name (>= 0) */
+    int32_t firstGroup;         /* the call filters groups firstGroup .. endGroup - 1, and */
+    int32_t endGroup;           /* writes no row of another group; rows of code -1 are written
+                                   by the call whose firstGroup is 0 */
+    int32_t values;             /* VOSSFILTERS_FLOAT32, _INPUT_FLOAT64, _OUTPUT_FLOAT64 or
+                                   _FLOAT64, with the doubles' contract of the many-series calls */
+    int32_t flags;              /* VOSSFILTERS_GROUPS_*, or 0 */
+    int32_t columns;            /* value columns, each filtered by the same groups */
+    const void *input;          /* value of row r, column c: input[r * inputRowStride +
+                                   c * inputColumnStride] */
+    ptrdiff_t inputRowStride;
+    ptrdiff_t inputColumnStride;
+    void *output;               /* result of row r, column c, setting k: output[r * outputRowStride
+                                   + c * outputColumnStride + k * outputSettingStride] */
+    ptrdiff_t outputRowStride;
+    ptrdiff_t outputColumnStride;
+    ptrdiff_t outputSettingStride;
+} VossFiltersGroups;
+
+/* Filters every group of the range firstGroup .. endGroup - 1, column by
+ * column, with each setting k < settings: `kind` with periods[k] and, for
+ * Voss, predicts[k] (predicts is not read for the band-pass and may be NULL).
+ * Each group's outputs are exactly the floats (or the widened doubles) of
+ * the batch call on that group's values in table order; with the flags,
+ * what that call gives from the group's first valid value on, and NaN over
+ * the warm-up: the NaN written is the quiet NaN of positive sign (0x7FC00000
+ * as a float).
+ * - Workers: calls on disjoint group ranges of one table may run at once on
+ *   other threads; the results do not depend on how the groups are split.
+ *   Each call reads every code (a code out of range fails every call).
+ * - In place: input == output, of one type (VOSSFILTERS_FLOAT32 or
+ *   _FLOAT64), the same strides and one setting; each group's series is then
+ *   in place by the batch call's rule. Any other overlap of input and
+ *   output, or outputs that coincide, are not allowed.
+ * - Working memory: 16 bytes a group of the range, about 100 bytes a
+ *   series (group x column x setting), and, for a table not sorted by group,
+ *   4 bytes a value of the range's rows and columns, and 4 more for every
+ *   setting (none in place).
+ * rows, columns or settings 0 does nothing. Errors, writing nothing: table
+ * NULL, or codes, input, output, periods or (Voss) predicts NULL with work
+ * to do, VOSSFILTERS_STREAM_ERROR_NULL; an unknown kind, value type or flag,
+ * negative rows, groups, columns or settings, a range not within 0 ..
+ * groups, input == output otherwise than in place above,
+ * VOSSFILTERS_STREAM_ERROR_ARGUMENT; a code below -1 or >= groups
+ * VOSSFILTERS_STREAM_ERROR_GROUP_CODE; a group of more than INT32_MAX rows,
+ * strides that reach beyond what an array can span, or working memory whose
+ * size cannot be represented VOSSFILTERS_STREAM_ERROR_TOO_LARGE; a heap that
+ * refuses the working memory VOSSFILTERS_STREAM_ERROR_NO_MEMORY. A Voss
+ * window that cannot be had while the groups run (above predict 53, as in
+ * the batch call) gives _TOO_LARGE or _NO_MEMORY too; then the rows of the
+ * series that failed are left as they were (the rest may be written), or,
+ * for a table not sorted by group, nothing is written. */
+VOSSFILTERS_STREAM_API VossFiltersStreamStatus VOSSFILTERS_STREAM_CALL
+VossFiltersRunGrouped(const VossFiltersGroups *table, int32_t kind, const int32_t *periods,
+                      const int32_t *predicts, int32_t settings);
 
 /* One bar of a live universe: streams[k] is fed values[k] and results[k] is
  * what VossFiltersStreamUpdate(streams[k], values[k], ...) gives, for k <

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -117,6 +118,41 @@ private:
 
     VossFiltersStream* handle_ = nullptr;
 };
+
+// A long table by group (VossFiltersRunGrouped, whose contract
+// vossfilters_stream.h states): each group's rows one series, every
+// column, with each of `settings` periods (and predicts, for Voss).
+inline VossFiltersStreamStatus RunGrouped(const VossFiltersGroups& table, std::int32_t kind,
+                                          const std::int32_t* periods, const std::int32_t* predicts,
+                                          std::int32_t settings) noexcept {
+    return VossFiltersRunGrouped(&table, kind, periods, predicts, settings);
+}
+
+// One column of `rows` floats or doubles, contiguous, by group with one
+// setting (predict is not read for the band-pass): output[r] for input[r].
+// output may be input. flags: VOSSFILTERS_GROUPS_*.
+template <typename In, typename Out>
+inline VossFiltersStreamStatus RunGrouped(std::int32_t kind, std::int32_t period, std::int32_t predict,
+                                          const std::int32_t* codes, std::int32_t groups, const In* input,
+                                          std::int64_t rows, Out* output, std::int32_t flags = 0) noexcept {
+    static_assert(std::is_same<In, float>::value || std::is_same<In, double>::value, "float or double input");
+    static_assert(std::is_same<Out, float>::value || std::is_same<Out, double>::value, "float or double output");
+    VossFiltersGroups table{};
+    table.rows = rows;
+    table.codes = codes;
+    table.groups = groups;
+    table.firstGroup = 0;
+    table.endGroup = groups;
+    table.values = (std::is_same<In, double>::value ? VOSSFILTERS_INPUT_FLOAT64 : 0) |
+                   (std::is_same<Out, double>::value ? VOSSFILTERS_OUTPUT_FLOAT64 : 0);
+    table.flags = flags;
+    table.columns = 1;
+    table.input = input;
+    table.inputRowStride = 1;
+    table.output = output;
+    table.outputRowStride = 1;
+    return VossFiltersRunGrouped(&table, kind, &period, &predict, 1);
+}
 
 }  // namespace vossfilters
 

@@ -506,13 +506,14 @@ TEST(Streams, RestoreRefusesWhatIsNotASavedStream) {
 
 TEST(Streams, StatusTexts) {
     std::set<std::string> texts;
-    for (VossFiltersStreamStatus status = VOSSFILTERS_STREAM_OK; status <= VOSSFILTERS_STREAM_ERROR_CORRUPT; ++status) {
+    for (VossFiltersStreamStatus status = VOSSFILTERS_STREAM_OK; status <= VOSSFILTERS_STREAM_ERROR_GROUP_CODE;
+         ++status) {
         texts.insert(VossFiltersStreamStatusText(status));
     }
-    EXPECT_EQ(texts.size(), 11u);
+    EXPECT_EQ(texts.size(), 12u);
     EXPECT_EQ(texts.count("unknown status"), 0u);
     EXPECT_STREQ(VossFiltersStreamStatusText(-1), "unknown status");
-    EXPECT_STREQ(VossFiltersStreamStatusText(11), "unknown status");
+    EXPECT_STREQ(VossFiltersStreamStatusText(12), "unknown status");
 }
 
 // The C++ owner: move-only, copies explicit, an empty stream refusing politely.

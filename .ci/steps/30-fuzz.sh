@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# A bounded fuzz run of the three targets (Clang, libFuzzer, ASan + UBSan;
+# A bounded fuzz run of the four targets (Clang, libFuzzer, ASan + UBSan;
 # preset fuzz): fuzz_filters, the two entry points; fuzz_streams, the stream
 # library on short inputs; fuzz_many, batches of short series through the
-# many-series functions. FUZZ_SECONDS sets each one's length (default 30, 90
+# many-series functions; fuzz_grouped, long tables of up to 255 rows through
+# the grouped runs. FUZZ_SECONDS sets each one's length (default 30, 120
 # seconds in all).
 # Any finding fails the step; the crashing input is kept under
 # build/fuzz/artifacts/.
@@ -41,8 +42,9 @@ mkdir -p build/fuzz/artifacts
 total=0
 # fuzz_filters: at most 3 encoded integers (15 bytes) and 1024 floats;
 # fuzz_streams: short inputs, many executions; fuzz_many: up to 40 series
-# described in 4 bytes each and their values.
-for target in fuzz_filters:4111 fuzz_streams:256 fuzz_many:2048; do
+# described in 4 bytes each and their values; fuzz_grouped: 8 bytes, a code
+# per row and the values of up to 255 rows of two columns.
+for target in fuzz_filters:4111 fuzz_streams:256 fuzz_many:2048 fuzz_grouped:1296; do
     name="${target%%:*}"
     work="build/fuzz/corpus-run-${name}"
     rm -rf "${work}"

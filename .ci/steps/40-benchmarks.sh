@@ -1,62 +1,53 @@
 #!/usr/bin/env bash
-# The speed suites: built by the default preset (tests/run.sh) whenever Google
-# Benchmark is found. This step makes sure they are built and that one short
-# pass of each runs and reports its ratios and goals. These are smoke runs,
-# not measurements: the passes are far too short, on a shared machine, and
-# Debian's Google Benchmark is a debug build (it says so in a warning), so
-# every goal reported here may read "met" or "not met" either way and no
-# figure is checked. docs/performance.md gives the commands for measurements.
+# The timing kit's checks that need no Windows build (45-host-timing.sh runs
+# the native program on all three): the lane floors' loops read back in the
+# Linux build, and one short pass of the WebAssembly driver (the module of
+# 35-javascript.sh, built here when missing) and of the Python program. These
+# are smoke runs, not measurements: so short a pass on a shared machine may
+# read any goal "met" or "not met", and no figure is checked.
+# docs/performance.md gives the commands for measurements.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tests/apt.sh  # apt_update, apt_install: waiting for another apt run
 
-if ! dpkg -s libbenchmark-dev >/dev/null 2>&1; then
-    apt_update -qq
-    apt_install -qq libbenchmark-dev
-fi
+[[ -f build/default/CMakeCache.txt ]] || cmake --preset default
+cmake --build --preset default --target vossfilters_host_timing
 
-cmake --preset default -DVOSSFILTERS_BUILD_BENCHMARKS=ON
-cmake --build --preset default --target vossfilters_bench vossfilters_bench_many vossfilters_host_timing
-
-# The lane floors' loops read back: no spill and no split conversion where
-# the chains fit the registers (docs/performance.md, the lane floors).
+# The lane floors' loops: no spill and no split conversion where the chains
+# fit the registers (docs/performance.md, the lane floors).
 bash bench/check_floor_code.sh build/default/bin/vossfilters_host_timing
 
 echo "== SMOKE RUNS, NOT MEASUREMENTS: the figures and goals below only show that the programs run"
-out=build/default/bench_smoke.json
-build/default/bin/vossfilters_bench --smoke --benchmark_filter='/1000(/manual_time)?$' --benchmark_min_time=0.01 \
-    --benchmark_out="${out}"
-many=build/default/bench_many_smoke.json
-build/default/bin/vossfilters_bench_many --smoke --benchmark_min_time=0.01 \
-    --benchmark_filter='^Lanes/[a-z0-9]+/Many/|^Lanes/[a-z0-9]+/Sweep/WideBandPassFilter/' \
-    --benchmark_out="${many}"
-# Every entry point's run carries both ratios, each a positive number, and its
-# goal with whether it was met; every many-call run its figure, and its goal
-# where the case has one.
-python3 - "${out}" "${many}" <<'PY'
-import json, sys
-runs = json.load(open(sys.argv[1]))["benchmarks"]
-entry = [r for r in runs if r["name"].split("/")[0] in ("WideBandPassFilter", "Voss")]
-assert len(entry) == 5, [r["name"] for r in entry]
-for r in entry:
-    for key in ("ns_per_sample", "x_floor", "x_literal", "goal"):
-        assert r.get(key, 0) > 0, (r["name"], key)
-    assert r.get("goal_met") in (0, 1), (r["name"], "goal_met")
-    if r["name"].startswith(("Voss/1/", "Voss/3/")):
-        assert r.get("x_terms", 0) > 0, (r["name"], "x_terms")
-# Lanes/PATH/...: 5 kinds of 64 series and the band-pass sweep for each lane
-# path the processor runs, where the tree has the lane engine's own entry
-# (the many-call cases of the exported calls are the host timing step's).
-many = json.load(open(sys.argv[2]))["benchmarks"]
-for r in many:
-    assert r["name"].startswith("Lanes/"), r["name"]
-    assert r.get("ns_per_series_sample", 0) > 0 and r.get("x_single", 0) > 0, r["name"]
-    assert r.get("goal", 0) > 0 and r.get("goal_met") in (0, 1), (r["name"], "goal")
-assert len(many) % 6 == 0, [r["name"] for r in many]
-print("benchmark smoke runs (not measurements): %d entry-point runs with ratios and goals, %d runs on %d lane"
-      " paths of their own" % (len(entry), len(many), len(many) // 6))
+if [[ ! -f build/wasm/bin/vossfilters.wasm || ! -f js/dist/vossfilters.mjs ]]; then
+    if ! command -v emcc >/dev/null || ! command -v node >/dev/null; then
+        apt_update
+        apt_install --no-install-recommends emscripten nodejs
+    fi
+    bash js/scripts/build.sh
+fi
+cmake --build --preset wasm --target vossfilters_lane_floor
+json=build/wasm/wasm_timing_quick.json
+node bench/wasm_timing.mjs --quick --json "${json}"
+# Every case with a positive figure, at least these cases, the goals' cases
+# judged.
+python3 - "${json}" <<'PY'
+import json, math, sys
+cases = json.load(open(sys.argv[1]))["cases"]
+kinds = ["WideBandPassFilter"] + ["Voss/%d" % p for p in (1, 3, 10, 30)]
+expected = {n for k in kinds for n in ("%s/100000" % k, "Package/%s/100000" % k, "Many/%s/64x10000" % k,
+                                       "Sweep/%s/96x100000" % k)}
+expected |= {"Package/%s/64x10000" % k for k in kinds[:2]}
+expected |= {"LaneFloor/%s/%d/64x10000" % (k, v) for k in kinds[:2] for v in range(1, 9)}
+names = {c["name"] for c in cases}
+assert expected <= names, sorted(expected - names)
+for c in cases:
+    for key in ("ns_per_sample", "reference_ns_per_sample", "figure"):
+        assert math.isfinite(c[key]) and c[key] > 0, (c["name"], key)
+judged = [c["name"] for c in cases if c.get("goal")]
+assert len(judged) >= 6 and all(isinstance(c["goal"]["met"], bool) for c in cases if c.get("goal")), judged
+print("WebAssembly timing smoke run (not a measurement): %d cases, %d goals judged" % (len(cases), len(judged)))
 PY
 
-# The Python package's speed script, one short pass (its figures are not
-# measurements either; docs/python.md gives the command for those).
+# The Python program, one short pass (docs/performance.md gives the command
+# for figures).
 /usr/bin/python3 bench/bench_python.py --quick --library build/default/bin/libvossfilters.so

@@ -53,11 +53,18 @@ echo "-- $("${conan}" --version) in ${venv}: $((SECONDS - started)) s"
 
 "${conan}" profile detect
 "${conan}" remote disable conancenter
-jobs=(-c "tools.build:jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}")
+cores=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+jobs=(-c "tools.build:jobs=${cores}")
 
 for shared in False True; do
     started=${SECONDS}
-    "${conan}" create packaging/conan -o "&:shared=${shared}" "${jobs[@]}"
+    "${conan}" create packaging/conan -o "&:shared=${shared}" "${jobs[@]}" 2>&1 | tee build/conan/create.log
+    # The build took the jobs tools.build:jobs gives, the setting
+    # docs/conan.md tells a user to limit them with.
+    if ! grep -Eq -- "cmake --build .* -j${cores}( |$)" build/conan/create.log; then
+        echo "conan create: no 'cmake --build ... -j${cores}' in its log (tools.build:jobs=${cores})" >&2
+        exit 1
+    fi
     echo "-- conan create, shared=${shared}: $((SECONDS - started)) s"
 done
 

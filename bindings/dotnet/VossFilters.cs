@@ -44,6 +44,7 @@ namespace Vossfilters
         ErrorNotAStream = 8,  // restore: the bytes are not a saved stream
         ErrorVersion = 9,     // restore: saved in another format version
         ErrorCorrupt = 10,    // restore: short, altered or inconsistent bytes
+        ErrorGroupCode = 11,  // grouped runs: a group code below -1 or >= groups
     }
 
     /// <summary>The kinds of stream and of batch calls.</summary>
@@ -69,6 +70,31 @@ namespace Vossfilters
         /// <summary>The value types (values in C): 0 for float in and out; 1 (input), 2 (output)
         /// or 3 (both) for addresses of doubles.</summary>
         public int Reserved;
+    }
+
+    /// <summary>A long table for VossFiltersRunGrouped (VossFiltersGroups): one group
+    /// code per row (-1: no group), strides counted in elements; addresses of pinned
+    /// arrays.</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    public struct VossFiltersGroups
+    {
+        public long Rows;
+        public IntPtr Codes;
+        public int Groups;
+        public int FirstGroup;
+        public int EndGroup;
+        /// <summary>0 for float in and out; 1 (input), 2 (output) or 3 (both) for double.</summary>
+        public int Values;
+        /// <summary>1: from each group's first valid value; 2: warm-up as NaN.</summary>
+        public int Flags;
+        public int Columns;
+        public IntPtr Input;
+        public IntPtr InputRowStride;
+        public IntPtr InputColumnStride;
+        public IntPtr Output;
+        public IntPtr OutputRowStride;
+        public IntPtr OutputColumnStride;
+        public IntPtr OutputSettingStride;
     }
 
     /// <summary>The exported functions as the headers declare them.</summary>
@@ -147,6 +173,9 @@ namespace Vossfilters
         public static extern int VossFiltersRunStridedTyped(int values, int kind, int period, int predict, int count,
             int series, IntPtr input, IntPtr inputTimeStride, IntPtr inputSeriesStride,
             IntPtr output, IntPtr outputTimeStride, IntPtr outputSeriesStride);
+        [DllImport(StreamLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        public static extern int VossFiltersRunGrouped(ref VossFiltersGroups table, int kind, int[] periods,
+            int[] predicts, int settings);
         [DllImport(StreamLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
         public static extern int VossFiltersStreamUpdateEach(IntPtr[] streams, int streamCount, float[] values,
             [Out] float[] results);

@@ -64,6 +64,11 @@ const
   VOSSFILTERS_STREAM_ERROR_NOT_A_STREAM = 8; { restore: the bytes are not a saved stream }
   VOSSFILTERS_STREAM_ERROR_VERSION = 9;      { restore: saved in another format version }
   VOSSFILTERS_STREAM_ERROR_CORRUPT = 10;     { restore: short, altered or inconsistent bytes }
+  VOSSFILTERS_STREAM_ERROR_GROUP_CODE = 11;  { grouped runs: a group code below -1 or >= groups }
+
+  { TVossFiltersGroups.Flags. }
+  VOSSFILTERS_GROUPS_FROM_FIRST_VALID = 1;   { each group's series starts at its first value not NaN }
+  VOSSFILTERS_GROUPS_WARM_UP_NAN = 2;        { each series' warm-up written NaN }
 
   { The kinds of stream, and of a call of a batch. }
   VOSSFILTERS_STREAM_WIDE_BAND_PASS = 1;
@@ -92,6 +97,28 @@ type
     Reserved: Int32;            { value types (values in C): 0 for Single in and out }
   end;
   PVossFiltersCall = ^TVossFiltersCall;
+
+  { A long table for VossFiltersRunGrouped (VossFiltersGroups): one group
+    code per row (-1: no group), strides counted in elements. No padding on
+    32 and 64 bits: 64 and 96 bytes. }
+  TVossFiltersGroups = record
+    Rows: Int64;
+    Codes: PInt32;
+    Groups: Int32;
+    FirstGroup: Int32;          { groups FirstGroup .. EndGroup - 1 are filtered }
+    EndGroup: Int32;
+    Values: Int32;              { 0 for Single in and out; 1 (input), 2 (output) or 3 (both) for Double }
+    Flags: Int32;               { VOSSFILTERS_GROUPS_* }
+    Columns: Int32;
+    Input: Pointer;
+    InputRowStride: NativeInt;
+    InputColumnStride: NativeInt;
+    Output: Pointer;
+    OutputRowStride: NativeInt;
+    OutputColumnStride: NativeInt;
+    OutputSettingStride: NativeInt;
+  end;
+  PVossFiltersGroups = ^TVossFiltersGroups;
 
   { A failed call: Status is the library's status, the message its text. }
   EVossFiltersError = class(Exception)
@@ -174,6 +201,11 @@ function VossFiltersRunStridedTyped(Values, Kind, Period, Predict, Count, Series
   Input: Pointer; InputTimeStride, InputSeriesStride: NativeInt;
   Output: Pointer; OutputTimeStride, OutputSeriesStride: NativeInt): TVossFiltersStatus;
   cdecl; external VossFiltersStreamLibrary name 'VossFiltersRunStridedTyped';
+{ Each group's rows of a long table one series, with each of Settings
+  periods (and predicts, for Voss; Predicts may be nil for the band-pass). }
+function VossFiltersRunGrouped(Table: PVossFiltersGroups; Kind: Int32; Periods, Predicts: PInt32;
+  Settings: Int32): TVossFiltersStatus;
+  cdecl; external VossFiltersStreamLibrary name 'VossFiltersRunGrouped';
 function VossFiltersStreamUpdateEach(Streams: PPVossFiltersStream; StreamCount: Int32; Values: PSingle;
   Results: PSingle): TVossFiltersStatus;
   cdecl; external VossFiltersStreamLibrary name 'VossFiltersStreamUpdateEach';

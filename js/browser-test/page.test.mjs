@@ -4,7 +4,10 @@
 // redraws when period changes, loads a CSV through the file
 // picker, and saves a screenshot (build/javascript/page.png; docs/web_page.png
 // is one of these), whose axes it checks: value ticks at round steps, an
-// axis of bars, and the labels' ink where the ticks are.
+// axis of bars, and the labels' ink where the ticks are; the legend's marks.
+// Again at a phone's width (375 px, 2 pixels a CSS pixel; page-375px.png)
+// and in a window made narrower: the chart drawn at its size, its labels
+// still 12 px, every control inside the window.
 //   CHROMIUM=/path/to/chrome to use another browser.
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
@@ -176,6 +179,142 @@ test("a CSV of closing prices through the file picker", async () => {
     assert.ok(state.finite);
 });
 
+// What the chart drew, read back from its pixels: its axes' ticks, and the
+// ink of the labels and the bar axis's marks where those ticks are (a pixel
+// darker than the grid lines: the labels' and marks' grey, or a line's
+// colour); the height of a label's ink in CSS pixels; and the legend's
+// marks with the colours they hold. Regions are in CSS pixels, `scale`
+// canvas pixels each.
+function chartDrawn(page) {
+    return page.evaluate(() => {
+        const { axes, prices, scale, colours } = window.vossfiltersPage;
+        const canvas = document.getElementById("chart");
+        const ctx = canvas.getContext("2d");
+        const pixels = (g, x, y, w, h) => g.getImageData(Math.round(x * scale), Math.round(y * scale),
+                                                         Math.max(1, Math.round(w * scale)), Math.max(1, Math.round(h * scale)));
+        const dark = (d, i) => d[i] < 200 || d[i + 1] < 200 || d[i + 2] < 200;
+        const ink = (x, y, w, h) => {
+            const { data } = pixels(ctx, x, y, w, h);
+            let n = 0;
+            for (let i = 0; i < data.length; i += 4) if (dark(data, i)) ++n;
+            return n;
+        };
+        // The rows of ink of a region, in CSS pixels.
+        const inkHeight = (x, y, w, h) => {
+            const { data, width, height } = pixels(ctx, x, y, w, h);
+            let rows = 0;
+            for (let r = 0; r < height; ++r) {
+                let any = false;
+                for (let c = 0; c < width && !any; ++c) any = dark(data, 4 * (r * width + c));
+                if (any) ++rows;
+            }
+            return rows / scale;
+        };
+        const column = { x: 2, w: axes.left - 6 };
+        const values = ["price", "bandPass", "voss"].map((name) => ({
+            name, step: axes[name].step,
+            ticks: axes[name].ticks.map(({ value, label, at }) => ({ value, label, at, ink: ink(column.x, at - 9, column.w, 12) })),
+            // Half way between two ticks, the labels' column is blank.
+            between: ink(column.x, (axes[name].ticks[0].at + axes[name].ticks[1].at) / 2 - 2, column.w, 4),
+            labelHeight: inkHeight(column.x, axes[name].ticks[0].at - 10, column.w, 14),
+        }));
+        const { top } = axes.bars;
+        const bars = axes.bars.ticks.map(({ value, label, at }) => ({
+            value, label, at, mark: ink(at - 1, top + 2, 3, 3), text: ink(at - 12, top + 8, 24, 12),
+        }));
+        const gap = (axes.bars.ticks[0].at + axes.bars.ticks[1].at) / 2;
+        // The legend: each mark's pixels of its colour (alpha above zero, the
+        // colour's own red, green and blue within a step of rounding).
+        const rgb = (colour) => {
+            const probe = document.createElement("canvas").getContext("2d");
+            probe.fillStyle = colour;
+            probe.fillRect(0, 0, 1, 1);
+            return Array.from(probe.getImageData(0, 0, 1, 1).data.subarray(0, 3));
+        };
+        const legend = Array.from(document.querySelectorAll("#legend li"), (item) => {
+            const mark = item.querySelector("canvas");
+            const box = item.getBoundingClientRect();
+            const coloured = (colour) => {
+                const want = rgb(colour);
+                const { data } = mark.getContext("2d").getImageData(0, 0, mark.width, mark.height);
+                let n = 0;
+                for (let i = 0; i < data.length; i += 4) {
+                    if (data[i + 3] > 0 && want.every((v, k) => Math.abs(data[i + k] - v) <= 2)) ++n;
+                }
+                return n;
+            };
+            return { kind: mark.dataset.mark, text: item.textContent.trim(), left: box.left, right: box.right, height: box.height,
+                     ink: Object.fromEntries(Object.entries(colours).map(([name, colour]) => [name, coloured(colour)])) };
+        });
+        return { values, bars, step: axes.bars.step, n: prices.length, betweenBars: ink(gap - 2, top + 2, 4, 3), legend,
+                 canvas: { width: canvas.width, height: canvas.height, shown: canvas.getBoundingClientRect().width - 2,
+                           shownHeight: canvas.getBoundingClientRect().height - 2 }, scale };
+    });
+}
+
+// What holds at every width: the canvas drawn at the size it is shown (so
+// its 12 px labels stay 12 px), ticks at round steps with their labels and
+// marks drawn and apart, a legend for every mark in its colour.
+function checkChart(drawn, what) {
+    const { canvas, scale } = drawn;
+    assert.ok(Math.abs(canvas.width - canvas.shown * scale) <= 1 && Math.abs(canvas.height - canvas.shownHeight * scale) <= 1,
+              `${what}: a canvas of ${canvas.width} x ${canvas.height} pixels shown at ${canvas.shown} x ${canvas.shownHeight} CSS pixels, ${scale} a pixel`);
+    const round = (step) => [1, 2, 5].some((m) => {
+        const power = 10 ** Math.floor(Math.log10(step / m) + 1e-9);
+        return Math.abs(step - m * power) < 1e-9 * step;
+    });
+    for (const axis of drawn.values) {
+        assert.ok(round(axis.step), `${what}, ${axis.name}: step ${axis.step}`);
+        assert.ok(axis.ticks.length >= 3, `${what}, ${axis.name}: ${axis.ticks.length} ticks`);
+        for (const tick of axis.ticks) {
+            assert.equal(Number(tick.label), tick.value, axis.name);
+            assert.ok(Number.isInteger(Math.round(tick.value / axis.step * 1e6) / 1e6), `${what}, ${axis.name}: ${tick.value}`);
+            assert.ok(tick.ink > 0, `${what}, ${axis.name}: no label drawn at ${tick.label}`);
+        }
+        assert.ok(Math.abs(axis.ticks[1].at - axis.ticks[0].at) >= 18, `${what}, ${axis.name}: labels ${axis.ticks[1].at - axis.ticks[0].at} px apart`);
+        assert.equal(axis.between, 0, `${what}, ${axis.name}: ink between two labels`);
+        // A 12 px label's digits are 8 to 10 px tall on the screen.
+        assert.ok(axis.labelHeight >= 7 && axis.labelHeight <= 14, `${what}, ${axis.name}: labels ${axis.labelHeight} CSS px tall`);
+    }
+    for (const bar of drawn.bars) assert.ok(bar.mark > 0 && bar.text > 0, `${what}, bar ${bar.label}: mark ${bar.mark}, text ${bar.text}`);
+    for (let i = 1; i < drawn.bars.length; ++i) assert.ok(drawn.bars[i].at - drawn.bars[i - 1].at >= 50, `${what}: bar labels crowded`);
+    assert.equal(drawn.betweenBars, 0);
+    // Every mark of the chart in the legend, drawn in the chart's colour.
+    const colourOf = { price: "price", bandPass: "bandPass", voss: "voss", vossPeak: "voss", bandPassPeak: "bandPass", lead: "lead" };
+    assert.deepEqual(drawn.legend.map((item) => item.kind), Object.keys(colourOf), what);
+    for (const item of drawn.legend) {
+        assert.ok(item.ink[colourOf[item.kind]] > 0, `${what}: the legend's ${item.kind} mark holds no ${colourOf[item.kind]} colour`);
+        assert.ok(item.text.length > 0 && item.height > 0, `${what}: legend ${item.kind}`);
+    }
+    assert.ok(drawn.legend.find((item) => item.kind === "voss").ink.bandPass > 0, `${what}: the predictor's mark shows the band-pass dashed under it`);
+}
+
+// The page fits the window: nothing wider than it, every control and legend
+// item inside it, and the two sources of prices (the sample, a CSV file)
+// side by side, or one above the other.
+async function checkLayout(page, what) {
+    const boxes = await page.evaluate(() => {
+        const box = (element) => {
+            const { left, right, top, bottom } = element.getBoundingClientRect();
+            return { left, right, top, bottom };
+        };
+        return {
+            width: window.innerWidth, scrolled: document.documentElement.scrollWidth,
+            controls: Object.fromEntries(["period", "predict", "sample", "file", "chart", "legend", "lead"].map((id) => [id, box(document.getElementById(id))])),
+            fileLabel: box(document.querySelector("label.file")),
+        };
+    });
+    assert.ok(boxes.scrolled <= boxes.width, `${what}: the page is ${boxes.scrolled} px wide in a window of ${boxes.width}`);
+    for (const [id, box] of Object.entries(boxes.controls)) {
+        assert.ok(box.left >= 0 && box.right <= boxes.width, `${what}: #${id} from ${box.left} to ${box.right} px`);
+    }
+    const { sample } = boxes.controls;
+    const file = boxes.fileLabel;
+    const sameRow = Math.abs(sample.top - file.top) < 12;
+    if (sameRow) assert.ok(file.left - sample.right <= 16, `${what}: the sample button ${file.left - sample.right} px from the file picker`);
+    else assert.ok(Math.abs(file.left - sample.left) <= 1 && file.top >= sample.bottom, `${what}: the sample button and the file picker apart`);
+}
+
 test("a screenshot of the page on the sample prices", async () => {
     await page.click("#sample");
     await page.$eval("#period", (input) => { input.value = "20"; input.dispatchEvent(new Event("input", { bubbles: true })); });
@@ -187,52 +326,37 @@ test("a screenshot of the page on the sample prices", async () => {
     await page.screenshot({ path: file, fullPage: true });
     assert.ok(readFileSync(file).length > 10000);
 
-    // What the chart drew: its axes' ticks, and the ink of the labels and
-    // the bar axis's marks where those ticks are (a pixel darker than the
-    // grid lines: the labels' and marks' grey, or a line's colour).
-    const drawn = await page.evaluate(() => {
-        const { axes, prices } = window.vossfiltersPage;
-        const canvas = document.getElementById("chart");
-        const ctx = canvas.getContext("2d");
-        const ink = (x, y, w, h) => {
-            const d = ctx.getImageData(x, y, w, h).data;
-            let n = 0;
-            for (let i = 0; i < d.length; i += 4) if (d[i] < 200 || d[i + 1] < 200 || d[i + 2] < 200) ++n;
-            return n;
-        };
-        const values = ["price", "bandPass", "voss"].map((name) => ({
-            name, step: axes[name].step,
-            ticks: axes[name].ticks.map(({ value, label, at }) => ({ value, label, ink: ink(10, at - 9, 46, 12) })),
-            // Half way between two ticks, the labels' column is blank.
-            between: ink(10, (axes[name].ticks[0].at + axes[name].ticks[1].at) / 2 - 2, 46, 4),
-        }));
-        const { top } = axes.bars;
-        const bars = axes.bars.ticks.map(({ value, label, at }) => ({
-            value, label, mark: ink(at - 1, top + 2, 3, 3), text: ink(at - 12, top + 8, 24, 12),
-        }));
-        const gap = (axes.bars.ticks[0].at + axes.bars.ticks[1].at) / 2;
-        return { values, bars, step: axes.bars.step, n: prices.length, betweenBars: ink(gap - 2, top + 2, 4, 3) };
-    });
-    const round = (step) => [1, 2, 5].some((m) => {
-        const power = 10 ** Math.floor(Math.log10(step / m) + 1e-9);
-        return Math.abs(step - m * power) < 1e-9 * step;
-    });
-    for (const axis of drawn.values) {
-        assert.ok(round(axis.step), `${axis.name}: step ${axis.step}`);
-        assert.ok(axis.ticks.length >= 3, `${axis.name}: ${axis.ticks.length} ticks`);
-        for (const tick of axis.ticks) {
-            assert.equal(Number(tick.label), tick.value, axis.name);
-            assert.ok(Number.isInteger(Math.round(tick.value / axis.step * 1e6) / 1e6), `${axis.name}: ${tick.value}`);
-            assert.ok(tick.ink > 0, `${axis.name}: no label drawn at ${tick.label}`);
-        }
-        assert.equal(axis.between, 0, `${axis.name}: ink between two labels`);
-    }
+    const drawn = await chartDrawn(page);
+    checkChart(drawn, "1240 px");
+    await checkLayout(page, "1240 px");
     // The sample's 300 bars: a tick every 20 bars from 0, each marked and numbered.
     assert.equal(drawn.n, 300);
     assert.equal(drawn.step, 20);
     assert.deepEqual(drawn.bars.map((b) => b.value), Array.from({ length: 15 }, (_, i) => 20 * i));
-    for (const bar of drawn.bars) assert.ok(bar.mark > 0 && bar.text > 0, `bar ${bar.label}: mark ${bar.mark}, text ${bar.text}`);
-    assert.equal(drawn.betweenBars, 0);
     // The sample's prices from 86 to 108: a tick every 5.
     assert.deepEqual(drawn.values[0].ticks.map((t) => t.label), ["90", "95", "100", "105"]);
+});
+
+test("at a phone's width, and the window made narrower: the chart drawn again at its new size", async () => {
+    // A phone: 375 CSS pixels, 2 device pixels each.
+    const phone = await browser.newPage();
+    try {
+        await phone.setViewport({ width: 375, height: 740, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+        await phone.goto(`${origin}/`, { waitUntil: "load" });
+        await phone.waitForFunction(() => window.vossfiltersPage?.ready === true, { timeout: 20000 });
+        const drawn = await chartDrawn(phone);
+        assert.equal(drawn.scale, 2);
+        checkChart(drawn, "375 px");
+        await checkLayout(phone, "375 px");
+        await phone.screenshot({ path: join(repo, "build", "javascript", "page-375px.png"), fullPage: true });
+    } finally {
+        await phone.close();
+    }
+    // The first page, its window from 1240 to 600 pixels: drawn again to fit.
+    const draws = await page.evaluate(() => window.vossfiltersPage.draws);
+    await page.setViewport({ width: 600, height: 880 });
+    await page.waitForFunction((before) => window.vossfiltersPage.draws > before, { timeout: 5000 }, draws);
+    checkChart(await chartDrawn(page), "600 px");
+    await checkLayout(page, "600 px");
+    await page.setViewport({ width: 1240, height: 880 });
 });

@@ -3,6 +3,10 @@
  * floats, bit for bit, as its native builds (DLL, .so, Python package).
  *
  * Contract of the batch functions (wideBandPass, voss):
+ * - period and predict come as arguments, `voss(series, 20, 1)`, then an
+ *   optional options object of warmUp and dtype; or all in one options
+ *   object, `voss(series, { period: 20, predict: 1 })`. The streams take
+ *   theirs the same two ways.
  * - The series is copied into the module's memory, each value rounded to the
  *   nearest float; null and undefined are NaN. The caller's array is only read.
  * - Missing values (NaN, null, undefined) before the first valid value are
@@ -57,11 +61,15 @@ export interface ResultOptions<D extends "float64" | "float32"> {
     dtype?: D;
 }
 
-export interface FilterOptions<D extends "float64" | "float32", P extends number | Sweep = number> extends ResultOptions<D> {
-    /** The cycle length, in bars, at the centre of the pass band: an integer, 2 or more; or a sweep of them. */
-    period: P;
+/** The options after period (and predict) given as arguments. */
+export interface PolicyOptions<D extends "float64" | "float32"> extends ResultOptions<D> {
     /** "nan" (the default): the warm-up values are NaN; "zero": the library's zeros. */
     warmUp?: "nan" | "zero";
+}
+
+export interface FilterOptions<D extends "float64" | "float32", P extends number | Sweep = number> extends PolicyOptions<D> {
+    /** The cycle length, in bars, at the centre of the pass band: an integer, 2 or more; or a sweep of them. */
+    period: P;
 }
 
 export interface VossOptions<D extends "float64" | "float32", P extends number | Sweep = number, Q extends number | Sweep = number>
@@ -105,8 +113,12 @@ export interface VossStream extends Stream {
 export interface VossFilters {
     /** The wide band-pass filter of `series` (or of each of many, for each period of a sweep). */
     wideBandPass<S extends Series | ManySeries, P extends number | Sweep, D extends "float64" | "float32" = "float64">(
+        series: S, period: P, options?: PolicyOptions<D>): Swept<P, PerSeries<S, ResultOf<D>>>;
+    wideBandPass<S extends Series | ManySeries, P extends number | Sweep, D extends "float64" | "float32" = "float64">(
         series: S, options: FilterOptions<D, P>): Swept<P, PerSeries<S, ResultOf<D>>>;
     /** The Voss predictor of `series` (or of each of many, for each period and predict of a sweep). */
+    voss<S extends Series | ManySeries, P extends number | Sweep, Q extends number | Sweep, D extends "float64" | "float32" = "float64">(
+        series: S, period: P, predict: Q, options?: PolicyOptions<D>): Swept<P, Swept<Q, PerSeries<S, ResultOf<D>>>>;
     voss<S extends Series | ManySeries, P extends number | Sweep, Q extends number | Sweep, D extends "float64" | "float32" = "float64">(
         series: S, options: VossOptions<D, P, Q>): Swept<P, Swept<Q, PerSeries<S, ResultOf<D>>>>;
     /** Values the band-pass needs before its first valid output: 5. */
@@ -120,10 +132,12 @@ export interface VossFilters {
             series: S, period: P, predict: Q): Swept<P, Swept<Q, PerSeries<S, Float32Array>>>;
     };
     readonly WideBandPassStream: {
+        new (period: number, options?: { warmUp?: "nan" | "zero" }): WideBandPassStream;
         new (options: { period: number; warmUp?: "nan" | "zero" }): WideBandPassStream;
         restore(bytes: Uint8Array, options?: { warmUp?: "nan" | "zero" }): WideBandPassStream | VossStream;
     };
     readonly VossStream: {
+        new (period: number, predict: number, options?: { warmUp?: "nan" | "zero" }): VossStream;
         new (options: { period: number; predict: number; warmUp?: "nan" | "zero" }): VossStream;
         restore(bytes: Uint8Array, options?: { warmUp?: "nan" | "zero" }): WideBandPassStream | VossStream;
     };

@@ -108,6 +108,38 @@ function optionsOf(options, names) {
     return options;
 }
 
+// A plain object of options: not a sweep, which is an array too.
+function isOptions(value) {
+    return value !== null && typeof value === "object" && !isSweep(value);
+}
+
+// The parameters of a call that takes them in either of two forms, as
+// `{ name: value }`: all of `positional` in order as arguments, then an
+// optional options object of the rest of `names`; or one options object of
+// every name. `args` are the arguments after the series.
+function parametersOf(args, positional, names) {
+    const given = {};
+    let at = 0;
+    while (at < args.length && at < positional.length && !isOptions(args[at])) {
+        given[positional[at]] = args[at];
+        ++at;
+    }
+    if (at > 0 && at < positional.length) {
+        const missing = positional.slice(at).join(" and ");
+        throw new TypeError(`${missing} ${positional.length - at > 1 ? "are" : "is"} missing: give ${positional.join(" and ")} as arguments, or all in one options object`);
+    }
+    if (args.length > at + 1) {
+        throw new TypeError(`too many arguments: ${positional.join(", ")}, then at most an options object`);
+    }
+    if (at > 0 && isOptions(args[at])) {
+        for (const name of positional) {
+            if (Object.hasOwn(args[at], name)) throw new TypeError(`${name} given twice: as an argument and as an option`);
+        }
+    }
+    const options = optionsOf(args[at], at === 0 ? names : names.filter((name) => !positional.includes(name)));
+    return { ...given, ...options };
+}
+
 function checkWarmUp(value) {
     if (value === undefined || value === "nan") return false;
     if (value === "zero") return true;
@@ -632,10 +664,11 @@ function makeStreamClasses(module) {
     }
 
     class WideBandPassStream extends Stream {
-        constructor(options) {
+        // (period, { warmUp }) or ({ period, warmUp }).
+        constructor(...args) {
             super();
             const { period, warmUp } = argumentsOf("WideBandPassStream", () => {
-                const checked = optionsOf(options, ["period", "warmUp"]);
+                const checked = parametersOf(args, ["period"], ["period", "warmUp"]);
                 checkPeriod(checked.period);
                 checkWarmUp(checked.warmUp);
                 return checked;
@@ -651,10 +684,11 @@ function makeStreamClasses(module) {
     }
 
     class VossStream extends Stream {
-        constructor(options) {
+        // (period, predict, { warmUp }) or ({ period, predict, warmUp }).
+        constructor(...args) {
             super();
             const { period, predict, warmUp } = argumentsOf("VossStream", () => {
-                const checked = optionsOf(options, ["period", "predict", "warmUp"]);
+                const checked = parametersOf(args, ["period", "predict"], ["period", "predict", "warmUp"]);
                 checkPeriod(checked.period);
                 checkPredict(checked.predict);
                 checkWarmUp(checked.warmUp);
@@ -720,8 +754,10 @@ function makeFilters(instance) {
 
     // Many series, or a sweep of period (or predict), go through one batch
     // of calls; one series with numbers through the batch call itself.
-    function wideBandPass(series, options) {
-        const { period, warmUp, dtype } = optionsOf(options, ["period", "warmUp", "dtype"]);
+    // wideBandPass(series, period, { warmUp, dtype }) or
+    // wideBandPass(series, { period, warmUp, dtype }).
+    function wideBandPass(series, ...args) {
+        const { period, warmUp, dtype } = parametersOf(args, ["period"], ["period", "warmUp", "dtype"]);
         const periods = periodOf(period);
         const keepZeros = checkWarmUp(warmUp);
         const Result = checkDtype(dtype);
@@ -732,8 +768,11 @@ function makeFilters(instance) {
                          (input, count, output) => e.WideBandPassFilter(input, period, count, output));
     }
 
-    function voss(series, options) {
-        const { period, predict, warmUp, dtype } = optionsOf(options, ["period", "predict", "warmUp", "dtype"]);
+    // voss(series, period, predict, { warmUp, dtype }) or
+    // voss(series, { period, predict, warmUp, dtype }).
+    function voss(series, ...args) {
+        const { period, predict, warmUp, dtype } =
+            parametersOf(args, ["period", "predict"], ["period", "predict", "warmUp", "dtype"]);
         const periods = periodOf(period);
         const predicts = predictOf(predict);
         const keepZeros = checkWarmUp(warmUp);

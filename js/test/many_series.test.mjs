@@ -4,27 +4,46 @@
 // batches of calls straight through the module's exports (kinds mixed, in
 // place and not, the strided form in both memory orders), with the
 // reference vectors as one batch.
+//
+// Each run draws its own seed, which every random test names in its title;
+// VOSSFILTERS_TEST_SEED=<n> replays a run, one test alone too.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
 import { load, moduleExports } from "./package_under_test.mjs";
-import { mismatch, referenceCases } from "./support.mjs";
+import { mismatch, referenceCases, sameFloats, testSeed } from "./support.mjs";
 
 const vf = await load();
 
-let seed = 20261225;
-const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+const SEED = testSeed();
+// mulberry32, started again by each test from the run's seed and the test's
+// own number, so that a test replays alone as in the whole run.
+let state = 0;
+const random = () => {
+    state = (state + 0x6d2b79f5) | 0;
+    let t = Math.imul(state ^ (state >>> 15), 1 | state);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+};
 const pick = (values) => values[Math.floor(random() * values.length)];
+const seeded = (number, name, body) => test(`${name} (seed ${SEED})`, () => {
+    state = (SEED ^ Math.imul(number, 0x9e3779b9)) | 0;
+    body();
+});
 
 // A random walk with now and then a value from `odd`: NaN, infinities,
-// denormals, zeros of both signs, the largest floats.
+// denormals, zeros of both signs, the largest floats. A NaN of the series
+// has any of NAN_BITS: either sign, quiet or signalling, with payloads.
 const odd = [NaN, Infinity, -Infinity, 1e-40, -1e-42, 1.4e-45, 0, -0, 3.4e38, -3.4e38];
+const NAN_BITS = [0x7fc00000, 0xffc00000, 0x7fc00001, 0xffe12345, 0x7f800001, 0xffa00000, 0x7fffffff];
 function series(count, oddRate) {
     const out = new Float32Array(count);
+    const bits = new Uint32Array(out.buffer);
     let value = 100 * random();
     for (let i = 0; i < count; ++i) {
         value += random() - 0.5;
         out[i] = random() < oddRate ? pick(odd) : value;
+        if (out[i] !== out[i]) bits[i] = pick(NAN_BITS);
     }
     return out;
 }
@@ -33,19 +52,16 @@ function series(count, oddRate) {
 const counts = [0, 1, 2, 4, 6, 11, 17, 40, 200, 3000];
 const randomSeries = () => series(pick(counts), pick([0, 0, 0.02, 0.2]));
 
-// The same bytes: floats and doubles alike, NaN payloads included.
-function sameBytes(actual, expected, what) {
-    assert.equal(actual.constructor, expected.constructor, what);
-    assert.equal(actual.length, expected.length, what);
-    const a = Buffer.from(actual.buffer, actual.byteOffset, actual.byteLength);
-    const b = Buffer.from(expected.buffer, expected.byteOffset, expected.byteLength);
-    if (!a.equals(b)) {
-        const i = expected.findIndex((v, k) => !Object.is(v, actual[k]));
-        assert.fail(`${what}: index ${i} is ${actual[i]}, expected ${expected[i]}`);
-    }
+// The first index whose value is a number, not NaN: where the filter
+// functions start a series.
+function firstValid(s) {
+    for (let i = 0; i < s.length; ++i) if (typeof s[i] === "number" && s[i] === s[i]) return i;
+    return s.length;
 }
 
-test("raw calls: many series, period and predict sweeps give each single call's floats", () => {
+// Every index of a raw call's output is the library's arithmetic: any NaN
+// for a NaN.
+seeded(1, "raw calls: many series, period and predict sweeps give each single call's floats", () => {
     const periods = [0, -1, -20, 2, 3, 20, 61, 1000, -2147483648, 2147483647];
     const predicts = [0, -1, -2, -7, -2147483648, 1, 2, 3, 10, 30, 54, 80];
     for (let round = 0; round < 12; ++round) {
@@ -59,16 +75,18 @@ test("raw calls: many series, period and predict sweeps give each single call's 
         p.forEach((period, i) => {
             assert.equal(voss[i].length, q.length);
             list.forEach((s, k) => {
-                sameBytes(band[i][k], vf.raw.wideBandPass(s, period), `band-pass ${period}, series ${k} of ${s.length}`);
+                sameFloats(band[i][k], vf.raw.wideBandPass(s, period), `band-pass ${period}, series ${k} of ${s.length}`);
                 q.forEach((predict, j) => {
-                    sameBytes(voss[i][j][k], vf.raw.voss(s, period, predict), `voss ${period} ${predict}, series ${k} of ${s.length}`);
+                    sameFloats(voss[i][j][k], vf.raw.voss(s, period, predict), `voss ${period} ${predict}, series ${k} of ${s.length}`);
                 });
             });
         });
     }
 });
 
-test("filter functions: each series with its own leading gaps and warm-up, both result types", () => {
+// The NaN before the first valid value and of the warm-up are the package's,
+// of fixed bits; after them, the library's arithmetic.
+seeded(2, "filter functions: each series with its own leading gaps and warm-up, both result types", () => {
     for (let round = 0; round < 12; ++round) {
         // Typed arrays and Arrays, some with leading NaN, null or undefined.
         const list = Array.from({ length: 1 + Math.floor(random() * 5) }, () => {
@@ -87,17 +105,19 @@ test("filter functions: each series with its own leading gaps and warm-up, both 
         period.forEach((p, i) => {
             list.forEach((s, k) => {
                 const what = `period ${p}, series ${k} of ${s.length}, ${warmUp}, ${dtype}`;
-                sameBytes(band[i][k], vf.wideBandPass(s, { period: p, ...options }), `band-pass ${what}`);
-                predict.forEach((q, j) => sameBytes(voss[i][j][k], vf.voss(s, { period: p, predict: q, ...options }), `voss ${q} ${what}`));
+                const policy = (lookback) => firstValid(s) + (warmUp === "zero" ? 0 : lookback);
+                const after = (lookback) => (i) => i >= policy(lookback);
+                sameFloats(band[i][k], vf.wideBandPass(s, { period: p, ...options }), `band-pass ${what}`, after(5));
+                predict.forEach((q, j) => sameFloats(voss[i][j][k], vf.voss(s, { period: p, predict: q, ...options }), `voss ${q} ${what}`, after(3 * q + 5)));
             });
         });
     }
 });
 
-test("the shapes: a level for each sweep, outer to inner period, predict, series", () => {
+seeded(3, "the shapes: a level for each sweep, outer to inner period, predict, series", () => {
     const a = series(50, 0);
     const b = [null, ...series(30, 0)];
-    const same = (got, want) => sameBytes(got, want, "");
+    const same = (got, want) => sameFloats(got, want, "");
     // [call, check]
     const cases = [
         [() => vf.voss(a, { period: 20, predict: 2 }), (r) => same(r, vf.voss(a, { period: 20, predict: 2 }))],
@@ -216,7 +236,9 @@ function batch(calls) {
     return { status, statuses, outputs };
 }
 
-test("random batches of calls through the module's exports: each output is its batch call's", () => {
+// A call writes output[0 .. count) by its arithmetic and leaves the rest as
+// it was: the initial 7.5, or in place the input, its NaNs' bits included.
+seeded(4, "random batches of calls through the module's exports: each output is its batch call's", () => {
     for (let round = 0; round < 20; ++round) {
         const calls = Array.from({ length: 1 + Math.floor(random() * 40) }, () => {
             const values = randomSeries();
@@ -234,20 +256,21 @@ test("random batches of calls through the module's exports: each output is its b
         const { status, statuses, outputs } = batch(calls);
         assert.equal(status, 0);
         assert.deepEqual(statuses, calls.map(() => 0));
-        calls.forEach((call, k) => sameBytes(outputs[k], single(call), `round ${round}, call ${k}: kind ${call.kind}, period ${call.period}, predict ${call.predict}, count ${call.count}${call.inPlace ? ", in place" : ""}`));
+        calls.forEach((call, k) => sameFloats(outputs[k], single(call), `round ${round}, call ${k}: kind ${call.kind}, period ${call.period}, predict ${call.predict}, count ${call.count}${call.inPlace ? ", in place" : ""}`,
+            (i) => i < call.count));
     }
 });
 
-test("a call that fails leaves its output and the others run; the strided form in both orders", () => {
+seeded(5, "a call that fails leaves its output and the others run; the strided form in both orders", () => {
     const values = series(300, 0.01);
     const initial = new Float32Array(300).fill(7.5);
     const good = { values, initial, kind: KIND_VOSS, period: 20, predict: 3, count: 300 };
     const { status, statuses, outputs } = batch([good, { ...good, kind: 9 }, { ...good, kind: KIND_BAND_PASS }]);
     assert.equal(status, 2);  // the first failure's: an unknown kind is an argument error
     assert.deepEqual(statuses, [0, 2, 0]);
-    sameBytes(outputs[0], single(good), "before");
-    sameBytes(outputs[1], initial, "untouched");
-    sameBytes(outputs[2], single({ ...good, kind: KIND_BAND_PASS }), "after");
+    sameFloats(outputs[0], single(good), "before");
+    sameFloats(outputs[1], initial, "untouched", () => false);
+    sameFloats(outputs[2], single({ ...good, kind: KIND_BAND_PASS }), "after");
 
     // 5 series of 300 values, as (time, series) and as (series, time).
     const list = Array.from({ length: 5 }, () => series(300, 0.01));
@@ -263,7 +286,7 @@ test("a call that fails leaves its output and the others run; the strided form i
             e.free(output);
             list.forEach((s, k) => {
                 const got = Float32Array.from({ length: 300 }, (_, i) => out[i * timeStride + k * seriesStride]);
-                sameBytes(got, single({ values: s, initial: s, kind, period: 20, predict, count: 300 }), `kind ${kind} predict ${predict} strides ${timeStride}, ${seriesStride}, series ${k}`);
+                sameFloats(got, single({ values: s, initial: s, kind, period: 20, predict, count: 300 }), `kind ${kind} predict ${predict} strides ${timeStride}, ${seriesStride}, series ${k}`);
             });
         }
     }

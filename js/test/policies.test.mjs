@@ -113,7 +113,20 @@ test("arguments are checked as in the Python package", () => {
         [() => vf.wideBandPass(prices, { period: 20, warmUp: "none" }), RangeError, "warmUp must be 'nan' or 'zero', got \"none\""],
         [() => vf.wideBandPass(prices, { period: 20, dtype: "float16" }), RangeError, "dtype must be 'float64' or 'float32'"],
         [() => vf.wideBandPass(prices, { period: 20, warm_up: "zero" }), TypeError, "unknown option \"warm_up\""],
-        [() => vf.wideBandPass(prices, 20), TypeError, "options must be an object"],
+        [() => vf.wideBandPass(prices, 20, 1), TypeError, "options must be an object, got number 1"],
+        // period and predict as arguments: all of them, then only options.
+        [() => vf.voss(prices, 20), TypeError, "predict is missing: give period and predict as arguments, or all in one options object"],
+        [() => vf.voss(prices, 20, { predict: 1 }), TypeError, "predict is missing: give period and predict as arguments, or all in one options object"],
+        [() => vf.voss(prices, 20, 1, { period: 20 }), TypeError, "period given twice: as an argument and as an option"],
+        [() => vf.voss(prices, 20, 1, { warm_up: "zero" }), TypeError, "unknown option \"warm_up\"; the options are warmUp, dtype"],
+        [() => vf.voss(prices, 20, 1, {}, {}), TypeError, "too many arguments: period, predict, then at most an options object"],
+        [() => vf.wideBandPass(prices, { period: 20 }, {}), TypeError, "too many arguments"],
+        [() => vf.voss(prices, 1, 1), RangeError, "period must be 2 or more (the cycle length, in bars, at the centre of the pass band), got 1; raw.wideBandPass"],
+        [() => vf.voss(prices, 20, "1"), TypeError, "predict must be an integer, got string"],
+        [() => vf.voss(prices, 20, null), TypeError, "predict must be an integer, got null"],
+        [() => vf.wideBandPass(prices, 20, { warmUp: "none" }), RangeError, "warmUp must be 'nan' or 'zero'"],
+        [() => new vf.VossStream(20), TypeError, "VossStream: predict is missing", true],
+        [() => new vf.WideBandPassStream(20, { dtype: "float32" }), TypeError, "WideBandPassStream: unknown option \"dtype\"; the options are warmUp", true],
         [() => vf.wideBandPass("1,2,3", { period: 20 }), TypeError, "series must be a Float32Array, a Float64Array or an array of numbers, got string"],
         [() => vf.wideBandPass(new BigInt64Array(3), { period: 20 }), TypeError, "got BigInt64Array"],
         [() => vf.wideBandPass([1, 2, "3"], { period: 20 }), TypeError, "series must hold real numbers, null or undefined, got string at index 2"],
@@ -142,6 +155,34 @@ test("arguments are checked as in the Python package", () => {
             return true;
         });
     }
+});
+
+test("period and predict as arguments give what the options object gives", () => {
+    const many = [prices, Array.from(prices.subarray(7)), [null, ...prices.subarray(50)]];
+    // [positional call, the same call with one options object]
+    const cases = [
+        [() => vf.wideBandPass(prices, 20), () => vf.wideBandPass(prices, { period: 20 })],
+        [() => vf.voss(prices, 20, 1), () => vf.voss(prices, { period: 20, predict: 1 })],
+        [() => vf.voss(prices, 14, 0, undefined), () => vf.voss(prices, { period: 14, predict: 0 })],
+        [() => vf.voss(prices, 20, 2, { warmUp: "zero", dtype: "float32" }), () => vf.voss(prices, { period: 20, predict: 2, warmUp: "zero", dtype: "float32" })],
+        [() => vf.wideBandPass(prices, 10, { warmUp: "zero" }), () => vf.wideBandPass(prices, { period: 10, warmUp: "zero" })],
+        [() => vf.voss(many, [10, 20], Int32Array.of(1, 3), { dtype: "float32" }), () => vf.voss(many, { period: [10, 20], predict: Int32Array.of(1, 3), dtype: "float32" })],
+        [() => vf.wideBandPass(many, 20), () => vf.wideBandPass(many, { period: 20 })],
+        [() => new vf.VossStream(20, 2).updateMany(prices), () => new vf.VossStream({ period: 20, predict: 2 }).updateMany(prices)],
+        [() => new vf.WideBandPassStream(20, { warmUp: "zero" }).updateMany(prices), () => new vf.WideBandPassStream({ period: 20, warmUp: "zero" }).updateMany(prices)],
+    ];
+    const leaves = (r) => (Array.isArray(r) ? r.flatMap(leaves) : [r]);
+    cases.forEach(([positional, options], k) => {
+        const [got, want] = [leaves(positional()), leaves(options())];
+        assert.equal(got.length, want.length, `case ${k}`);
+        want.forEach((w, i) => {
+            assert.equal(got[i].constructor, w.constructor, `case ${k}, result ${i}`);
+            sameBits(got[i], w, `case ${k}, result ${i}`);
+        });
+    });
+    const stream = new vf.VossStream(20, 2, { warmUp: "zero" });
+    assert.deepEqual([stream.period, stream.predict, stream.lookback], [20, 2, 11]);
+    assert.ok(Object.is(stream.update(prices[0]), 0));
 });
 
 test("raw calls take every int32 argument and give the library's floats", () => {

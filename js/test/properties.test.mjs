@@ -10,30 +10,32 @@
 // function over any split of a series, with peek, copy, save and restore,
 // and reset on the way.
 //
-// A fixed seed and a bounded number of runs by default; a longer run:
-//   VOSSFILTERS_PROPERTY_RUNS=5000 npm test
-//   VOSSFILTERS_PROPERTY_SEED=123 ...   (another seed; a failure prints its
-//   seed and path, and the shrunk case, to replay and keep as a plain test)
+// Each run draws its own seed, 300 cases a property by default. A failure
+// prints its seed and path, and the shrunk case, to replay and keep as a
+// plain test:
+//   VOSSFILTERS_PROPERTY_RUNS=5000 npm test      (a longer run)
+//   VOSSFILTERS_TEST_SEED=123 npm test           (a run replayed)
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
 import fc from "fast-check";
 
 import { load } from "./package_under_test.mjs";
+import { testSeed } from "./support.mjs";
 
 const vf = await load();
 
 const RUNS = Number(process.env.VOSSFILTERS_PROPERTY_RUNS ?? 300);
-const SEED = Number(process.env.VOSSFILTERS_PROPERTY_SEED ?? 20270101);
+const SEED = testSeed();
 assert.ok(Number.isInteger(RUNS) && RUNS > 0, `VOSSFILTERS_PROPERTY_RUNS=${process.env.VOSSFILTERS_PROPERTY_RUNS}`);
-assert.ok(Number.isInteger(SEED), `VOSSFILTERS_PROPERTY_SEED=${process.env.VOSSFILTERS_PROPERTY_SEED}`);
-// A failure's message: fast-check's (seed, path, shrunk case) and the
-// assertion that failed on the shrunk case.
+// A failure's message: fast-check's (seed, path, shrunk case), the
+// assertion that failed on the shrunk case, and how to run it again.
 function check(property) {
     try {
         fc.assert(property, { seed: SEED, numRuns: RUNS });
     } catch (error) {
         if (error.cause) error.message += `\nThe shrunk case failed with: ${error.cause.message ?? error.cause}`;
+        error.message += `\nReplay: VOSSFILTERS_TEST_SEED=${SEED} npm test`;
         throw error;
     }
 }
@@ -65,6 +67,14 @@ const walk = fc.oneof(
 const missing = fc.constantFrom(NaN, null, undefined);
 const lead = fc.oneof({ weight: 3, arbitrary: fc.constant([]) }, { weight: 1, arbitrary: fc.array(missing, { maxLength: 8, size: "max" }) });
 
+const NAN_BITS_32 = [0xffc00000, 0x7fc00001, 0xff800001, 0x7fa00000, 0xffffffff];
+const NAN_BITS_64 = [0xfff8000000000000n, 0x7ff8000000000001n, 0x7ff0000000000001n, 0xfff4000000000123n, 0xffffffffffffffffn];
+function withNaNBits(array, Bits, patterns) {
+    const bits = new Bits(array.buffer, array.byteOffset, array.length);
+    array.forEach((v, i) => { if (v !== v) bits[i] = patterns[i % patterns.length]; });
+    return array;
+}
+
 // The containers a series may come in. The library sees what the container
 // holds: each model reads the container back, never the values it was
 // made of.
@@ -90,6 +100,10 @@ const containers = {
         all.set(values.map(asNumber), 1);
         return all.subarray(1, 1 + values.length);
     },
+    // Missing values as NaNs of either sign, quiet and signalling, with
+    // payloads: the library reads them as NaN like any other.
+    "Float32Array, NaN bits": (values) => withNaNBits(Float32Array.from(values, asNumber), Uint32Array, NAN_BITS_32),
+    "Float64Array, NaN bits": (values) => withNaNBits(Float64Array.from(values, asNumber), BigUint64Array, NAN_BITS_64),
     Int32Array: (values) => Int32Array.from(values, asNumber),
     Int16Array: (values) => Int16Array.from(values, asNumber),
     Uint8ClampedArray: (values) => Uint8ClampedArray.from(values, asNumber),
@@ -131,6 +145,11 @@ const dtype = fc.constantFrom(undefined, "float64", "float32");
 const optionsOf = (entries) => Object.fromEntries(Object.entries(entries).filter(([, v]) => v !== undefined));
 
 // ---- Checks ----------------------------------------------------------------
+
+// What a caller's series holds: a typed array's bytes (its NaNs' bits
+// included, which no call may change), an Array's values.
+const contentOf = (s) => (ArrayBuffer.isView(s) ? new Uint8Array(s.buffer, s.byteOffset, s.byteLength).slice()
+    : Array.from({ length: s.length }, (_, i) => s[i]));
 
 // The same class, length and values: every value's bits, but any NaN for
 // any NaN, the library fixing no NaN's sign or payload (nor does
@@ -180,15 +199,24 @@ function modelOf(s, name, period, predict, warmUp, Result) {
 
 // ---- The properties --------------------------------------------------------
 
+// The two forms of a call: one options object, or period (and predict) as
+// arguments, then the options: an object, or left out when it would be empty.
+const form = fc.constantFrom("options", "arguments", "arguments, no empty options");
+function call(name, series, form, { period, predict, ...rest }) {
+    if (form === "options") return vf[name](series, optionsOf({ period, predict, ...rest }));
+    const options = optionsOf(rest);
+    const last = form === "arguments" || Object.keys(options).length > 0 ? [options] : [];
+    return name === "voss" ? vf.voss(series, period, predict, ...last) : vf.wideBandPass(series, period, ...last);
+}
+
 test("filter functions: every series of every sweep is its one-series call, and the policies' model", () => {
-    check(fc.property(fc.constantFrom("wideBandPass", "voss"), input, parameter(period), parameter(predict), warmUp, dtype,
-        (name, given, periods, predicts, warmUp, dtype) => {
+    check(fc.property(fc.constantFrom("wideBandPass", "voss"), input, parameter(period), parameter(predict), warmUp, dtype, form,
+        (name, given, periods, predicts, warmUp, dtype, form) => {
             const voss = name === "voss";
             if (!voss) predicts = { sweep: false, values: [0] };
             const Result = dtype === "float32" ? Float32Array : Float64Array;
-            const options = optionsOf({ period: periods.value, predict: voss ? predicts.value : undefined, warmUp, dtype });
-            const copies = given.list.map((s) => Array.from({ length: s.length }, (_, i) => s[i]));
-            const result = vf[name](given.series, options);
+            const copies = given.list.map(contentOf);
+            const result = call(name, given.series, form, { period: periods.value, predict: voss ? predicts.value : undefined, warmUp, dtype });
             const leaves = leavesOf(result, shapeOf(periods, predicts, given), name);
             const calls = callsOf(periods, predicts, given.list);
             assert.equal(leaves.length, calls.length);
@@ -199,7 +227,7 @@ test("filter functions: every series of every sweep is its one-series call, and 
                 same(single, modelOf(s, name, p, q, warmUp, Result), `${what}, against the model`);
             });
             // The caller's series are only read.
-            given.list.forEach((s, k) => same(Array.from({ length: s.length }, (_, i) => s[i]), copies[k], `series ${k} changed`));
+            given.list.forEach((s, k) => assert.deepEqual(contentOf(s), copies[k], `series ${k} changed`));
             for (const p of periods.values) {
                 assert.equal(vf.wideBandPassLookback(p), BAND_PASS_LOOKBACK);
                 for (const q of predicts.values) assert.equal(vf.vossLookback(p, q), 3 * q + BAND_PASS_LOOKBACK);
@@ -244,10 +272,11 @@ const life = fc.record({
     lead,
     body: walk,
     chunks: fc.array(chunk, { maxLength: 10, size: "max" }),
+    form,
 });
 
 test("streams: any split of a series, with peek, copy, save, restore and reset, gives the batch function's values", () => {
-    check(fc.property(life, ({ name, period, predict, warmUp, lead, body, chunks }) => {
+    check(fc.property(life, ({ name, period, predict, warmUp, lead, body, chunks, form }) => {
         const voss = name === "voss";
         const values = [...lead, ...body];
         const Kind = voss ? vf.VossStream : vf.WideBandPassStream;
@@ -261,7 +290,10 @@ test("streams: any split of a series, with peek, copy, save, restore and reset, 
         let expected = batch(0);
         const leading = (o) => { let i = o; while (i < values.length && asNumber(values[i]) !== asNumber(values[i])) ++i; return i - o; };
         let skipped = leading(0);
-        let stream = new Kind(open);
+        // Opened with one options object, or period (and predict) as arguments.
+        const positional = [period, ...(voss ? [predict] : [])];
+        const rest = form === "arguments" || warmUp !== undefined ? [streamOptions] : [];
+        let stream = form === "options" ? new Kind(open) : new Kind(...positional, ...rest);
         try {
             let at = 0;
             // The count and readiness the stream should show at `at`.

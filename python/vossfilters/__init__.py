@@ -54,9 +54,9 @@ import numpy as np
 from numpy.typing import ArrayLike, DTypeLike, NDArray
 
 from ._binary import LibraryFileError, check_library_file
-from ._filters import voss_lookback, wide_band_pass_lookback
-from ._interop import ArrowValues
-from ._library import LIBRARY_ENV, Axis, Library, PathLike, Periods, WarmUp, find_library
+from ._arguments import voss_lookback, wide_band_pass_lookback
+from ._interop import ArrowTable, ArrowValues
+from ._library import LIBRARY_ENV, Axis, Library, Out, PathLike, Periods, WarmUp, find_library
 from ._streams import STREAM_LIBRARY_ENV, VossStream, WideBandPassStream
 from ._streams import restore as restore_stream
 
@@ -64,7 +64,7 @@ if TYPE_CHECKING:
     import pandas
 
 __all__ = [
-    "ArrowValues", "LIBRARY_ENV", "Library", "LibraryFileError", "STREAM_LIBRARY_ENV", "VossStream", "WideBandPassStream",
+    "ArrowTable", "ArrowValues", "LIBRARY_ENV", "Library", "LibraryFileError", "STREAM_LIBRARY_ENV", "VossStream", "WideBandPassStream",
     "__version__", "check_library_file", "find_library", "library", "load", "restore_stream", "voss",
     "voss_lookback", "wide_band_pass", "wide_band_pass_lookback",
 ]
@@ -115,34 +115,37 @@ def library() -> Library:
 @overload
 def wide_band_pass(data: "pandas.DataFrame", period: Periods, *, warm_up: WarmUp = ..., axis: Axis = ...,
                    workers: int = ..., dtype: Optional[DTypeLike] = ..., by: Any = ...,
-                   out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
+                   out: Out = ...) -> "pandas.DataFrame": ...
 @overload
 def wide_band_pass(data: "pandas.Series", period: int, *, warm_up: WarmUp = ..., axis: Axis = ...,
                    workers: int = ..., dtype: Optional[DTypeLike] = ..., by: Any = ...,
-                   out: Optional[NDArray[Any]] = ...) -> "pandas.Series": ...
+                   out: Out = ...) -> "pandas.Series": ...
 @overload
 def wide_band_pass(data: "pandas.Series", period: Sequence[int], *, warm_up: WarmUp = ..., axis: Axis = ...,
                    workers: int = ..., dtype: Optional[DTypeLike] = ..., by: Any = ...,
-                   out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
+                   out: Out = ...) -> "pandas.DataFrame": ...
 @overload
 def wide_band_pass(data: ArrayLike, period: Periods, *, warm_up: WarmUp = ..., axis: Axis = ...,
                    workers: int = ..., dtype: Optional[DTypeLike] = ..., by: Any = ...,
-                   out: Optional[NDArray[Any]] = ...) -> NDArray[np.floating[Any]]: ...
+                   out: Out = ...) -> NDArray[np.floating[Any]]: ...
 
 
 def wide_band_pass(data: Any, period: Periods, *, warm_up: WarmUp = "nan", axis: Axis = None,
                    workers: int = 1, dtype: Optional[DTypeLike] = None, by: Any = None,
-                   out: Optional[NDArray[Any]] = None) -> Any:
+                   out: Out = None) -> Any:
     """Band-pass of relative bandwidth 0.25 centred on cycles of `period`
     bars (2 or more).
 
     data: Series -> Series (same index and name); DataFrame -> DataFrame,
-        each column one series; numpy array or sequence -> ndarray of the same
-        shape, filtered along `axis` (default the last, as in
-        scipy.signal.lfilter; a Series or DataFrame is filtered down its index).
+        each column one series; numpy array or sequence -> ndarray of the
+        same shape, filtered along `axis` (default the last, as in
+        scipy.signal.lfilter; a Series or DataFrame is filtered down its
+        index, or with axis=1 a DataFrame's rows, each one series).
         A 2-D or larger array whose series are all too short for one value
         past the warm-up, while another axis is longer, warns (UserWarning):
-        most likely a bars x symbols array filtered without axis=0.
+        most likely a bars x symbols array filtered without axis=0. So do a
+        DataFrame whose columns are dates and an index of dates that is not
+        increasing, unless axis= is given.
     period: an integer, or a sequence of them for a sweep: the result then
         has one more leading axis, in the order given (an ndarray of shape
         (len(period),) + data's shape), or one more outer column level
@@ -161,7 +164,11 @@ def wide_band_pass(data: Any, period: Periods, *, warm_up: WarmUp = "nan", axis:
         memory order; the array is returned (a Series or DataFrame over it
         for pandas data), and its dtype is the result's unless dtype says
         the same. It may be the input itself or share its memory: the values
-        are always those of a new array.
+        are always those of a new array. Or a DataFrame (or Series) whose
+        columns are all float64 or all float32, of the result's shape and
+        the data's index: the values are written into its columns in place
+        and it is returned (pandas 3's .to_numpy() is read-only: pass the
+        frame itself).
     by: group keys, one per bar (an array, a list, or a Series with the
         data's index): each group is filtered as its own series, its bars in the
         order they come, and the result keeps the input's order and index;
@@ -176,28 +183,28 @@ def wide_band_pass(data: Any, period: Periods, *, warm_up: WarmUp = "nan", axis:
 @overload
 def voss(data: "pandas.DataFrame", period: Periods, predict: Periods, *, warm_up: WarmUp = ..., axis: Axis = ...,
          workers: int = ..., dtype: Optional[DTypeLike] = ..., by: Any = ...,
-         out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
+         out: Out = ...) -> "pandas.DataFrame": ...
 @overload
 def voss(data: "pandas.Series", period: int, predict: int, *, warm_up: WarmUp = ..., axis: Axis = ...,
          workers: int = ..., dtype: Optional[DTypeLike] = ..., by: Any = ...,
-         out: Optional[NDArray[Any]] = ...) -> "pandas.Series": ...
+         out: Out = ...) -> "pandas.Series": ...
 @overload
 def voss(data: "pandas.Series", period: Sequence[int], predict: Periods, *, warm_up: WarmUp = ..., axis: Axis = ...,
          workers: int = ..., dtype: Optional[DTypeLike] = ..., by: Any = ...,
-         out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
+         out: Out = ...) -> "pandas.DataFrame": ...
 @overload
 def voss(data: "pandas.Series", period: int, predict: Sequence[int], *, warm_up: WarmUp = ..., axis: Axis = ...,
          workers: int = ..., dtype: Optional[DTypeLike] = ..., by: Any = ...,
-         out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
+         out: Out = ...) -> "pandas.DataFrame": ...
 @overload
 def voss(data: ArrayLike, period: Periods, predict: Periods, *, warm_up: WarmUp = ..., axis: Axis = ...,
          workers: int = ..., dtype: Optional[DTypeLike] = ..., by: Any = ...,
-         out: Optional[NDArray[Any]] = ...) -> NDArray[np.floating[Any]]: ...
+         out: Out = ...) -> NDArray[np.floating[Any]]: ...
 
 
 def voss(data: Any, period: Periods, predict: Periods, *, warm_up: WarmUp = "nan", axis: Axis = None,
          workers: int = 1, dtype: Optional[DTypeLike] = None, by: Any = None,
-         out: Optional[NDArray[Any]] = None) -> Any:
+         out: Out = None) -> Any:
     """Voss predictor of order 3 * `predict` (0 or more) on the band-pass
     centred on `period` bars (2 or more); it leads the band-pass by about
     `predict` bars. The first 3 * predict + 5 values from the first valid

@@ -20,7 +20,7 @@ import ctypes
 import itertools
 import sys
 import threading
-from typing import Any, Callable, Dict, List, Optional, cast
+from typing import Any, Callable, Dict, Iterator, List, Optional, Sequence, Tuple, cast
 
 import numpy as np
 from numpy.typing import NDArray
@@ -160,6 +160,48 @@ def _arrow_values(pyarrow: Any, data: Any) -> NDArray[Any]:
     return values
 
 
+def _key_names(by: Any) -> List[str]:
+    """The column names that by= gives for a table (a name or a list of
+    names), else none."""
+    if isinstance(by, str):
+        return [by]
+    if isinstance(by, (list, tuple)) and by and all(isinstance(key, str) for key in by):
+        return list(by)
+    return []
+
+
+def _arrow_numeric(pyarrow: Any, kind: Any) -> bool:
+    types = pyarrow.types
+    return bool((types.is_integer(kind) or types.is_floating(kind)) and not types.is_float16(kind))
+
+
+def _arrow_keys(column: Any) -> NDArray[Any]:
+    return np.asarray(column.to_numpy() if hasattr(column, "chunks") else column.to_numpy(zero_copy_only=False))
+
+
+def _arrow_table(pyarrow: Any, data: Any, compute: Compute, by: Any) -> Any:
+    """A Table or RecordBatch: each numeric column a series (by= names key
+    columns, not filtered; other columns are left out), the same kind back."""
+    names = _key_names(by)
+    for name in names:
+        if name not in data.column_names:
+            raise KeyError(f"by= names {name!r}, which is not a column of the table ({data.column_names})")
+    if names:
+        by = [_arrow_keys(data.column(name)) for name in names]
+    columns = [field.name for field in data.schema if field.name not in names and _arrow_numeric(pyarrow, field.type)]
+    if not columns:
+        found = ", ".join(f"{field.name}: {field.type}" for field in data.schema)
+        raise TypeError(f"the Arrow {type(data).__name__} has no numeric column to filter ({found or 'no columns'}); "
+                        "integer and floating-point columns are filtered")
+    table = np.empty((data.num_rows, len(columns)), np.float64, order="F")
+    for position, name in enumerate(columns):
+        table[:, position] = _arrow_values(pyarrow, data.column(name))
+    output = compute(table) if by is None else _per_group(compute, table, _group_ids(by, data.num_rows))
+    arrays = [pyarrow.array(output[:, k], from_pandas=True) for k in range(len(columns))]
+    kind = pyarrow.Table if isinstance(data, pyarrow.Table) else pyarrow.RecordBatch
+    return kind.from_arrays(arrays, names=columns)
+
+
 def _arrow(pyarrow: Any, data: Any, compute: Compute, by: Any) -> Any:
     if isinstance(data, pyarrow.ChunkedArray):
         values = _arrow_values(pyarrow, data)
@@ -169,7 +211,10 @@ def _arrow(pyarrow: Any, data: Any, compute: Compute, by: Any) -> Any:
         values = _arrow_values(pyarrow, data)
         output = compute(values) if by is None else _per_group(compute, values, _group_ids(by, len(data)))
         return pyarrow.array(output, from_pandas=True)
-    raise TypeError(f"cannot filter a {type(data).__name__}: pass a pyarrow Array or ChunkedArray")
+    if isinstance(data, (pyarrow.Table, pyarrow.RecordBatch)):
+        return _arrow_table(pyarrow, data, compute, by)
+    raise TypeError(f"cannot filter a {type(data).__name__}: pass a pyarrow Array, ChunkedArray, Table or "
+                    "RecordBatch")
 
 
 def check_scalar(value: Any, name: str) -> None:
@@ -189,9 +234,27 @@ def convert(data: Any, compute: Compute, by: Any = None) -> Any:
         return _polars(require("polars", "a polars object"), data, compute, by)
     if library == "pyarrow":
         return _arrow(require("pyarrow", "an Arrow object"), data, compute, by)
-    values = read_stream(data)
-    output = compute(values) if by is None else _per_group(compute, values, _group_ids(by, len(values)))
-    return ArrowValues(output)
+    names, columns = read_stream_columns(data)
+    if names is None:
+        values = columns[0]
+        output = compute(values) if by is None else _per_group(compute, values, _group_ids(by, len(values)))
+        return ArrowValues(output)
+    keys = _key_names(by)
+    for name in keys:
+        if name not in names:
+            raise KeyError(f"by= names {name!r}, which is not a numeric column of the Arrow table ({names}): pass "
+                           "the keys as an array")
+    if keys:
+        by = [columns[names.index(name)] for name in keys]
+    kept = [k for k, name in enumerate(names) if name not in keys]
+    if not kept:
+        raise TypeError("the Arrow table has no numeric column to filter besides its by= keys")
+    rows = len(columns[0])
+    table = np.empty((rows, len(kept)), np.float64, order="F")
+    for position, k in enumerate(kept):
+        table[:, position] = columns[k]
+    output = compute(table) if by is None else _per_group(compute, table, _group_ids(by, rows))
+    return ArrowTable([names[k] for k in kept], output)
 
 
 def values(data: Any, what: str = "values") -> NDArray[Any]:
@@ -271,9 +334,7 @@ def _chunk(array: _Array, dtype: np.dtype[Any]) -> NDArray[Any]:
     return chunk
 
 
-def read_stream(data: Any) -> NDArray[Any]:
-    """The values of an object exporting ``__arrow_c_stream__`` (one numeric
-    column), through the C stream interface: float64, NaN where null."""
+def _open_stream(data: Any) -> Tuple[Any, _Stream, _Schema]:
     export = getattr(data, "__arrow_c_stream__", None)
     if export is None:
         raise TypeError(f"cannot filter a {type(data).__name__}")
@@ -282,28 +343,79 @@ def read_stream(data: Any) -> NDArray[Any]:
     schema = _Schema()
     if stream.get_schema(ctypes.byref(stream), ctypes.byref(schema)) != 0:
         raise ValueError(f"the Arrow stream failed: {stream.get_last_error(ctypes.byref(stream))!r}")
-    try:
-        format = schema.format
-        if format not in _FORMATS:
-            raise TypeError(f"series must hold real numbers, got Arrow format {format!r}")
-        dtype = np.dtype(_FORMATS[format])
-    finally:
-        if schema.release:
-            schema.release(ctypes.byref(schema))
-    chunks: List[NDArray[Any]] = []
+    return capsule, stream, schema
+
+
+def _next_arrays(stream: _Stream) -> Iterator[_Array]:
+    """The stream's arrays, each released after its turn."""
     while True:
         array = _Array()
         if stream.get_next(ctypes.byref(stream), ctypes.byref(array)) != 0:
             raise ValueError(f"the Arrow stream failed: {stream.get_last_error(ctypes.byref(stream))!r}")
         if not array.release:  # the end of the stream
-            break
+            return
         try:
-            chunks.append(_chunk(array, dtype))
+            yield array
         finally:
             array.release(ctypes.byref(array))
-    # The capsule's destructor releases the stream itself.
-    del stream
+
+
+def _joined(chunks: List[NDArray[Any]]) -> NDArray[Any]:
     return np.concatenate(chunks) if chunks else np.empty(0, np.float64)
+
+
+def read_stream_columns(data: Any) -> Tuple[Optional[List[str]], List[NDArray[Any]]]:
+    """The values of an object exporting ``__arrow_c_stream__``, through the
+    C stream interface, float64 with NaN where null: (None, [values]) for a
+    stream of one numeric column, (names, columns) for a stream of tables
+    (struct arrays), its numeric columns only."""
+    capsule, stream, schema = _open_stream(data)
+    try:
+        format = schema.format
+        if format == b"+s":
+            children = [schema.children[k].contents for k in range(schema.n_children)]
+            names = [(child.name or b"").decode("utf-8", "replace") for child in children]
+            numeric = [k for k, child in enumerate(children) if child.format in _FORMATS]
+            dtypes = [np.dtype(_FORMATS[children[k].format]) for k in numeric]
+            if not numeric:
+                found = ", ".join(repr(child.format.decode("ascii", "replace")) for child in children)
+                raise TypeError(f"the Arrow table has no numeric column to filter (its columns' formats: "
+                                f"{found or 'none'})")
+        elif format not in _FORMATS:
+            raise TypeError(f"series must hold real numbers, got Arrow format {format!r} (a table's stream, of "
+                            "format '+s', has its numeric columns filtered)")
+        else:
+            dtype = np.dtype(_FORMATS[format])
+    finally:
+        if schema.release:
+            schema.release(ctypes.byref(schema))
+    if format != b"+s":
+        single = [_chunk(array, dtype) for array in _next_arrays(stream)]
+        del stream, capsule  # the capsule's destructor releases the stream itself
+        return None, [_joined(single)]
+    columns: List[List[NDArray[Any]]] = [[] for _ in numeric]
+    for array in _next_arrays(stream):
+        first, end = array.offset, array.offset + array.length
+        missing = None
+        if array.null_count != 0 and array.buffers[0]:  # rows of the table that are null: NaN in every column
+            bitmap = (ctypes.c_uint8 * ((end + 7) // 8)).from_address(array.buffers[0])
+            missing = np.unpackbits(np.frombuffer(bitmap, np.uint8), bitorder="little")[first:end] == 0
+        for position, (k, dtype) in enumerate(zip(numeric, dtypes)):
+            values = _chunk(array.children[k].contents, dtype)[first:end]
+            if missing is not None:
+                values[missing] = np.nan
+            columns[position].append(values)
+    del stream, capsule
+    return [names[k] for k in numeric], [_joined(chunks) for chunks in columns]
+
+
+def read_stream(data: Any) -> NDArray[Any]:
+    """The values of an object exporting ``__arrow_c_stream__`` (one numeric
+    column), through the C stream interface: float64, NaN where null."""
+    names, columns = read_stream_columns(data)
+    if names is not None:
+        raise TypeError(f"values must be one series, got an Arrow table of {len(names)} numeric columns")
+    return columns[0]
 
 
 # Exporting: the filter's values as an Arrow C stream of one array. Every
@@ -350,15 +462,44 @@ def _release_array(array: Any) -> None:
 _release_array_c = ctypes.CFUNCTYPE(None, ctypes.POINTER(_Array))(_release_array)
 
 
-def _fill_schema(schema: _Schema, format: bytes) -> None:
+def _fill_schema(schema: _Schema, format: bytes, name: bytes = b"") -> None:
     text = ctypes.create_string_buffer(format)
-    name = ctypes.create_string_buffer(b"")
+    label = ctypes.create_string_buffer(name)
     ctypes.memset(ctypes.addressof(schema), 0, ctypes.sizeof(_Schema))
     schema.format = ctypes.cast(text, ctypes.c_char_p)
-    schema.name = ctypes.cast(name, ctypes.c_char_p)
+    schema.name = ctypes.cast(label, ctypes.c_char_p)
     schema.flags = _NULLABLE
-    schema.private_data = _keep((text, name))
+    schema.private_data = _keep((text, label))
     schema.release = _release_schema_c
+
+
+def _release_parent_schema(schema: Any) -> None:
+    """A table's schema: its columns' schemas released too (those a
+    consumer moved out are marked released already)."""
+    parent = schema.contents
+    for k in range(parent.n_children):
+        child = parent.children[k]
+        if child.contents.release:
+            child.contents.release(child)
+    _release_schema(schema)
+
+
+_release_parent_schema_c = ctypes.CFUNCTYPE(None, ctypes.POINTER(_Schema))(_release_parent_schema)
+
+
+def _fill_table_schema(schema: _Schema, names: Sequence[str], formats: Sequence[bytes]) -> None:
+    children = [_Schema() for _ in names]
+    for child, name, format in zip(children, names, formats):
+        _fill_schema(child, format, name.encode("utf-8"))
+    pointers = (ctypes.POINTER(_Schema) * len(children))(*[ctypes.pointer(child) for child in children])
+    text, label = ctypes.create_string_buffer(b"+s"), ctypes.create_string_buffer(b"")
+    ctypes.memset(ctypes.addressof(schema), 0, ctypes.sizeof(_Schema))
+    schema.format = ctypes.cast(text, ctypes.c_char_p)
+    schema.name = ctypes.cast(label, ctypes.c_char_p)
+    schema.n_children = len(children)
+    schema.children = ctypes.cast(pointers, ctypes.POINTER(ctypes.POINTER(_Schema)))
+    schema.private_data = _keep((text, label, children, pointers))
+    schema.release = _release_parent_schema_c
 
 
 def _fill_array(array: _Array, values: NDArray[Any]) -> None:
@@ -376,12 +517,51 @@ def _fill_array(array: _Array, values: NDArray[Any]) -> None:
     array.release = _release_array_c
 
 
+def _release_parent_array(array: Any) -> None:
+    parent = array.contents
+    for k in range(parent.n_children):
+        child = parent.children[k]
+        if child.contents.release:
+            child.contents.release(child)
+    _release_array(array)
+
+
+_release_parent_array_c = ctypes.CFUNCTYPE(None, ctypes.POINTER(_Array))(_release_parent_array)
+
+
+def _fill_table_array(array: _Array, columns: Sequence[NDArray[Any]], rows: int) -> None:
+    """A struct array of the columns (no null rows)."""
+    children = [_Array() for _ in columns]
+    for child, values in zip(children, columns):
+        _fill_array(child, values)
+    pointers = (ctypes.POINTER(_Array) * len(children))(*[ctypes.pointer(child) for child in children])
+    buffers = (ctypes.c_void_p * 1)(None)
+    ctypes.memset(ctypes.addressof(array), 0, ctypes.sizeof(_Array))
+    array.length = rows
+    array.n_buffers = 1
+    array.buffers = ctypes.cast(buffers, ctypes.POINTER(ctypes.c_void_p))
+    array.n_children = len(children)
+    array.children = ctypes.cast(pointers, ctypes.POINTER(ctypes.POINTER(_Array)))
+    array.private_data = _keep((children, pointers, buffers))
+    array.release = _release_parent_array_c
+
+
+def _format(values: NDArray[Any]) -> bytes:
+    return b"f" if values.dtype == np.float32 else b"g"
+
+
+# A stream's state in _EXPORTS: [columns, their names (None: one array), whether the array is still to come].
+
 def _stream_schema(stream: Any, schema: Any) -> int:
     with _EXPORTS_LOCK:
         state = _EXPORTS.get(stream.contents.private_data or 0)
     if state is None:
         return 22  # EINVAL: a released stream
-    _fill_schema(schema.contents, state[1])
+    columns, names = state[0], state[1]
+    if names is None:
+        _fill_schema(schema.contents, _format(columns[0]))
+    else:
+        _fill_table_schema(schema.contents, names, [_format(values) for values in columns])
     return 0
 
 
@@ -394,7 +574,11 @@ def _stream_next(stream: Any, array: Any) -> int:
     if state is None:
         return 22
     if state[2]:
-        _fill_array(array.contents, state[0])
+        columns, names, rows = state[0], state[1], state[3]
+        if names is None:
+            _fill_array(array.contents, columns[0])
+        else:
+            _fill_table_array(array.contents, columns, rows)
         state[2] = False
     else:  # the end: a released array
         ctypes.memset(ctypes.addressof(array.contents), 0, ctypes.sizeof(_Array))
@@ -442,6 +626,20 @@ _new_capsule = ctypes.PYFUNCTYPE(ctypes.py_object, ctypes.c_void_p, ctypes.c_voi
 _CAPSULE_STREAMS: Dict[int, int] = {}
 
 
+def _export(columns: List[NDArray[Any]], names: Optional[List[str]], rows: int) -> Any:
+    """A capsule of a new Arrow C stream of one array (names None) or of one
+    table of the columns."""
+    stream = _Stream()
+    stream.get_schema = _stream_schema_c
+    stream.get_next = _stream_next_c
+    stream.get_last_error = _stream_error_c
+    stream.release = _release_stream_c
+    stream.private_data = _keep([columns, names, True, rows])
+    _CAPSULE_STREAMS[ctypes.addressof(stream)] = _keep(stream)
+    return _new_capsule(ctypes.addressof(stream), ctypes.addressof(_STREAM_NAME),
+                        ctypes.cast(_capsule_gone_c, ctypes.c_void_p).value)
+
+
 class ArrowValues:
     """A filter's values for an Arrow stream from a library other than
     polars or pyarrow: float64 or float32, null where the numpy path gives
@@ -468,13 +666,39 @@ class ArrowValues:
         return self._values.copy() if dtype is None else self._values.astype(dtype)
 
     def __arrow_c_stream__(self, requested_schema: Any = None) -> Any:
-        format = b"f" if self._values.dtype == np.float32 else b"g"
-        stream = _Stream()
-        stream.get_schema = _stream_schema_c
-        stream.get_next = _stream_next_c
-        stream.get_last_error = _stream_error_c
-        stream.release = _release_stream_c
-        stream.private_data = _keep([self._values, format, True])
-        _CAPSULE_STREAMS[ctypes.addressof(stream)] = _keep(stream)
-        return _new_capsule(ctypes.addressof(stream), ctypes.addressof(_STREAM_NAME),
-                            ctypes.cast(_capsule_gone_c, ctypes.c_void_p).value)
+        return _export([self._values], None, len(self))
+
+
+class ArrowTable:
+    """A filter's values for an Arrow table (a stream of struct arrays) from a
+    library other than polars or pyarrow: one float64 or float32 column per
+    numeric column filtered, under its name, null where the numpy path gives
+    NaN. Exports them as a table through ``__arrow_c_stream__``
+    (``pyarrow.table(result)``, ``polars.DataFrame(result)``, ...); numpy:
+    ``to_numpy()`` (rows x columns), ``column(name)``."""
+
+    __slots__ = ("_names", "_columns", "_rows")
+
+    def __init__(self, names: Sequence[str], columns: NDArray[Any]) -> None:
+        self._names = list(names)
+        self._rows = int(columns.shape[0])
+        self._columns = [np.ascontiguousarray(columns[:, k]) for k in range(columns.shape[1])]
+
+    def __len__(self) -> int:
+        return self._rows
+
+    @property
+    def column_names(self) -> List[str]:
+        return list(self._names)
+
+    def column(self, name: str) -> NDArray[Any]:
+        return np.array(self._columns[self._names.index(name)])
+
+    def __repr__(self) -> str:
+        return f"vossfilters.ArrowTable({len(self._names)} columns {self._names!r}, {self._rows} rows)"
+
+    def to_numpy(self) -> NDArray[Any]:
+        return np.stack(self._columns, axis=1) if self._columns else np.empty((self._rows, 0))
+
+    def __arrow_c_stream__(self, requested_schema: Any = None) -> Any:
+        return _export(self._columns, self._names, self._rows)

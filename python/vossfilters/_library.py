@@ -12,7 +12,7 @@ from typing import TYPE_CHECKING, Any, Callable, Dict, List, Literal, Optional, 
 import numpy as np
 from numpy.typing import ArrayLike, DTypeLike, NDArray
 
-from . import _filters, _interop, _streams
+from . import _arguments, _calls, _filters, _interop, _streams
 from ._binary import check_library_file
 from ._checks import int32, real_series
 
@@ -34,6 +34,8 @@ WarmUp = Literal["nan", "zero"]
 
 PathLike = Union[str, "os.PathLike[str]"]
 Axis = Union[int, str, None]
+# out=: a numpy array, or a pandas DataFrame or Series of float64 or float32 columns.
+Out = Union[NDArray[Any], "pandas.DataFrame", "pandas.Series", None]
 
 
 def _packaged_files() -> List[str]:
@@ -218,8 +220,8 @@ class Library:
         self._voss_c.argtypes = _VOSS_ARGS
         self._voss_c.restype = None
         self._streams: Optional[_streams.StreamLibrary] = None
-        self._many: Optional[_filters.Engine] = None
-        self._jobs: Dict[Tuple[int, int, Optional[int]], _filters.Job] = {}
+        self._many: Optional[_calls.Engine] = None
+        self._jobs: Dict[Tuple[int, int, Optional[int]], _calls.Job] = {}
         self._streams_lock = threading.Lock()
 
     def streams(self) -> "_streams.StreamLibrary":
@@ -273,7 +275,7 @@ class Library:
         self._voss_c(data.ctypes.data, period, predict, data.size, output.ctypes.data)
         return output
 
-    def _engine(self) -> "_filters.Engine":
+    def _engine(self) -> "_calls.Engine":
         """The engine for many series: the stream library's, else the batch
         functions one call at a time."""
         with self._streams_lock:
@@ -282,14 +284,14 @@ class Library:
         try:
             _streams.find_stream_library(self.path)
         except OSError:  # no stream library beside this one: the same bits, call by call
-            many: _filters.Engine = _OneByOne(self._wide_band_pass_c, self._voss_c)
+            many: _calls.Engine = _OneByOne(self._wide_band_pass_c, self._voss_c)
         else:
             many = _Engine(self.streams())
         with self._streams_lock:
             self._many = many
         return many
 
-    def _job(self, kind: int, periods: Any, predicts: Any) -> "_filters.Job":
+    def _job(self, kind: int, periods: Any, predicts: Any) -> "_calls.Job":
         """The parameter sets of a call: the product of the period and
         predict values given, period outermost. Those of plain int arguments
         are kept for the next call with the same ones."""
@@ -303,18 +305,18 @@ class Library:
             return job
         return self._new_job(kind, periods, predicts)
 
-    def _new_job(self, kind: int, periods: Any, predicts: Any) -> "_filters.Job":
-        period_values, period_sweep = _filters.parameter_values(periods, _filters.check_period, "period")
+    def _new_job(self, kind: int, periods: Any, predicts: Any) -> "_calls.Job":
+        period_values, period_sweep = _arguments.parameter_values(periods, _arguments.check_period, "period")
         if kind == _KIND_BAND_PASS:
             predict_values, predict_sweep = [0], False
         else:
-            predict_values, predict_sweep = _filters.parameter_values(predicts, _filters.check_predict, "predict")
+            predict_values, predict_sweep = _arguments.parameter_values(predicts, _arguments.check_predict, "predict")
         params = [(period, predict) for period in period_values for predict in predict_values]
         if kind == _KIND_BAND_PASS:
-            lookbacks = [_filters.BAND_PASS_WARM_UP] * len(params)
+            lookbacks = [_arguments.BAND_PASS_WARM_UP] * len(params)
             calls = [self._band_pass_call(period) for period, _ in params]
         else:
-            lookbacks = [3 * predict + _filters.BAND_PASS_WARM_UP for _, predict in params]
+            lookbacks = [3 * predict + _arguments.BAND_PASS_WARM_UP for _, predict in params]
             calls = [self._voss_call(period, predict) for period, predict in params]
         names: Tuple[str, ...] = ()
         shape: Tuple[int, ...] = ()
@@ -324,7 +326,7 @@ class Library:
             names, shape = names + ("predict",), shape + (len(predict_values),)
         labels = [tuple(value for value, swept in ((period, period_sweep), (predict, predict_sweep)) if swept)
                   for period, predict in params]
-        return _filters.Job(kind, params, lookbacks, calls, self._engine, names, shape, labels)
+        return _calls.Job(kind, params, lookbacks, calls, self._engine, names, shape, labels)
 
     # The package's filters; the module-level functions of the same names
     # call these on the default Library.
@@ -332,23 +334,23 @@ class Library:
     @overload
     def wide_band_pass(self, data: "pandas.DataFrame", period: Periods, *, warm_up: WarmUp = ...,
                        axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ...,
-                       by: Any = ..., out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
+                       by: Any = ..., out: Out = ...) -> "pandas.DataFrame": ...
     @overload
     def wide_band_pass(self, data: "pandas.Series", period: int, *, warm_up: WarmUp = ...,
                        axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ...,
-                       by: Any = ..., out: Optional[NDArray[Any]] = ...) -> "pandas.Series": ...
+                       by: Any = ..., out: Out = ...) -> "pandas.Series": ...
     @overload
     def wide_band_pass(self, data: "pandas.Series", period: Sequence[int], *, warm_up: WarmUp = ...,
                        axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ...,
-                       by: Any = ..., out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
+                       by: Any = ..., out: Out = ...) -> "pandas.DataFrame": ...
     @overload
     def wide_band_pass(self, data: ArrayLike, period: Periods, *, warm_up: WarmUp = ...,
                        axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ...,
-                       by: Any = ..., out: Optional[NDArray[Any]] = ...) -> NDArray[np.floating[Any]]: ...
+                       by: Any = ..., out: Out = ...) -> NDArray[np.floating[Any]]: ...
 
     def wide_band_pass(self, data: Any, period: Periods, *, warm_up: WarmUp = "nan", axis: Axis = None,
                        workers: int = 1, dtype: Optional[DTypeLike] = None, by: Any = None,
-                       out: Optional[NDArray[Any]] = None) -> Any:
+                       out: Out = None) -> Any:
         """See ``vossfilters.wide_band_pass``."""
         if _interop.is_foreign(data):  # polars, Arrow: through numpy and back
             _no_out(out)
@@ -360,27 +362,27 @@ class Library:
     @overload
     def voss(self, data: "pandas.DataFrame", period: Periods, predict: Periods, *, warm_up: WarmUp = ...,
              axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ..., by: Any = ...,
-             out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
+             out: Out = ...) -> "pandas.DataFrame": ...
     @overload
     def voss(self, data: "pandas.Series", period: int, predict: int, *, warm_up: WarmUp = ...,
              axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ..., by: Any = ...,
-             out: Optional[NDArray[Any]] = ...) -> "pandas.Series": ...
+             out: Out = ...) -> "pandas.Series": ...
     @overload
     def voss(self, data: "pandas.Series", period: Sequence[int], predict: Periods, *, warm_up: WarmUp = ...,
              axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ..., by: Any = ...,
-             out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
+             out: Out = ...) -> "pandas.DataFrame": ...
     @overload
     def voss(self, data: "pandas.Series", period: int, predict: Sequence[int], *, warm_up: WarmUp = ...,
              axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ..., by: Any = ...,
-             out: Optional[NDArray[Any]] = ...) -> "pandas.DataFrame": ...
+             out: Out = ...) -> "pandas.DataFrame": ...
     @overload
     def voss(self, data: ArrayLike, period: Periods, predict: Periods, *, warm_up: WarmUp = ...,
              axis: Axis = ..., workers: int = ..., dtype: Optional[DTypeLike] = ...,
-             by: Any = ..., out: Optional[NDArray[Any]] = ...) -> NDArray[np.floating[Any]]: ...
+             by: Any = ..., out: Out = ...) -> NDArray[np.floating[Any]]: ...
 
     def voss(self, data: Any, period: Periods, predict: Periods, *, warm_up: WarmUp = "nan", axis: Axis = None,
              workers: int = 1, dtype: Optional[DTypeLike] = None, by: Any = None,
-             out: Optional[NDArray[Any]] = None) -> Any:
+             out: Out = None) -> Any:
         """See ``vossfilters.voss``."""
         if _interop.is_foreign(data):  # polars, Arrow: through numpy and back
             _no_out(out)

@@ -10,7 +10,7 @@ from typing import Any, Callable, Optional, Tuple
 import numpy as np
 from numpy.typing import DTypeLike, NDArray
 
-from . import _filters, _interop
+from . import _arguments, _interop
 from ._binary import check_library_file
 
 STREAM_LIBRARY_ENV = "VOSSFILTERS_STREAM_LIBRARY"
@@ -179,7 +179,7 @@ class _Stream:
         return update
 
     def _update_slow(self, value: Any) -> float:
-        x = _filters.real_value(value)
+        x = _arguments.real_value(value)
         if not self._started:
             if x != x:  # missing before the first valid value: not fed
                 self._skipped += 1
@@ -196,7 +196,7 @@ class _Stream:
     def peek(self, value: float) -> float:
         """What ``update(value)`` would return, leaving the stream as it is:
         for a bar that is still forming."""
-        x = _filters.real_value(value)
+        x = _arguments.real_value(value)
         if not self._started and x != x:
             return _NAN
         self._library.check(self._library.peek(self._handle, x, self._result_address), "peek")
@@ -213,10 +213,10 @@ class _Stream:
             raise ValueError(f"dtype must be float64 or float32, got {result_dtype}")
         if _interop.is_foreign(values):  # a polars Series, an Arrow array: nulls as NaN
             values = _interop.values(values)
-        array = _filters.real_values(values, "values", none_is_missing=True)
+        array = _arguments.real_values(values, "values", none_is_missing=True)
         if array.ndim != 1:
             raise ValueError(f"values must be one-dimensional, got shape {array.shape}")
-        _filters._check_length(array.shape[0], "values")
+        _arguments.check_length(array.shape[0], "values")
         data = np.ascontiguousarray(array, dtype=_FLOAT32)
         count = data.shape[0]
         output = np.empty(count, _FLOAT32)
@@ -332,11 +332,11 @@ class WideBandPassStream(_Stream):
     __slots__ = ()
 
     def __init__(self, period: int, *, warm_up: str = "nan", library: Optional[Any] = None) -> None:
-        period = _filters.check_period(period, type(self).__name__)
+        period = _arguments.check_period(period, type(self).__name__)
         if library is None:
             from . import library as default_library
             library = default_library()
-        self._open(library, (period,), _filters.BAND_PASS_WARM_UP, warm_up)
+        self._open(library, (period,), _arguments.BAND_PASS_WARM_UP, warm_up)
         self._create()
 
 
@@ -348,12 +348,12 @@ class VossStream(_Stream):
     __slots__ = ()
 
     def __init__(self, period: int, predict: int, *, warm_up: str = "nan", library: Optional[Any] = None) -> None:
-        period = _filters.check_period(period, type(self).__name__)
-        predict = _filters.check_predict(predict, type(self).__name__)
+        period = _arguments.check_period(period, type(self).__name__)
+        predict = _arguments.check_predict(predict, type(self).__name__)
         if library is None:
             from . import library as default_library
             library = default_library()
-        self._open(library, (period, predict), 3 * predict + _filters.BAND_PASS_WARM_UP, warm_up)
+        self._open(library, (period, predict), 3 * predict + _arguments.BAND_PASS_WARM_UP, warm_up)
         self._create()
 
 
@@ -379,7 +379,7 @@ def restore(saved: bytes, *, warm_up: str = "nan", library: Optional[Any] = None
     cls = WideBandPassStream if kind.value == 1 else VossStream
     stream = object.__new__(cls)
     arguments = (period.value,) if kind.value == 1 else (period.value, predict.value)
-    lookback = _filters.BAND_PASS_WARM_UP if kind.value == 1 else 3 * max(predict.value, 0) + 5
+    lookback = _arguments.BAND_PASS_WARM_UP if kind.value == 1 else 3 * max(predict.value, 0) + 5
     stream._open(streams, arguments, lookback, warm_up)
     stream._set_state(count.value > 0, 0, count.value > lookback)
     stream._adopt(handle.value)

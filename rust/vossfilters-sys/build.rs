@@ -31,10 +31,12 @@ const SOURCES: &[&str] = &[
     // vossfilters: WideBandPassFilter and Voss.
     "interface/wide_band_pass_filter.cpp",
     "interface/voss.cpp",
-    // vossfilters_stream: the streams and the many-series calls.
+    // vossfilters_stream: the streams, the many-series calls and the grouped runs.
     "interface/stream.cpp",
     "interface/stream_state.cpp",
     "interface/many.cpp",
+    "interface/grouped.cpp",
+    "interface/group_rows.cpp",
 ];
 
 fn main() {

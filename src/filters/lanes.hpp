@@ -220,6 +220,17 @@ inline void StorePack(double* p, const P& x) noexcept {
         *reinterpret_cast<typename P::LooseDoubles*>(p + m * P::kWidth) = x.v[m];
     }
 }
+// x, unchanged, with how it was made hidden from the compiler: a widened
+// input a kernel keeps for a later step stays in its register, where GCC
+// would otherwise keep the floats and widen them again at the later use.
+template <typename P>
+inline void Keep(P& x) noexcept {
+#if defined(__GNUC__) && !defined(__clang__) && (defined(__x86_64__) || defined(__i386__))
+    for (int m = 0; m < P::kLanes / P::kWidth; ++m) __asm__("" : "+v"(x.v[m]));
+#else
+    (void)x;
+#endif
+}
 // kLanes floats from p, each widened exactly.
 template <typename P>
 inline P LoadFloats(const float* p) noexcept {
@@ -334,6 +345,21 @@ inline void StoreRow(double* p, const P& x) noexcept {
         typename P::Floats f;
         Narrow(x, m, f);
         *reinterpret_cast<typename P::LooseDoubles*>(p + m * P::kWidth) = Widen(f);
+    }
+}
+// The same, with the row as the array now holds it, read as LoadRow reads
+// it, in `back`.
+template <typename P>
+inline void StoreRow(float* p, const P& x, P& back) noexcept {
+    StoreFloats(p, x, back);
+}
+template <typename P>
+inline void StoreRow(double* p, const P& x, P& back) noexcept {
+    for (int m = 0; m < P::kLanes / P::kWidth; ++m) {
+        typename P::Floats f;
+        Narrow(x, m, f);
+        back.v[m] = Widen(f);
+        *reinterpret_cast<typename P::LooseDoubles*>(p + m * P::kWidth) = back.v[m];
     }
 }
 

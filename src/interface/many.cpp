@@ -12,6 +12,7 @@
 #include "band_pass.hpp"
 #include "fp_environment.hpp"
 #include "lane_engine.hpp"
+#include "series_calls.hpp"
 #include "stream_state.hpp"
 #include "voss_series.hpp"
 #include "vossfilters_stream.h"
@@ -147,9 +148,29 @@ VossFiltersStreamStatus RunAlone(std::int32_t kind, std::int32_t period, std::in
     return status;
 }
 
+// A call of a batch (VossFiltersCall, or the library's own SeriesCall) as
+// the driver takes it.
+struct CallView {
+    std::int32_t kind;
+    std::int32_t period;
+    std::int32_t predict;
+    std::int32_t values;
+    std::ptrdiff_t count;
+    SeriesArrays arrays;
+};
+
+CallView ViewOf(const VossFiltersCall& c) noexcept {
+    return CallView{c.kind, c.period, c.predict, c.values, c.count, ArraysOf(c)};
+}
+
+CallView ViewOf(const vossfilters::SeriesCall& c) noexcept {
+    return CallView{c.kind, c.period, c.predict, c.values, c.count,
+                    ArraysOf(c.values, c.input, c.inputStride, 0, c.output, c.outputStride, 0, 0)};
+}
+
 // A call alone, with a buffer of its own where it needs one.
-VossFiltersStreamStatus RunCallAlone(const VossFiltersCall& c) noexcept {
-    const SeriesArrays a = ArraysOf(c);
+VossFiltersStreamStatus RunCallAlone(const CallView& c) noexcept {
+    const SeriesArrays& a = c.arrays;
     if (a.Plain()) return RunAlone(c.kind, c.period, c.predict, c.count, a, nullptr);
     VossFiltersStreamStatus status = VOSSFILTERS_STREAM_OK;
     float* const buffer = AloneBuffer(c.count, status);
@@ -188,7 +209,7 @@ int LaneKind(std::int32_t kind, std::int32_t predict, std::ptrdiff_t count) noex
 
 // A call that is checked and has values to write.
 struct Pending {
-    std::int32_t call;
+    std::ptrdiff_t call;
     int laneKind;
     std::ptrdiff_t count;
 };
@@ -197,7 +218,24 @@ struct Pending {
 // when there are two or more, the others one by one. Out of line, so that
 // all of its arithmetic happens while the caller's guard holds the
 // floating-point environment.
-VOSSFILTERS_NOINLINE void RunChecked(VossFiltersCall* calls, std::int32_t callCount) noexcept {
+// Calls of either batch (VossFiltersCall or SeriesCall) as the driver
+// reads them: call k's view, and its status.
+struct Calls {
+    void* calls;
+    CallView (*view)(const void* calls, std::ptrdiff_t k) noexcept;
+    VossFiltersStreamStatus* (*status)(void* calls, std::ptrdiff_t k) noexcept;
+
+    template <typename Call>
+    static Calls Of(Call* calls) noexcept {
+        return Calls{calls,
+                     [](const void* c, std::ptrdiff_t k) noexcept { return ViewOf(static_cast<const Call*>(c)[k]); },
+                     [](void* c, std::ptrdiff_t k) noexcept { return &static_cast<Call*>(c)[k].status; }};
+    }
+    CallView View(std::ptrdiff_t k) const noexcept { return view(calls, k); }
+    VossFiltersStreamStatus& Status(std::ptrdiff_t k) const noexcept { return *status(calls, k); }
+};
+
+VOSSFILTERS_NOINLINE void RunChecked(const Calls& calls, std::ptrdiff_t callCount) noexcept {
 #if VOSSFILTERS_LANES
     const auto n = static_cast<std::size_t>(callCount);
     // (On 32-bit targets the bytes of 2^31 calls are not a size.)
@@ -206,13 +244,13 @@ VOSSFILTERS_NOINLINE void RunChecked(VossFiltersCall* calls, std::int32_t callCo
     if (memory != nullptr) {
         auto* const jobs = static_cast<lanes::LaneJob*>(memory);
         auto* const pending = reinterpret_cast<Pending*>(jobs + n);
-        std::int32_t waiting = 0;
-        for (std::int32_t k = 0; k < callCount; ++k) {
-            VossFiltersCall& c = calls[k];
-            if (c.status != VOSSFILTERS_STREAM_OK || c.count <= 0) continue;
+        std::ptrdiff_t waiting = 0;
+        for (std::ptrdiff_t k = 0; k < callCount; ++k) {
+            const CallView c = calls.View(k);
+            if (calls.Status(k) != VOSSFILTERS_STREAM_OK || c.count <= 0) continue;
             const int laneKind = c.values == 0 || lanes::kLaneDoubles ? LaneKind(c.kind, c.predict, c.count) : 0;
             if (laneKind == 0) {
-                c.status = RunCallAlone(c);
+                calls.Status(k) = RunCallAlone(c);
             } else {
                 pending[waiting++] = Pending{k, laneKind, c.count};
             }
@@ -222,20 +260,19 @@ VOSSFILTERS_NOINLINE void RunChecked(VossFiltersCall* calls, std::int32_t callCo
             if (a.count != b.count) return a.count > b.count;
             return a.call < b.call;
         });
-        for (std::int32_t g = 0; g < waiting;) {
-            std::int32_t end = g + 1;
+        for (std::ptrdiff_t g = 0; g < waiting;) {
+            std::ptrdiff_t end = g + 1;
             while (end < waiting && pending[end].laneKind == pending[g].laneKind) ++end;
             bool done = false;
             if (end - g >= 2) {
-                for (std::int32_t k = g; k < end; ++k) {
-                    const VossFiltersCall& c = calls[pending[k].call];
-                    jobs[k - g] = JobOf(ArraysOf(c), c.period, c.count);
+                for (std::ptrdiff_t k = g; k < end; ++k) {
+                    const CallView c = calls.View(pending[k].call);
+                    jobs[k - g] = JobOf(c.arrays, c.period, c.count);
                 }
                 done = lanes::RunGroup<false>(lanes::LanePath::kBest, pending[g].laneKind, jobs, end - g);
             }
-            for (std::int32_t k = g; k < end && !done; ++k) {
-                VossFiltersCall& c = calls[pending[k].call];
-                c.status = RunCallAlone(c);
+            for (std::ptrdiff_t k = g; k < end && !done; ++k) {
+                calls.Status(pending[k].call) = RunCallAlone(calls.View(pending[k].call));
             }
             g = end;
         }
@@ -243,10 +280,10 @@ VOSSFILTERS_NOINLINE void RunChecked(VossFiltersCall* calls, std::int32_t callCo
         return;
     }
 #endif
-    for (std::int32_t k = 0; k < callCount; ++k) {
-        VossFiltersCall& c = calls[k];
-        if (c.status != VOSSFILTERS_STREAM_OK || c.count <= 0) continue;
-        c.status = RunCallAlone(c);
+    for (std::ptrdiff_t k = 0; k < callCount; ++k) {
+        const CallView c = calls.View(k);
+        if (calls.Status(k) != VOSSFILTERS_STREAM_OK || c.count <= 0) continue;
+        calls.Status(k) = RunCallAlone(c);
     }
 }
 
@@ -308,6 +345,10 @@ VOSSFILTERS_NOINLINE bool RunStridedLanes(std::int32_t values, std::int32_t kind
 
 }  // namespace
 
+void vossfilters::RunSeriesCalls(SeriesCall* calls, std::ptrdiff_t callCount) noexcept {
+    RunChecked(Calls::Of(calls), callCount);
+}
+
 VF_EXPORT VossFiltersRunCalls(VossFiltersCall* calls, int32_t callCount) {
     if (callCount < 0) return VOSSFILTERS_STREAM_ERROR_ARGUMENT;
     if (callCount == 0) return VOSSFILTERS_STREAM_OK;
@@ -315,7 +356,7 @@ VF_EXPORT VossFiltersRunCalls(VossFiltersCall* calls, int32_t callCount) {
     for (std::int32_t k = 0; k < callCount; ++k) calls[k].status = Check(calls[k]);
     {
         const FloatingPointEnvironment environment;
-        RunChecked(calls, callCount);
+        RunChecked(Calls::Of(calls), callCount);
     }
     for (std::int32_t k = 0; k < callCount; ++k) {
         if (calls[k].status != VOSSFILTERS_STREAM_OK) return calls[k].status;

@@ -249,6 +249,7 @@ VossFiltersStreamStatusText(VossFiltersStreamStatus status) {
         case VOSSFILTERS_STREAM_ERROR_NOT_A_STREAM: return "not a saved stream";
         case VOSSFILTERS_STREAM_ERROR_VERSION: return "saved in another format version";
         case VOSSFILTERS_STREAM_ERROR_CORRUPT: return "saved stream is truncated, altered or inconsistent";
+        case VOSSFILTERS_STREAM_ERROR_GROUP_CODE: return "group code below -1 or not below the number of groups";
         default: return "unknown status";
     }
 }

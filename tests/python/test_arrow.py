@@ -99,6 +99,76 @@ class Arrays(unittest.TestCase):
         assert_same_floats(self, np.concatenate([head, tail]), vossfilters.wide_band_pass(numpy_values(LATE), 20))
 
 
+class Tables(unittest.TestCase):
+    """Tables and record batches: each numeric column a series, a table back."""
+
+    def setUp(self):
+        symbols = ["a", "b", "c"] * 40
+        self.table = pa.table({
+            "symbol": symbols,
+            "close": pa.array(LATE[:120], pa.float64()),
+            "volume": pa.array(np.arange(120, dtype=np.int64) % 17 * 100),
+            "open": pa.array(WALK[:120].astype(np.float32)),
+            "when": pa.array(np.arange(120).astype("datetime64[s]")),
+        })
+        self.numeric = ["close", "volume", "open"]
+
+    def expected(self, column, codes=None, **options):
+        values = self.table.column(column).cast(pa.float64()).to_numpy()
+        if codes is None:
+            return vossfilters.voss(values, 20, 1, **options)
+        result = np.empty(values.size)
+        for code in np.unique(codes):
+            where = np.flatnonzero(codes == code)
+            result[where] = vossfilters.voss(values[where], 20, 1, **options)
+        return result
+
+    def test_each_numeric_column_is_a_series_and_a_table_comes_back(self):
+        codes = np.arange(120) % 3
+        cases = [
+            # (name, data, by, what comes back, how to read it back as a pyarrow Table)
+            ("Table", self.table, None, pa.Table, lambda r: r),
+            ("Table by a column", self.table, "symbol", pa.Table, lambda r: r),
+            ("chunked Table", pa.concat_tables([self.table.slice(0, 50), self.table.slice(50)]), None, pa.Table,
+             lambda r: r),
+            ("RecordBatch", self.table.to_batches()[0], None, pa.RecordBatch, lambda r: pa.Table.from_batches([r])),
+            ("RecordBatch by keys", self.table.to_batches()[0], codes, pa.RecordBatch,
+             lambda r: pa.Table.from_batches([r])),
+            ("an exported table", Exported(self.table), None, vossfilters.ArrowTable, pa.table),
+            ("an exported table in batches, by keys", Exported(pa.Table.from_batches(
+                self.table.to_batches(max_chunksize=25))), codes, vossfilters.ArrowTable, pa.table),
+        ]
+        for name, data, by, kind, read in cases:
+            for options in ({}, {"dtype": np.float32}):
+                with self.subTest(name, **options):
+                    result = vossfilters.voss(data, 20, 1, **({} if by is None else {"by": by}), **options)
+                    self.assertIsInstance(result, kind)
+                    table = read(result)
+                    self.assertEqual(table.column_names, self.numeric)
+                    for column in self.numeric:
+                        got = table.column(column)
+                        self.assertEqual(got.type, pa.float32() if options else pa.float64())
+                        expected = self.expected(column, None if by is None else codes, **options)
+                        np.testing.assert_array_equal(np.asarray(got.is_null()), np.isnan(expected))
+                        assert_same_floats(self, got.to_numpy().astype(np.float64), expected)
+
+    def test_what_a_table_cannot_give_is_refused_clearly(self):
+        words = pa.table({"name": ["x", "y"], "flag": [True, False]})
+        cases = [
+            ("no numeric column", words, {}, TypeError, "no numeric column to filter"),
+            ("an exported table of no numeric column", Exported(words), {}, TypeError, "no numeric column"),
+            ("by= an unknown column", self.table, {"by": "sector"}, KeyError, "not a column"),
+            ("by= a string column of an exported table", Exported(self.table), {"by": "symbol"}, KeyError,
+             "pass the keys as an array"),
+            ("a sweep", self.table, {"period": [10, 20]}, TypeError, "one integer"),
+            ("out=", self.table, {"out": np.empty((120, 3))}, TypeError, "out="),
+        ]
+        for name, data, options, error, message in cases:
+            with self.subTest(name), self.assertRaisesRegex(error, message):
+                options = dict(options)
+                vossfilters.voss(data, options.pop("period", 20), 1, **options)
+
+
 class WithoutPyarrow(unittest.TestCase):
     def test_an_exported_stream_is_read_without_importing_pyarrow(self):
         # polars exports its Series through the same interface and needs no

@@ -15,7 +15,7 @@ import numpy as np
 import pandas as pd
 
 import vossfilters
-from vossfilters._filters import CALL_DTYPE
+from vossfilters._calls import CALL_DTYPE
 from support import LIBRARY, SOURCE_DIR, assert_same_floats, library, random_walk
 
 AxisError = getattr(np, "exceptions", np).AxisError
@@ -273,7 +273,7 @@ class OutAndWorkers(unittest.TestCase):
         np.testing.assert_array_equal(got, vossfilters.voss(cube, [20, 10], 2, axis=1))
 
     def test_a_stream_library_without_float64_calls_gives_the_same_values(self):
-        """float32 still straight to its strided call, float64 through float32 blocks."""
+        """float32 still straight to its strided call, float64 converted to float32 once."""
         older = vossfilters.Library(LIBRARY)
         engine = older._engine()
         engine.typed = False
@@ -461,7 +461,7 @@ class Mistakes(unittest.TestCase):
             # (call, warns, words)
             (lambda: voss(bars_by_symbols, 20, 1), True, "pass axis=0"),
             (lambda: voss(bars_by_symbols, [10, 20], 1), True, "pass axis=0"),
-            (lambda: voss(pd.DataFrame(bars_by_symbols.T), 20, 1), True, "transpose"),
+            (lambda: voss(pd.DataFrame(bars_by_symbols.T), 20, 1), True, "pass axis=1"),
             (lambda: voss(bars_by_symbols, 20, 1, axis=0), False, None),
             (lambda: voss(bars_by_symbols.T, 20, 1), False, None),
             (lambda: voss(np.zeros((3, 4)), 20, 1), False, None),  # short both ways: nothing to say

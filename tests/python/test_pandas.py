@@ -5,6 +5,7 @@ axis as scipy.signal.lfilter does; every dtype gives the same values.
     python3 -m unittest -v test_pandas     (see support.py for the set-up)
 """
 import unittest
+import warnings
 
 import numpy as np
 import pandas as pd
@@ -118,6 +119,120 @@ class DataFrames(unittest.TestCase):
                 result = voss(data)
                 self.assertIs(type(result), type(data))
                 self.assertEqual(result.shape, data.shape)
+
+
+class OutFrames(unittest.TestCase):
+    """out= a DataFrame or Series: the values written into its own columns."""
+
+    def setUp(self):
+        walk = random_walk(200, 5)
+        self.frame = pd.DataFrame({"a": walk, "b": walk[::-1].copy(), "c": walk * 2},
+                                  index=pd.date_range("2022-01-03", periods=200, freq="B", name="date"))
+
+    def test_a_frame_or_series_of_floats_is_written_in_place(self):
+        frame = self.frame
+        cases = {
+            # (data, period, out, what the call without out gives)
+            "float64 frame": (frame, 20, frame * 0.0, voss(frame)),
+            "float32 frame": (frame, 20, frame.astype(np.float32), voss(frame, dtype=np.float32)),
+            "the input itself": (frame.copy(), 20, None, voss(frame)),
+            "a sweep": (frame, [10, 20], pd.DataFrame(np.zeros((200, 6)), index=frame.index),
+                        vossfilters.voss(frame, [10, 20], 2)),
+            "a Series": (frame["a"], 20, frame["a"] * 0.0, voss(frame["a"])),
+            "a Series of a float32 frame's column": (frame["b"], 20, frame.astype(np.float32)["b"],
+                                                   voss(frame["b"], dtype=np.float32)),
+            "numpy data": (frame.to_numpy(), 20, frame * 0.0, voss(frame.to_numpy(), axis=0)),
+        }
+        for label, (data, period, out, expected) in cases.items():
+            with self.subTest(label):
+                out = data if out is None else out
+                kept = (out.index, out.columns if out.ndim == 2 else out.name)
+                got = vossfilters.voss(data, period, 2, out=out, **({"axis": 0} if label == "numpy data" else {}))
+                self.assertIs(got, out)
+                pd.testing.assert_index_equal(out.index, kept[0])
+                if out.ndim == 2:
+                    pd.testing.assert_index_equal(out.columns, kept[1])
+                else:
+                    self.assertEqual(out.name, kept[1])
+                self.assertEqual(set(out.dtypes) if out.ndim == 2 else {out.dtype}, {np.asarray(expected).dtype})
+                assert_same_floats(self, np.asarray(out.to_numpy(), np.float64),
+                                   np.asarray(np.asarray(expected), np.float64))
+
+    def test_refused_out_frames_say_what_to_pass(self):
+        frame = self.frame
+        read_only = frame.to_numpy().copy()
+        read_only.flags.writeable = False  # as pandas 3 gives .to_numpy() and .values
+        cases = [
+            ("int64 columns", frame.astype(np.int64), TypeError, "all float64 or all float32"),
+            ("mixed float columns", frame.astype({"a": np.float32}), TypeError, "all float64 or all float32"),
+            ("a nullable Float64 column", frame.astype({"a": "Float64"}), TypeError, "numpy dtypes"),
+            ("another index", frame.reset_index(drop=True), ValueError, "the data's index"),
+            ("another shape", frame[["a", "b"]].copy(), ValueError, r"result's shape \(200, 3\)"),
+            ("a read-only array", read_only, ValueError, "pass the DataFrame or Series itself"),
+            ("dtype disagrees", frame * 0.0, ValueError, "disagree"),
+        ]
+        for label, out, error, words in cases:
+            with self.subTest(label):
+                before = out.copy()
+                with self.assertRaisesRegex(error, words):
+                    voss(frame, out=out, **({"dtype": np.float32} if label == "dtype disagrees" else {}))
+                (pd.testing.assert_frame_equal if isinstance(out, pd.DataFrame) else np.testing.assert_array_equal)(
+                    out, before)  # nothing written
+
+
+class TurnedData(unittest.TestCase):
+    """Data that plainly runs the other way warns, naming axis=."""
+
+    def test_dates_as_columns_or_a_time_index_not_increasing_warn(self):
+        walk = np.stack([random_walk(120, seed) for seed in range(16)])
+        dates = pd.date_range("2021-03-01", periods=120, freq="D")
+        wide = pd.DataFrame(walk, index=[f"s{k}" for k in range(16)], columns=dates)  # symbols x dates
+        long = pd.DataFrame(walk.T, index=dates, columns=wide.index)
+        shuffled = long.iloc[np.random.default_rng(1).permutation(120)]
+        repeated = pd.DataFrame({"a": walk[0]}, index=dates[np.arange(120) // 2])  # non-decreasing
+        cases = [
+            # (call, words of the warning, or None)
+            (lambda: voss(wide), "pass axis=1"),
+            (lambda: voss(wide.iloc[:4]), "pass axis=1"),  # and no second warning, of all warm-up
+            (lambda: voss(pd.DataFrame(walk, columns=dates.date)), "pass axis=1"),  # dates as objects
+            (lambda: voss(wide, axis=0), None),
+            (lambda: voss(wide, axis=1), None),
+            (lambda: voss(long), None),
+            (lambda: voss(repeated), None),
+            (lambda: voss(long.iloc[::-1]), "index of dates is decreasing"),
+            (lambda: voss(long["s0"].iloc[::-1]), "index of dates is decreasing"),
+            (lambda: voss(shuffled), "not in increasing order"),
+            (lambda: voss(shuffled, axis=0), None),
+            (lambda: voss(long.to_period("D").iloc[::-1]), "sort_index"),
+        ]
+        for index, (call, words) in enumerate(cases):
+            with self.subTest(index=index), warnings.catch_warnings(record=True) as caught:
+                warnings.simplefilter("always")
+                call()
+                self.assertEqual(len(caught), 0 if words is None else 1, [str(w.message) for w in caught])
+                if words:
+                    self.assertIs(caught[0].category, UserWarning)
+                    self.assertIn("axis=", str(caught[0].message))
+                    self.assertEqual(caught[0].filename, __file__)  # points at the caller
+
+    def test_axis_1_filters_each_row_of_a_frame(self):
+        walk = np.stack([random_walk(90, seed) for seed in range(5)])
+        wide = pd.DataFrame(walk, index=list("ABCDE"), columns=pd.date_range("2021-03-01", periods=90))
+        for axis in (1, "columns"):
+            for period in (20, [10, 20]):
+                with self.subTest(axis=axis, period=period):
+                    got = vossfilters.voss(wide, period, 2, axis=axis)
+                    expected = vossfilters.voss(walk, period, 2, axis=1)  # (sweep,) + (rows, dates)
+                    pd.testing.assert_index_equal(got.index, wide.index)
+                    if isinstance(period, list):
+                        self.assertEqual(got.columns.names, ["period", None])
+                        expected = np.concatenate(list(expected), axis=1)
+                    else:
+                        pd.testing.assert_index_equal(got.columns, wide.columns)
+                    assert_same_floats(self, got.to_numpy(), expected)
+                    out = np.full(got.shape, -1.0)
+                    vossfilters.voss(wide, period, 2, axis=axis, out=out)
+                    assert_same_floats(self, out, expected)
 
 
 class Arrays(unittest.TestCase):

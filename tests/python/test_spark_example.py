@@ -51,7 +51,7 @@ def table_of_symbols():
     dates = pd.bdate_range("2018-01-01", periods=600).date
     parts = []
     for number in range(40):
-        close = 20 + np.cumsum(rng.normal(size=600))
+        close = 20 * np.exp(np.cumsum(rng.normal(scale=0.05, size=600)))  # positive, as prices are
         if number % 4 == 1:
             close[:rng.integers(1, 590)] = np.nan
         if number == 7:
@@ -66,6 +66,30 @@ def table_of_symbols():
         parts.append(rows)
     parts.append(pd.DataFrame({"symbol": ["ONE"], "date": [datetime.date(2018, 6, 1)], "close": [10.0]}))
     return pd.concat(parts).sample(frac=1.0, random_state=5).reset_index(drop=True)
+
+
+def example_module():
+    """examples/spark_universe.py imported as a module (it runs nothing on import)."""
+    spec = importlib.util.spec_from_file_location("spark_universe", EXAMPLE)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+class MadeUpTable(unittest.TestCase):
+    """The table the example makes without --input, needing no Spark."""
+
+    def test_closes_are_positive_with_late_listings(self):
+        for symbols, bars, seed in [(200, 2500, 1), (30, 10000, 7)]:  # the example's default, and long walks
+            table = example_module().make_table(symbols, bars, seed)
+            self.assertEqual(len(table), symbols * bars)
+            closes = table["close"].to_numpy()
+            listed = closes[~np.isnan(closes)]
+            self.assertGreater(listed.min(), 0.0, f"{symbols} x {bars}, seed {seed}")
+            # A third of the symbols listed late: NaN before their first close.
+            late = table[table["close"].isna()]["symbol"].unique()
+            self.assertEqual(len(late), len(range(0, symbols, 3)))
+            self.assertEqual(table.groupby("symbol")["close"].count().min() > 0, True)
 
 
 class SparkExample(unittest.TestCase):

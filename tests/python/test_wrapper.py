@@ -179,7 +179,7 @@ class Rejections(unittest.TestCase):
             (lambda: band_pass(walk.reshape(5, 10), 20, axis=2), AxisError, "axis 2 is out of bounds"),
             (lambda: band_pass(walk.reshape(5, 10), 20, axis=-3), AxisError, "axis -3 is out of bounds"),
             (lambda: band_pass(walk.reshape(5, 10), 20, axis="index"), TypeError, "axis must be an integer"),
-            (lambda: band_pass(frame[["close"]], 20, axis=1), AxisError, "axis must be 0 or 'index'"),
+            (lambda: band_pass(frame[["close"]], 20, axis=2), AxisError, "axis=1 or 'columns'"),
             (lambda: band_pass(pd.Series(walk), 20, axis=1), AxisError, "axis must be 0 or 'index'"),
             (lambda: raw.raw_wide_band_pass(walk.reshape(5, 10), 20), ValueError, "one-dimensional"),
             (lambda: raw.raw_voss([[1.0, 2.0]], 20, 1), ValueError, "one-dimensional"),

@@ -25,6 +25,15 @@ async function main(): Promise<void> {
     const rawGrid: Float32Array[][] = vf.raw.voss(closes, [0, -1], [-2, 3]);
     const rawMany: Float32Array[] = vf.raw.wideBandPass([closes, closes], 20);
     const empty: Float64Array = vf.wideBandPass([], { period: 20 });
+    // period and predict as arguments, then the options.
+    const positional: Float64Array = vf.voss(closes, 20, 2);
+    const positionalFloats: Float32Array = vf.wideBandPass(closes, 20, { dtype: "float32", warmUp: "zero" });
+    const positionalGrid: Float64Array[][][] = vf.voss([closes], [10, 20], Int32Array.of(1, 2), { warmUp: "nan" });
+    const positionalStreams = [new vf.VossStream(20, 2), new vf.WideBandPassStream(20, { warmUp: "zero" })];
+    // @ts-expect-error: predict is required as an argument too
+    vf.voss(closes, 20);
+    // @ts-expect-error: after the arguments, the options hold no period
+    vf.wideBandPass(closes, 20, { period: 20 });
     // @ts-expect-error: many series give an array of results
     const notOne: Float64Array = vf.voss([closes], { period: 20, predict: 2 });
     // @ts-expect-error: a sweep gives an array of results
@@ -33,6 +42,7 @@ async function main(): Promise<void> {
     vf.voss(closes, { period: 20 });
     // @ts-expect-error: no such dtype
     vf.voss(closes, { period: 20, predict: 1, dtype: "float16" });
-    void [doubles, floats, lookback, raw, one, many, copy, ready, perSeries, perPeriod, grid, rawGrid, rawMany, empty, notOne, notOne2];
+    void [doubles, floats, lookback, raw, one, many, copy, ready, perSeries, perPeriod, grid, rawGrid, rawMany, empty, notOne, notOne2, positional, positionalFloats,
+          positionalGrid, positionalStreams];
 }
 void main;

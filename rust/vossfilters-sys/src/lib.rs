@@ -93,6 +93,8 @@ pub const VOSSFILTERS_STREAM_ERROR_NOT_A_STREAM: VossFiltersStreamStatus = 8;
 pub const VOSSFILTERS_STREAM_ERROR_VERSION: VossFiltersStreamStatus = 9;
 /// Restore: short, altered or inconsistent bytes.
 pub const VOSSFILTERS_STREAM_ERROR_CORRUPT: VossFiltersStreamStatus = 10;
+/// Grouped runs: a group code below -1 or not below the number of groups.
+pub const VOSSFILTERS_STREAM_ERROR_GROUP_CODE: VossFiltersStreamStatus = 11;
 
 /// The band-pass kind of stream and call.
 pub const VOSSFILTERS_STREAM_WIDE_BAND_PASS: i32 = 1;
@@ -142,6 +144,55 @@ pub struct VossFiltersCall {
     /// [`VOSSFILTERS_INPUT_FLOAT64`] and/or [`VOSSFILTERS_OUTPUT_FLOAT64`]:
     /// that pointer, cast to the field's type, points to doubles.
     pub values: i32,
+}
+
+/// [`VossFiltersGroups::flags`]: each group's series starts at its first
+/// value that is not NaN; its rows before that are written NaN.
+pub const VOSSFILTERS_GROUPS_FROM_FIRST_VALID: i32 = 1;
+/// [`VossFiltersGroups::flags`]: each series' warm-up (the leading zeros of
+/// its own call: 5, or `3 * predict + 5` for Voss, every value for predict
+/// <= -1) is written NaN.
+pub const VOSSFILTERS_GROUPS_WARM_UP_NAN: i32 = 2;
+
+/// A long table for [`VossFiltersRunGrouped`]: one group code per row, value
+/// columns and outputs by strides counted in elements. The library only
+/// reads it.
+#[repr(C)]
+#[derive(Debug, Clone, Copy)]
+pub struct VossFiltersGroups {
+    /// Rows of the table.
+    pub rows: i64,
+    /// One per row: its group, `0 .. groups`, or -1 for a row of no group.
+    pub codes: *const i32,
+    /// How many groups the codes name (>= 0).
+    pub groups: i32,
+    /// The call filters groups `firstGroup .. endGroup`; rows of code -1 are
+    /// written by the call whose `firstGroup` is 0.
+    pub firstGroup: i32,
+    /// The end of the call's range of groups.
+    pub endGroup: i32,
+    /// [`VOSSFILTERS_FLOAT32`], [`VOSSFILTERS_INPUT_FLOAT64`],
+    /// [`VOSSFILTERS_OUTPUT_FLOAT64`] or [`VOSSFILTERS_FLOAT64`].
+    pub values: i32,
+    /// `VOSSFILTERS_GROUPS_*`, or 0.
+    pub flags: i32,
+    /// Value columns, each filtered by the same groups.
+    pub columns: i32,
+    /// Value of row r, column c: `input[r * inputRowStride + c * inputColumnStride]`.
+    pub input: *const c_void,
+    /// Elements between rows of the input.
+    pub inputRowStride: isize,
+    /// Elements between columns of the input.
+    pub inputColumnStride: isize,
+    /// Result of row r, column c, setting k: `output[r * outputRowStride +
+    /// c * outputColumnStride + k * outputSettingStride]`.
+    pub output: *mut c_void,
+    /// Elements between rows of the output.
+    pub outputRowStride: isize,
+    /// Elements between columns of the output.
+    pub outputColumnStride: isize,
+    /// Elements between settings of the output.
+    pub outputSettingStride: isize,
 }
 
 /// `VossFiltersStreamUpdateFn`: a pointer to [`VossFiltersStreamUpdate`].
@@ -322,6 +373,16 @@ extern "C" {
         streamCount: i32,
         values: *const f32,
         results: *mut f32,
+    ) -> VossFiltersStreamStatus;
+    /// Each group's rows of a long table, in table order, one series
+    /// filtered by each setting `k < settings` (`periods[k]`, and
+    /// `predicts[k]` for Voss); see the header for the whole contract.
+    pub fn VossFiltersRunGrouped(
+        table: *const VossFiltersGroups,
+        kind: i32,
+        periods: *const i32,
+        predicts: *const i32,
+        settings: i32,
     ) -> VossFiltersStreamStatus;
     /// A short static English text for a status; never NULL.
     pub fn VossFiltersStreamStatusText(status: VossFiltersStreamStatus) -> *const c_char;

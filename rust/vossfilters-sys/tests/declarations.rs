@@ -334,6 +334,28 @@ fn call_record_matches_the_header() {
 }
 
 #[test]
+fn groups_record_matches_the_header() {
+    let s = sources();
+    let text = strip_c_comments(&s.stream_header);
+    let opening = "typedef struct VossFiltersGroups {";
+    let start = text.find(opening).unwrap();
+    let body = &text[start + opening.len()..start + text[start..].find('}').unwrap()];
+    let expected: Vec<(String, String)> =
+        body.split(';').map(str::trim).filter(|f| !f.is_empty()).flat_map(c_parameters).collect();
+    let library = strip_rust_comments(&s.library);
+    let opening = "pub struct VossFiltersGroups {";
+    let start = library.find(opening).unwrap();
+    let body = &library[start + opening.len()..start + library[start..].find('}').unwrap()];
+    let declared = rust_parameters(&body.replace("pub ", ""));
+    assert_eq!(declared, expected);
+    assert_eq!(expected.len(), 15);
+    let pointer = std::mem::size_of::<usize>();
+    // rows, six 32-bit fields, three pointers and six strides.
+    let size = std::mem::size_of::<vossfilters_sys::VossFiltersGroups>();
+    assert_eq!(size, if pointer == 8 { 8 + 8 + 24 + 8 + 16 + 8 + 24 } else { 8 + 4 + 24 + 4 + 8 + 4 + 12 });
+}
+
+#[test]
 fn build_compiles_the_cmake_sources() {
     fn cpp_files(text: &str) -> Vec<String> {
         let mut found: Vec<String> = text
@@ -348,7 +370,7 @@ fn build_compiles_the_cmake_sources() {
     let build = read(PathBuf::from(env!("CARGO_MANIFEST_DIR")).join("build.rs"));
     let cmake = read(library_path("src/CMakeLists.txt"));
     let built = cpp_files(&build);
-    assert_eq!(built.len(), 11, "{:?}", built);
+    assert_eq!(built.len(), 13, "{:?}", built);
     assert_eq!(built, cpp_files(&cmake));
 }
 

@@ -1,60 +1,10 @@
 //! The batch calls: one series filtered whole.
 
-use std::ptr;
+use crate::raw::{expect_memory, run, CALL_LIMIT};
+use crate::{Error, Filter};
 
-use vossfilters_sys as sys;
-
-use crate::stream::RawStream;
-use crate::Error;
-
-/// The most values one call of the library takes (its counts are `int32_t`).
-pub(crate) const CALL_LIMIT: usize = i32::MAX as usize;
-
-/// One of the library's two filters with its parameters.
-///
-/// ```
-/// use vossfilters::Filter;
-///
-/// let input: Vec<f32> = (0..100).map(|i| (i as f32 * 0.3).sin()).collect();
-/// assert_eq!(Filter::Voss { period: 20, predict: 1 }.apply(&input), vossfilters::voss(&input, 20, 1));
-/// ```
-#[derive(Debug, Clone, Copy, PartialEq, Eq, Hash)]
-pub enum Filter {
-    /// `WideBandPassFilter(input, period, ...)`.
-    WideBandPass {
-        /// The cycle length at the centre of the pass band, in samples.
-        period: i32,
-    },
-    /// `Voss(input, period, predict, ...)`.
-    Voss {
-        /// As for the band-pass.
-        period: i32,
-        /// The lead in samples; the predictor's order is `3 * predict`.
-        predict: i32,
-    },
-}
-
+// The batch calls of a filter given as a value.
 impl Filter {
-    pub(crate) fn kind(self) -> i32 {
-        match self {
-            Filter::WideBandPass { .. } => sys::VOSSFILTERS_STREAM_WIDE_BAND_PASS,
-            Filter::Voss { .. } => sys::VOSSFILTERS_STREAM_VOSS,
-        }
-    }
-
-    pub(crate) fn period(self) -> i32 {
-        match self {
-            Filter::WideBandPass { period } | Filter::Voss { period, .. } => period,
-        }
-    }
-
-    pub(crate) fn predict(self) -> i32 {
-        match self {
-            Filter::WideBandPass { .. } => 0,
-            Filter::Voss { predict, .. } => predict,
-        }
-    }
-
     /// The filter of `input`, as [`wide_band_pass`] or [`voss`] gives it.
     ///
     /// # Panics
@@ -90,7 +40,8 @@ impl Filter {
 
     /// The filter of `series` written over it, with the library's in-place
     /// rule: step `i` reads the value at `i - 2` after it was replaced by
-    /// its output, so the result differs from [`Filter::apply`]'s.
+    /// its output, so the result differs from [`Filter::apply`]'s. The
+    /// errors are those of [`Filter::apply_into`] but the length's.
     ///
     /// ```
     /// use vossfilters::Filter;
@@ -104,79 +55,6 @@ impl Filter {
         // SAFETY: series is valid for its length; the library allows input
         // and output to be one array.
         unsafe { run(self, values, values, series.len(), CALL_LIMIT) }
-    }
-}
-
-/// Panics, for the forms that return a `Vec`, when the library could not have
-/// its working memory.
-pub(crate) fn expect_memory(result: Result<(), Error>) {
-    if let Err(error) = result {
-        panic!("vossfilters: {}", error);
-    }
-}
-
-/// Filters `len` values of `input` into `output`; a series longer than
-/// `limit` goes through a stream, a block of at most `limit` at a time,
-/// which gives the same floats.
-///
-/// # Safety
-/// `input` is valid for `len` reads and `output` for `len` writes; they are
-/// one array or do not overlap.
-pub(crate) unsafe fn run(
-    filter: Filter,
-    input: *const f32,
-    output: *mut f32,
-    len: usize,
-    limit: usize,
-) -> Result<(), Error> {
-    if len == 0 {
-        return Ok(());
-    }
-    if len <= limit {
-        // SAFETY: the caller's contract, and len fits an int32_t.
-        return unsafe { run_one(filter, input, output, len as i32) };
-    }
-    // Every predict below -1 gives what predict -1 gives (all zeros); the
-    // stream takes -1 and refuses the others.
-    let stream_filter = match filter {
-        Filter::Voss { period, predict } if predict < -1 => Filter::Voss { period, predict: -1 },
-        other => other,
-    };
-    let mut stream = RawStream::open(stream_filter)?;
-    // SAFETY: the caller's contract.
-    unsafe { stream.feed(input, output, len, limit) }
-}
-
-/// One call of the library.
-///
-/// # Safety
-/// As [`run`], with `count` values.
-unsafe fn run_one(filter: Filter, input: *const f32, output: *mut f32, count: i32) -> Result<(), Error> {
-    match filter {
-        Filter::WideBandPass { period } => {
-            // SAFETY: the caller's contract; the band-pass takes no memory and
-            // cannot fail.
-            unsafe { sys::WideBandPassFilter(input, period, count, output) };
-            Ok(())
-        }
-        Filter::Voss { period, predict } => {
-            // Through the many-series call, which gives the batch call's floats
-            // and says when a working window could not be had (the batch call
-            // would leave the output untouched without a word).
-            let mut call = sys::VossFiltersCall {
-                input,
-                output,
-                kind: sys::VOSSFILTERS_STREAM_VOSS,
-                period,
-                predict,
-                count,
-                status: sys::VOSSFILTERS_STREAM_OK,
-                values: sys::VOSSFILTERS_FLOAT32,
-            };
-            // SAFETY: one call record, valid for the call; its pointers follow
-            // the caller's contract.
-            Error::check(unsafe { sys::VossFiltersRunCalls(ptr::addr_of_mut!(call), 1) })
-        }
     }
 }
 
@@ -270,6 +148,10 @@ pub fn voss_into(input: &[f32], period: i32, predict: i32, output: &mut [f32]) -
 
 /// [`voss`] written over `series`, with the library's in-place rule (the
 /// band-pass reads index `i - 2` after its output replaced it).
+///
+/// The errors are [`voss_into`]'s memory errors ([`Error::NoMemory`],
+/// [`Error::TooLarge`], with `series` untouched); there is no length to
+/// mismatch.
 ///
 /// ```
 /// let mut series: Vec<f32> = (0..60).map(|i| (i as f32 * 0.5).cos()).collect();

@@ -39,6 +39,8 @@ pub enum Error {
     Version,
     /// Restore: the bytes are truncated, altered or inconsistent.
     Corrupt,
+    /// Grouped runs: a group code below -1 or not below the number of groups.
+    GroupCode,
     /// An output slice of another length than its input.
     LengthMismatch {
         /// The input's length.
@@ -51,8 +53,23 @@ pub enum Error {
 }
 
 impl Error {
-    /// The library's status for this error (`VOSSFILTERS_STREAM_ERROR_...`),
-    /// or `None` for [`Error::LengthMismatch`], which this crate finds itself.
+    /// The library's status for this error (`VOSSFILTERS_STREAM_ERROR_...`,
+    /// the number the C API returns), or `None` for
+    /// [`Error::LengthMismatch`], which this crate finds itself and the C API
+    /// has no number for.
+    ///
+    /// ```
+    /// # let prices = vec![100.0_f32; 40];
+    /// let mut output = vec![0.0_f32; prices.len()];
+    /// if let Err(error) = vossfilters::voss_into(&prices, 20, 1, &mut output) {
+    ///     match error.status() {
+    ///         Some(status) => eprintln!("the library refused: {} (status {})", error, status),
+    ///         None => eprintln!("{}", error),
+    ///     }
+    /// }
+    /// # let error = vossfilters::voss_into(&prices, 20, 1, &mut output[1..]).unwrap_err();
+    /// # assert_eq!(error.status(), None);
+    /// ```
     ///
     /// ```
     /// use vossfilters::Error;
@@ -72,6 +89,7 @@ impl Error {
             Error::NotAStream => sys::VOSSFILTERS_STREAM_ERROR_NOT_A_STREAM,
             Error::Version => sys::VOSSFILTERS_STREAM_ERROR_VERSION,
             Error::Corrupt => sys::VOSSFILTERS_STREAM_ERROR_CORRUPT,
+            Error::GroupCode => sys::VOSSFILTERS_STREAM_ERROR_GROUP_CODE,
             Error::Unknown(status) => status,
             Error::LengthMismatch { .. } => return None,
         })
@@ -91,6 +109,7 @@ impl Error {
             sys::VOSSFILTERS_STREAM_ERROR_NOT_A_STREAM => Error::NotAStream,
             sys::VOSSFILTERS_STREAM_ERROR_VERSION => Error::Version,
             sys::VOSSFILTERS_STREAM_ERROR_CORRUPT => Error::Corrupt,
+            sys::VOSSFILTERS_STREAM_ERROR_GROUP_CODE => Error::GroupCode,
             other => Error::Unknown(other),
         })
     }

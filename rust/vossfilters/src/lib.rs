@@ -9,6 +9,9 @@
 //! - Many calls at once, in vector lanes: [`wide_band_pass_many`],
 //!   [`voss_many`], the sweeps of periods [`wide_band_pass_sweep`] and
 //!   [`voss_sweep`], and [`run_calls`] for calls of any mix.
+//! - A long table by group (one row per symbol and bar, in any order):
+//!   [`run_grouped`] and [`run_grouped_in_place`], each group's rows one
+//!   series, of `f32` or `f64`.
 //!
 //! Every one of them gives the same floats, bit for bit, for the same
 //! values and arguments: those of the library's batch calls, on every build
@@ -33,11 +36,16 @@
 
 mod batch;
 mod error;
+mod filter;
+mod grouped;
 mod many;
+mod raw;
 mod stream;
 
-pub use batch::{voss, voss_in_place, voss_into, wide_band_pass, wide_band_pass_in_place, wide_band_pass_into, Filter};
+pub use batch::{voss, voss_in_place, voss_into, wide_band_pass, wide_band_pass_in_place, wide_band_pass_into};
 pub use error::Error;
+pub use filter::Filter;
+pub use grouped::{run_grouped, run_grouped_in_place, GroupOptions, Value};
 pub use many::{run_calls, voss_many, voss_sweep, wide_band_pass_many, wide_band_pass_sweep, Call};
 pub use stream::{VossStream, WideBandPassStream};
 

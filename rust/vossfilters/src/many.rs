@@ -7,8 +7,8 @@ use std::marker::PhantomData;
 
 use vossfilters_sys as sys;
 
-use crate::batch::{expect_memory, run, Filter, CALL_LIMIT};
-use crate::Error;
+use crate::raw::{expect_memory, run, CALL_LIMIT};
+use crate::{Error, Filter};
 
 /// One call of [`run_calls`]: a filter, its input and its output, which
 /// are one slice for a call in place.

@@ -3,10 +3,9 @@
 //! many calls split into several calls of the library, each against the
 //! calls that the library takes in one piece.
 
-use crate::batch::{run, Filter, CALL_LIMIT};
 use crate::many::{run_calls_limited, Call};
-use crate::stream::RawStream;
-use crate::Error;
+use crate::raw::{run, RawStream, CALL_LIMIT};
+use crate::{Error, Filter};
 
 /// A random walk with a cycle, and a NaN in a second copy.
 fn walk(len: usize, seed: u64) -> Vec<f32> {

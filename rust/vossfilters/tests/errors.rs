@@ -80,7 +80,7 @@ fn restore_refuses_every_bad_blob() {
 
 #[test]
 fn errors_carry_the_library_texts() {
-    let cases: [(Error, i32, &str); 12] = [
+    let cases: [(Error, i32, &str); 13] = [
         (Error::NullPointer, 1, "null pointer"),
         (Error::InvalidArgument, 2, "invalid argument (predict below -1, negative count, or not an open stream)"),
         (Error::TooLarge, 3, "state too large to represent"),
@@ -91,6 +91,7 @@ fn errors_carry_the_library_texts() {
         (Error::NotAStream, 8, "not a saved stream"),
         (Error::Version, 9, "saved in another format version"),
         (Error::Corrupt, 10, "saved stream is truncated, altered or inconsistent"),
+        (Error::GroupCode, 11, "group code below -1 or not below the number of groups"),
         (Error::Unknown(99), 99, "unknown status (99)"),
         (Error::Unknown(-1), -1, "unknown status (-1)"),
     ];
