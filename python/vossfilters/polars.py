@@ -30,7 +30,7 @@ from typing import Any, Callable, Dict, List, Optional, Sequence, Tuple, Union
 import numpy as np
 from numpy.typing import DTypeLike
 
-from ._filters import check_period, check_predict
+from ._arguments import check_period, check_predict
 from ._interop import check_scalar, require
 from ._library import WarmUp
 

@@ -9,7 +9,7 @@ use polars::prelude::*;
 use polars_core::runtime::THREAD_POOL;
 use pyo3_polars::export::polars_arrow::bitmap::Bitmap;
 use rayon::prelude::*;
-use vossfilters::{Call, Filter};
+use vossfilters::{Filter, GroupOptions};
 
 use crate::groups::Codes;
 
@@ -182,33 +182,18 @@ fn parts(bounds: &[(usize, usize)], threads: usize) -> Vec<Range<usize>> {
     parts
 }
 
-/// The groups `bounds[g] .. bounds[g + 1]` of `values`, each its own series,
-/// into the same rows of `output`, in one batch of calls.
+/// The groups `bounds[g]` (row ranges) of `values`, each its own series,
+/// into the same rows of `output` (NaN in rows of no group), in one grouped
+/// run of the library: each group's series from its first valid value, its
+/// warm-up NaN where the settings ask for it.
 fn run_groups(settings: &Settings, values: &[f32], output: &mut [f32], bounds: &[(usize, usize)]) -> PolarsResult<()> {
-    let mut calls = Vec::with_capacity(bounds.len());
-    let mut rest: &mut [f32] = output;
-    let mut at = 0;
-    let mut warm = Vec::with_capacity(bounds.len());
-    for &(begin, end) in bounds {
-        let (_, tail) = std::mem::take(&mut rest).split_at_mut(begin - at);
-        let (group, tail) = tail.split_at_mut(end - begin);
-        rest = tail;
-        at = end;
-        let input = &values[begin..end];
-        let start = start_of(input);
-        if start == input.len() {
-            continue;
-        }
-        let (_, group) = group.split_at_mut(start);
-        warm.push((begin + start, (end - begin - start).min(settings.skip)));
-        calls.push(Call::new(settings.filter, &input[start..], group).map_err(library_error)?);
+    let mut codes = vec![-1i32; values.len()];
+    for (group, &(begin, end)) in bounds.iter().enumerate() {
+        codes[begin..end].fill(group as i32);
     }
-    vossfilters::run_calls(&mut calls).map_err(library_error)?;
-    drop(calls);
-    for (first, count) in warm {
-        output[first..first + count].fill(f32::NAN);
-    }
-    Ok(())
+    let options = GroupOptions { from_first_valid: true, warm_up_nan: settings.skip > 0 };
+    vossfilters::run_grouped(&[settings.filter], &codes, bounds.len() as i32, values, output, options)
+        .map_err(library_error)
 }
 
 fn library_error(error: vossfilters::Error) -> PolarsError {
