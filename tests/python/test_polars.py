@@ -102,12 +102,10 @@ class Frames(unittest.TestCase):
         # by name (left out of the result), or key values, one per row.
         first, second = random_walk(50, 3), random_walk(50, 4)
         frame = pl.DataFrame({"symbol": ["a", "b"] * 50, "close": np.ravel(np.column_stack([first, second]))})
-        def compute(values):
-            return vossfilters.voss(values, 20, 1, axis=0)
         for name, data, by in [("a key column", frame, "symbol"), ("a Series with keys", frame["close"], frame["symbol"]),
                                ("two key columns", frame, ["symbol", "symbol"])]:
             with self.subTest(name):
-                result = vossfilters._interop.convert(data, compute, by)
+                result = vossfilters.voss(data, 20, 1, by=by)
                 column = result["close"] if isinstance(result, pl.DataFrame) else result
                 for symbol, values in (("a", first), ("b", second)):
                     rows = frame["symbol"] == symbol
