@@ -41,6 +41,15 @@ python/requirements/bench.txt pins it, e.g.
     build/venvs/bench/bin/pip install --require-hashes --only-binary=:all: -r python/requirements/bench.txt
     build/venvs/bench/bin/python bench/bench_python.py --baseline /tmp/old/python ...
 
+The polars plugin (rows of the long tables' cases): the expressions of
+vossfilters.polars on the plugin (vossfilters-polars), .over("symbol") and
+by="symbol", eager and lazy, integer and string keys, on the table sorted
+by time, against polars' own ewm_mean(alpha=0.1).over("symbol") on the same
+frame (eager or lazy alike), polars on its own threads. Goals in
+bench/goals.txt. Needs a venv with polars and the plugin, e.g.
+build/venvs/polars-newest/bin/python after .ci/steps/28-polars-plugin.sh
+(the rows are left out without them).
+
 Per call, at 5,000 bars: the bare call is the entry point through ctypes with
 its arguments ready (float32 arrays made beforehand, addresses as ints);
 every other line is a whole package call on the input shown, conversions
@@ -333,9 +342,23 @@ class LongTable:
             self.keys[order, "string"] = names[code]
         self.into_symbols = np.argsort(codes["time"], kind="stable")  # the gather into symbol order
         self.out = np.empty_like(self.by_time)
+        self.frames = {}
 
     def values(self, order):
         return self.by_symbol if order == "symbol" else self.by_time
+
+    def polars(self, keys):
+        """The table sorted by time as a polars DataFrame (columns symbol,
+        close), integer or string keys; None without polars."""
+        if keys not in self.frames:
+            try:
+                import polars as pl
+            except ImportError:
+                return None
+            symbols = self.keys["time", keys]
+            self.frames[keys] = pl.DataFrame({"symbol": pl.Series(list(symbols) if keys == "string" else symbols),
+                                              "close": self.by_time})
+        return self.frames[keys]
 
     def gather_scatter(self):
         """The 2-D call on the time-sorted table: its values gathered into
@@ -350,6 +373,49 @@ def by_case(order, keys, workers=1):
                                                   workers=workers)
 
 
+def polars_plugin():
+    """vossfilters.polars on the plugin, or None where polars or the plugin
+    (vossfilters-polars) is not installed here."""
+    try:
+        import vossfilters.polars as vfp
+    except ImportError:
+        return None
+    return vfp if vfp.plugin_path() is not None else None
+
+
+def polars_case(keys, expression, lazy=False, needs_plugin=True):
+    """A polars case on the time-sorted table: with_columns of
+    `expression(vfp, pl)`, eager or lazy."""
+    def make(table):
+        frame = table.polars(keys)
+        vfp = polars_plugin()
+        if frame is None or (needs_plugin and vfp is None):
+            return None
+        import polars as pl
+        made = expression(vfp, pl).alias("out")
+        if lazy:
+            plan = frame.lazy()
+            return lambda: plan.with_columns(made).collect()
+        return lambda: frame.with_columns(made)
+    return make
+
+
+#: The polars cases, on the table sorted by time: (name, expression), each
+#: eager and lazy, with integer and string keys; the first is the anchor.
+POLARS_EXPRESSIONS = [
+    ("ewm_mean(alpha=0.1).over", lambda vfp, pl: pl.col("close").ewm_mean(alpha=0.1).over("symbol")),
+    ("voss(...).over", lambda vfp, pl: vfp.voss(pl.col("close"), 20, 1).over("symbol")),
+    ("wide_band_pass(...).over", lambda vfp, pl: vfp.wide_band_pass(pl.col("close"), 20).over("symbol")),
+    ("voss(..., by=)", lambda vfp, pl: vfp.voss(pl.col("close"), 20, 1, by="symbol")),
+    ("wide_band_pass(..., by=)", lambda vfp, pl: vfp.wide_band_pass(pl.col("close"), 20, by="symbol")),
+]
+POLARS_CASES = [
+    (f"polars {name}{', lazy' if lazy else ''}, {keys} keys",
+     polars_case(keys, expression, lazy, needs_plugin=position > 0))
+    for keys in ("integer", "string") for lazy in (False, True)
+    for position, (name, expression) in enumerate(POLARS_EXPRESSIONS)
+]
+
 #: The long tables' cases: (name, a function of a LongTable giving the call
 #: to time, or None where the case cannot run here). voss(close, 20, 1) per
 #: symbol, workers=1.
@@ -362,12 +428,18 @@ LONG_TABLE_CASES = [
     ("by=, sorted by time, categorical keys", by_case("time", "categorical")),
     ("by=, sorted by time, integer keys", by_case("time", "integer")),
     ("by=, sorted by time, string keys", by_case("time", "string")),
-]
+] + POLARS_CASES
 #: The ratios reported: (case, over the sum of these cases, its goal's case name in bench/goals.txt).
 LONG_TABLE_RATIOS = [
     (f"by=, sorted by {order}, {keys} keys", over, f"by-{order}-sorted/{keys}")
     for order, over in (("symbol", ["2-D call"]), ("time", ["2-D call + gather/scatter"]))
     for keys in ("categorical", "integer", "string")
+] + [
+    # The polars plugin against polars' own ewm_mean().over on the same
+    # frame, eager or lazy alike; {shape} is the table's symbols x bars.
+    (f"polars {name}{lazy}, {keys} keys", [f"polars ewm_mean(alpha=0.1).over{lazy}, {keys} keys"],
+     f"polars-{'by' if 'by=' in name else 'over'}/{keys}/{{shape}}")
+    for keys in ("integer", "string") for lazy in ("", ", lazy") for name, _ in POLARS_EXPRESSIONS[1:]
 ]
 
 
@@ -385,6 +457,7 @@ def long_tables(rounds, shapes):
         for name, over, goal in LONG_TABLE_RATIOS:
             if name in best and all(case in best for case in over):
                 ratio = best[name] / sum(best[case] for case in over)
+                goal = goal.format(shape=f"{symbols}x{bars}")
                 print(f"    {name}: {ratio:5.2f}x the {' + '.join(over)} ({judge(goal, ratio)})")
 
 
