@@ -20,6 +20,7 @@
 
 #include "band_pass.hpp"
 #include "entry_points.hpp"
+#include "lane_engine.hpp"
 #include "recording_sink.hpp"
 #include "reference_filters.hpp"
 #include "stream_feeds.hpp"
@@ -762,3 +763,110 @@ TEST(Differential, UnknownValueTypesAreRefused) {
               VOSSFILTERS_STREAM_ERROR_ARGUMENT);
     EXPECT_EQ(FirstBitDifference(output, std::vector<double>(50, kDoubleSentinel)), -1);
 }
+
+#if VOSSFILTERS_LANES
+// The lanes' kernels and driver as the exports run them (not recording), on
+// every path this processor runs rather than the one the exports take: rows
+// of adjacent series (a time-major array with padded rows, floats or
+// doubles, in place or not; 64 series, one group of AVX-512's rows, and 70,
+// groups taking their chunks in turn with a last one part full through the
+// block), and separate series of spread counts through the block, every
+// third in place. Every series is its batch call's floats, widened for
+// doubles; the padding is left as it was.
+TEST(Differential, LanesOfEveryPathMatchTheBatchCall) {
+    namespace lanes = vossfilters::lanes;
+    std::vector<lanes::LanePath> paths;
+    for (const lanes::LanePath p : {lanes::LanePath::kSse2, lanes::LanePath::kAvx, lanes::LanePath::kAvx512}) {
+        if (lanes::PathUsable(p)) paths.push_back(p);
+    }
+    const char* const pathNames[] = {"best", "SSE2", "AVX", "AVX-512"};
+    std::mt19937 engine(2040);
+    for (const lanes::LanePath path : paths) {
+        for (const std::int32_t predict : {-1, 0, 1, 2, 3, 10}) {
+            const bool voss = predict >= 0;
+            const int kind = voss ? lanes::VossKind(3 * static_cast<std::int64_t>(predict)) : lanes::kBandPassKind;
+            const std::ptrdiff_t first = lanes::FirstStepped(kind);
+            auto NewCall = [&](std::int32_t count) {
+                return Call{voss, RandomPeriod(engine), voss ? predict : 0, count,
+                            static_cast<Shape>(engine() % kShapes), Seed(engine)};
+            };
+            for (const std::ptrdiff_t m : {64, 70}) {
+                for (const int variant : {0, 1, 2, 3}) {
+                    const bool doubles = variant >= 2, inPlace = variant % 2 != 0;
+                    SCOPED_TRACE(::testing::Message() << pathNames[static_cast<int>(path)] << " lanes, "
+                                                      << (voss ? "Voss predict " : "band-pass ") << predict << ", "
+                                                      << m << " rows' series" << (doubles ? ", doubles" : ", floats")
+                                                      << (inPlace ? ", in place" : ""));
+                    const std::ptrdiff_t n = 700, stride = m + 2;
+                    const auto size = static_cast<std::size_t>(n * stride);
+                    std::vector<float> in(size, kSentinel), out(size, kSentinel);
+                    std::vector<double> in64(size, kDoubleSentinel), out64(size, kDoubleSentinel);
+                    std::vector<std::vector<float>> one;
+                    std::vector<lanes::LaneJob> jobs;
+                    for (std::ptrdiff_t s = 0; s < m; ++s) {
+                        const Call call = NewCall(static_cast<std::int32_t>(n));
+                        const std::vector<float> values = Input(call);
+                        for (std::ptrdiff_t i = 0; i < n; ++i) {
+                            in[static_cast<std::size_t>(i * stride + s)] = values[static_cast<std::size_t>(i)];
+                            in64[static_cast<std::size_t>(i * stride + s)] = values[static_cast<std::size_t>(i)];
+                        }
+                        one.push_back(BatchCallOutput(call, values, inPlace));
+                        lanes::LaneJob job{in.data() + s, stride, (inPlace ? in : out).data() + s, stride,
+                                           nullptr, nullptr, call.period, n};
+                        if (doubles) {
+                            job.input = nullptr;
+                            job.output = nullptr;
+                            job.input64 = in64.data() + s;
+                            job.output64 = (inPlace ? in64 : out64).data() + s;
+                        }
+                        jobs.push_back(job);
+                    }
+                    ASSERT_TRUE(lanes::RunRows<false>(path, kind, jobs.data(), m));
+                    std::vector<double> got, expected;
+                    for (std::ptrdiff_t i = 0; i < n; ++i) {
+                        for (std::ptrdiff_t s = 0; s < stride; ++s) {
+                            const auto at = static_cast<std::size_t>(i * stride + s);
+                            const double now = doubles ? (inPlace ? in64 : out64)[at] : (inPlace ? in : out)[at];
+                            got.push_back(now);
+                            if (s >= m) {
+                                expected.push_back(doubles ? kDoubleSentinel : kSentinel);
+                            } else {
+                                expected.push_back(one[static_cast<std::size_t>(s)][static_cast<std::size_t>(i)]);
+                            }
+                        }
+                    }
+                    EXPECT_EQ(FirstDifference(got, expected), -1);
+                }
+            }
+            // Separate series through the block: counts from just past the
+            // first stepped index up, longest first, every third in place.
+            SCOPED_TRACE(::testing::Message() << pathNames[static_cast<int>(path)] << " lanes, "
+                                              << (voss ? "Voss predict " : "band-pass ") << predict
+                                              << ", separate series");
+            std::vector<std::int32_t> counts;
+            for (int s = 0; s < 75; ++s) {
+                counts.push_back(std::uniform_int_distribution<std::int32_t>(static_cast<std::int32_t>(first) + 1,
+                                                                             900)(engine));
+            }
+            std::sort(counts.rbegin(), counts.rend());
+            std::vector<std::vector<float>> inputs, outputs, expected;
+            std::vector<lanes::LaneJob> jobs;
+            for (std::size_t s = 0; s < counts.size(); ++s) {
+                const Call call = NewCall(counts[s]);
+                const bool inPlace = s % 3 == 0;
+                inputs.push_back(Input(call));
+                expected.push_back(BatchCallOutput(call, inputs.back(), inPlace));
+                outputs.push_back(inPlace ? inputs.back() : std::vector<float>{});
+                outputs.back().resize(inputs.back().size() + kGuard, kSentinel);
+                if (!inPlace) std::fill(outputs.back().begin(), outputs.back().end(), kSentinel);
+                jobs.push_back({inPlace ? outputs.back().data() : inputs.back().data(), 1, outputs.back().data(), 1,
+                                nullptr, nullptr, call.period, counts[s]});
+            }
+            ASSERT_TRUE(lanes::RunGroup<false>(path, kind, jobs.data(), static_cast<std::ptrdiff_t>(jobs.size())));
+            for (std::size_t s = 0; s < counts.size(); ++s) {
+                EXPECT_EQ(FirstDifference(outputs[s], expected[s]), -1) << "series " << s << ", count " << counts[s];
+            }
+        }
+    }
+}
+#endif
