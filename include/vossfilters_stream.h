@@ -390,10 +390,15 @@ typedef struct VossFiltersGroups {
  *   _FLOAT64), the same strides and one setting; each group's series is then
  *   in place by the batch call's rule. Any other overlap of input and
  *   output, or outputs that coincide, are not allowed.
- * - Working memory: 16 bytes a group of the range, about 100 bytes a
- *   series (group x column x setting), and, for a table not sorted by group,
- *   4 bytes a value of the range's rows and columns, and 4 more for every
- *   setting (none in place).
+ * - Order: a table whose groups are runs (each group's rows contiguous), or
+ *   one that repeats itself (every group once every p rows, as a table sorted
+ *   by time with every group at every time), is read and written where it
+ *   is; any other order goes through a stable counting sort.
+ * - Working memory: 16 bytes a group of the range, about 100 KiB for the
+ *   calls of a batch of series (1,024 series, or a group's columns times
+ *   settings when more), and, when the table goes through the sort, 4 bytes
+ *   a value of the range's rows and columns, and 4 more for every setting
+ *   (none in place).
  * rows, columns or settings 0 does nothing. Errors, writing nothing: table
  * NULL, or codes, input, output, periods or (Voss) predicts NULL with work
  * to do, VOSSFILTERS_STREAM_ERROR_NULL; an unknown kind, value type or flag,
