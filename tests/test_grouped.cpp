@@ -1,11 +1,11 @@
 // The grouped runs (VossFiltersRunGrouped) through the stream library's
 // exports, against the batch call of each group's series: tables sorted by
 // group, interleaved, shuffled and repeating themselves (every group at
-// every time), with empty and one-row groups, groups
-// shorter than the warm-up, NaN values, rows without a group, floats and
-// doubles in and out, several columns, sweeps of settings, in place, both
-// flags, and the groups split among calls as workers split them. Then every
-// refusal: its status, and nothing written.
+// every time), with empty and one-row groups, groups shorter than the
+// warm-up, NaN values, rows without a group, floats and doubles in and out,
+// several columns, sweeps of settings, in place, both flags, and the groups
+// split among calls as workers split them, in turn and on threads at once.
+// Then every refusal: its status, and nothing written.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vossfilters.h"
@@ -415,6 +416,9 @@ const Case kCases[] = {
     {"panel_long_orders", Order::Panel, 9, 0, kVoss, kLongOrders, F32, 0, 1, false, false, false, 35},
     {"panel_one_group_twice", Order::PanelTwice, 20, 1, kVoss, kSweep, F32, BOTH, 1, false, false, true, 36},
     {"panel_twice_in_place", Order::PanelTwice, 20, 0, kVoss, kVoss1, F32, 0, 2, false, true, false, 37},
+    // Fewer groups than the four threads, rows of no group among them.
+    {"two_groups_keyless", Order::Interleaved, 2, 9, kVoss, kVoss1, F32, BOTH, 1, false, false, true, 41},
+    {"one_group_keyless_in_place", Order::Shuffled, 1, 9, kVoss, kVoss1, F64, 0, 1, false, true, false, 42},
     // More series than a batch of calls holds.
     {"batches_sorted", Order::Sorted, 300, 5, kVoss, kSweep, F32, BOTH, 1, false, false, true, 38},
     {"batches_panel", Order::Panel, 260, 1, kVoss, kSweep, F64, BOTH, 1, false, false, true, 39},
@@ -452,6 +456,30 @@ TEST_P(Grouped, WorkersSplittingTheGroupsGiveTheSameValues) {
         ExpectMatches(c, tb, e, "split at " + std::to_string(bounds[1]) + "," + std::to_string(bounds[2]) + "," +
                                     std::to_string(bounds[3]));
     }
+}
+
+TEST_P(Grouped, WorkersOnThreadsAtOnce) {
+    const Case& c = GetParam();
+    Table tb = MakeTable(c);
+    const Expected e = Reference(c, tb.codes, tb.values);
+    // Four threads, each a quarter of the groups (some ranges empty when
+    // there are fewer groups), on one table at once; a table of no groups is
+    // one call's.
+    const std::int32_t kWorkers = c.groups > 0 ? 4 : 1;
+    std::vector<VossFiltersStreamStatus> statuses(kWorkers, -1);
+    std::vector<std::thread> workers;
+    for (std::int32_t w = 0; w < kWorkers; ++w) {
+        workers.emplace_back([&tb, &c, &statuses, w, kWorkers] {
+            VossFiltersGroups t = tb.t;
+            t.firstGroup = c.groups * w / kWorkers;
+            t.endGroup = c.groups * (w + 1) / kWorkers;
+            statuses[static_cast<std::size_t>(w)] = VossFiltersRunGrouped(
+                &t, c.kind, tb.periods.data(), tb.predicts.data(), static_cast<std::int32_t>(tb.periods.size()));
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    for (const VossFiltersStreamStatus status : statuses) ASSERT_EQ(status, VOSSFILTERS_STREAM_OK) << c.name;
+    ExpectMatches(c, tb, e, "on four threads");
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, Grouped, ::testing::ValuesIn(kCases),

@@ -208,6 +208,13 @@ VossFiltersStreamStatus Finish(const Grouped& g) noexcept {
     return status;
 }
 
+// Whether this call writes the rows of no group: the one whose range holds
+// group 0 (of workers splitting the groups, exactly one), or any call when
+// there are no groups.
+bool WritesKeyless(const VossFiltersGroups& t) noexcept {
+    return t.firstGroup == 0 && (t.endGroup > 0 || t.groups == 0);
+}
+
 template <typename T>
 void KeylessNaN(const VossFiltersGroups& t, std::int32_t settings) noexcept {
     T* const output = static_cast<T*>(t.output);
@@ -243,7 +250,7 @@ VossFiltersStreamStatus RunBatches(Grouped& g, bool gathered) noexcept {
 VOSSFILTERS_NOINLINE VossFiltersStreamStatus RunDirect(Grouped& g) noexcept {
     const VossFiltersStreamStatus status = RunBatches(g, false);
     const VossFiltersGroups& t = *g.t;
-    if (t.firstGroup == 0 && g.census.keyless > 0) {
+    if (WritesKeyless(t) && g.census.keyless > 0) {
         if ((t.values & VOSSFILTERS_OUTPUT_FLOAT64) != 0) {
             KeylessNaN<double>(t, g.settings);
         } else {
@@ -265,7 +272,7 @@ template <typename T>
 void Scatter(Grouped& g) noexcept {
     const VossFiltersGroups& t = *g.t;
     vossfilters::ScatterRows(t.codes, static_cast<std::ptrdiff_t>(t.rows), t.firstGroup, t.endGroup,
-                             t.firstGroup == 0, g.scratchOut, g.census.rowsInRange, t.columns, g.settings, g.starts,
+                             WritesKeyless(t), g.scratchOut, g.census.rowsInRange, t.columns, g.settings, g.starts,
                              static_cast<T*>(t.output), t.outputRowStride, t.outputColumnStride,
                              t.outputSettingStride);
 }
