@@ -18,39 +18,66 @@ pub struct Codes {
     /// Each group's rows: a range of the table where they are in runs, else
     /// a range of [`Codes::order`].
     pub bounds: Vec<(usize, usize)>,
+    /// The blocks of rows counted by threads: each block's size (the last
+    /// one's at most) and its rows of each group.
+    block: usize,
+    counts: Vec<Vec<u32>>,
 }
 
+/// Where a thread writes what the others do not: the positions of its own
+/// rows in [`Codes::order`].
+struct Shared(*mut u32);
+
+// SAFETY: a Shared is only written through at positions that no other
+// thread writes (see Codes::order), and read only after every thread is done.
+unsafe impl Sync for Shared {}
+
 impl Codes {
-    fn new(codes: Vec<i32>, groups: usize) -> Codes {
-        let mut counts = vec![0usize; groups];
-        let mut in_runs = true;
-        let mut previous = -1;
-        let mut seen = 0; // groups whose first row has come
-        let mut run_start = vec![0usize; if groups > 0 { groups } else { 0 }];
-        for (row, &code) in codes.iter().enumerate() {
-            if code < 0 {
-                previous = -1;
-                continue;
+    /// The groups' sizes and places, counted by polars' threads, each a
+    /// block of rows (of at least as many rows as groups, which bounds the
+    /// counts' memory by the rows').
+    pub(crate) fn new(codes: Vec<i32>, groups: usize) -> Codes {
+        let rows = codes.len();
+        let blocks = THREAD_POOL.current_num_threads().min(rows / BLOCK.max(groups)).max(1);
+        let block = rows.div_ceil(blocks).max(1);
+        // Each block's count, first and last row of each group.
+        let stats: Vec<(Vec<u32>, Vec<u32>, Vec<u32>)> = THREAD_POOL.install(|| {
+            codes
+                .par_chunks(block)
+                .enumerate()
+                .map(|(index, part)| {
+                    let (mut count, mut first, mut last) =
+                        (vec![0u32; groups], vec![u32::MAX; groups], vec![0u32; groups]);
+                    for (offset, &code) in part.iter().enumerate() {
+                        if code >= 0 {
+                            let (group, row) = (code as usize, (index * block + offset) as u32);
+                            count[group] += 1;
+                            first[group] = first[group].min(row);
+                            last[group] = row;
+                        }
+                    }
+                    (count, first, last)
+                })
+                .collect()
+        });
+        let mut total = vec![0usize; groups];
+        let mut first = vec![u32::MAX; groups];
+        let mut last = vec![0u32; groups];
+        for (count, firsts, lasts) in &stats {
+            for group in 0..groups {
+                total[group] += count[group] as usize;
+                first[group] = first[group].min(firsts[group]);
+                last[group] = last[group].max(lasts[group]);
             }
-            let group = code as usize;
-            counts[group] += 1;
-            if code != previous {
-                // Codes are numbered by first appearance: a code other than
-                // the row before's must be a new group for the rows to be in runs.
-                if group == seen {
-                    run_start[group] = row;
-                    seen += 1;
-                } else {
-                    in_runs = false;
-                }
-            }
-            previous = code;
         }
+        // In runs where each group's rows, and no other, lie from its first
+        // to its last.
+        let in_runs = (0..groups).all(|g| total[g] == 0 || (last[g] - first[g]) as usize + 1 == total[g]);
         let bounds = if in_runs {
-            run_start.iter().zip(counts.iter()).map(|(&start, &count)| (start, start + count)).collect()
+            (0..groups).map(|g| (first[g] as usize, first[g] as usize + total[g])).collect()
         } else {
             let mut at = 0;
-            counts
+            total
                 .iter()
                 .map(|&count| {
                     at += count;
@@ -58,24 +85,53 @@ impl Codes {
                 })
                 .collect()
         };
-        Codes { codes, in_runs, bounds }
+        let counts = stats.into_iter().map(|(count, _, _)| count).collect();
+        Codes { codes, in_runs, bounds, block, counts }
     }
 
     /// The rows that have a group, by group, each group's in their order (a
-    /// stable counting sort), and where each such row went in that order.
+    /// stable counting sort, each thread placing its block's rows), and
+    /// where each such row went in that order.
     pub fn order(&self) -> (Vec<u32>, Vec<u32>) {
-        let mut next: Vec<u32> = self.bounds.iter().map(|&(begin, _)| begin as u32).collect();
         let total = self.bounds.last().map_or(0, |&(_, end)| end);
         let mut order = vec![0u32; total];
         let mut position = vec![0u32; self.codes.len()];
-        for (row, &code) in self.codes.iter().enumerate() {
-            if code >= 0 {
-                let at = &mut next[code as usize];
-                order[*at as usize] = row as u32;
-                position[row] = *at;
-                *at += 1;
+        // Block b's rows of group g go to next[b][g] onwards: after group
+        // g's rows of the blocks before it.
+        let mut next: Vec<Vec<u32>> = Vec::with_capacity(self.counts.len());
+        let mut at: Vec<u32> = self.bounds.iter().map(|&(begin, _)| begin as u32).collect();
+        for count in &self.counts {
+            next.push(at.clone());
+            for (at, &count) in at.iter_mut().zip(count) {
+                *at += count;
             }
         }
+        let shared = Shared(order.as_mut_ptr());
+        let shared = &shared;
+        THREAD_POOL.install(|| {
+            self.codes
+                .par_chunks(self.block)
+                .zip(position.par_chunks_mut(self.block))
+                .zip(next.into_par_iter())
+                .enumerate()
+                .for_each(|(index, ((codes, position), mut next))| {
+                    let first = index * self.block;
+                    for (offset, (&code, place)) in codes.iter().zip(position.iter_mut()).enumerate() {
+                        if code >= 0 {
+                            let at = &mut next[code as usize];
+                            // SAFETY: `at` is below `total` (the groups' rows
+                            // in all), and it is this block's own place for
+                            // this row: the blocks' ranges of each group were
+                            // laid one after another above, each as long as
+                            // the block's rows of that group, so no other
+                            // thread writes it.
+                            unsafe { *shared.0.add(*at as usize) = (first + offset) as u32 };
+                            *place = *at;
+                            *at += 1;
+                        }
+                    }
+                })
+        });
         (order, position)
     }
 }
