@@ -314,18 +314,28 @@ fn first_appearance<'a>(
             })
             .collect()
     });
+    // The first block's keys are numbered as they are; the other blocks
+    // look theirs up at once (most keys come in every block), and the few
+    // new ones are numbered after, block by block, in their order.
     let mut table: PlHashMap<Key<'a>, i32> = PlHashMap::default();
-    let renumbered: Vec<Vec<i32>> = firsts
-        .iter()
-        .map(|keys| {
-            keys.iter()
-                .map(|key| {
-                    let next = table.len() as i32;
-                    *table.entry(*key).or_insert(next)
-                })
-                .collect()
-        })
-        .collect();
+    if let Some(keys) = firsts.first() {
+        table.extend(keys.iter().enumerate().map(|(number, &key)| (key, number as i32)));
+    }
+    let mut renumbered: Vec<Vec<i32>> = THREAD_POOL.install(|| {
+        firsts[1.min(firsts.len())..]
+            .par_iter()
+            .map(|keys| keys.iter().map(|key| table.get(key).copied().unwrap_or(-1)).collect())
+            .collect()
+    });
+    for (keys, numbers) in firsts.iter().skip(1).zip(renumbered.iter_mut()) {
+        for (key, number) in keys.iter().zip(numbers.iter_mut()).filter(|(_, number)| **number < 0) {
+            let next = table.len() as i32;
+            *number = *table.entry(*key).or_insert(next);
+        }
+    }
+    if !firsts.is_empty() {
+        renumbered.insert(0, (0..firsts[0].len() as i32).collect());
+    }
     if renumbered.len() > 1 {
         THREAD_POOL.install(|| {
             parts.into_par_iter().zip(renumbered.par_iter()).for_each(|((_, codes), numbers)| {
