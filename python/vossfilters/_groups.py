@@ -110,12 +110,28 @@ def _group_ranges(codes: NDArray[np.int32], groups: int, workers: int) -> List[T
     return [(first, end) for first, end in zip(bounds, bounds[1:]) if end > first]
 
 
+def _shares(codes: NDArray[np.int32], groups: int, workers: int) -> List[Tuple[int, int, int, int]]:
+    """What each of up to `workers` calls takes, as (first row, end row,
+    first group, end group): codes in order (a table sorted by group) are
+    cut at group bounds into slices of about equal size, each a table of its
+    own whose codes only its call reads; any other table is shared out by
+    ranges of groups, each call over all the rows."""
+    count = codes.size
+    if workers <= 1 or groups <= 1 or count < 2:
+        return [(0, count, 0, groups)]
+    if bool(np.all(codes[1:] >= codes[:-1])):
+        cuts = np.searchsorted(codes, codes[[count * k // workers for k in range(1, workers)]], side="left")
+        bounds = sorted({0, count, *(int(cut) for cut in cuts)})
+        return [(first, end, 0, groups) for first, end in zip(bounds, bounds[1:]) if end > first]
+    return [(0, count, first, end) for first, end in _group_ranges(codes, groups, workers)]
+
+
 def filter_groups(job: Job, rows: NDArray[Any], codes: NDArray[np.int32], groups: int, skips: Sequence[int],
                   workers: int, result_dtype: np.dtype[Any], target: Optional[NDArray[Any]] = None) -> NDArray[Any]:
     """Each row of `rows` (series, bars) split by group code: every group is
     its own series, its bars in the order they come. A bar without a key
-    (code -1) gives NaN. `workers` threads share out the groups, each a
-    range of whole groups. Returns `target` (parameter set, series, bar),
+    (code -1) gives NaN. `workers` threads share out the groups, each its
+    whole groups (_shares). Returns `target` (parameter set, series, bar),
     written, or a new array of result_dtype."""
     series, count = rows.shape
     engine = job.engine()
@@ -138,18 +154,20 @@ def filter_groups(job: Job, rows: NDArray[Any], codes: NDArray[np.int32], groups
     predicts = np.array([predict for _, predict in job.params], np.int32)
     in_size, out_size = source.dtype.itemsize, output.dtype.itemsize
 
-    def run(mine: Sequence[Tuple[int, int]]) -> None:
-        for first, end in mine:
+    values = (INPUT_FLOAT64 if source.dtype == FLOAT64 else 0) | (OUTPUT_FLOAT64 if output.dtype == FLOAT64 else 0)
+    flags = _FROM_FIRST_VALID | (_WARM_UP_NAN if any(skips) else 0)
+
+    def run(mine: Sequence[Tuple[int, int, int, int]]) -> None:
+        for first_row, end_row, first, end in mine:
             table = GroupsStruct(
-                count, codes.ctypes.data, groups, first, end,
-                (INPUT_FLOAT64 if source.dtype == FLOAT64 else 0) | (OUTPUT_FLOAT64 if output.dtype == FLOAT64 else 0),
-                _FROM_FIRST_VALID | (_WARM_UP_NAN if any(skips) else 0), series,
-                address_of(source), source.strides[1] // in_size, source.strides[0] // in_size,
-                address_of(output), output.strides[2] // out_size, output.strides[1] // out_size,
-                output.strides[0] // out_size)
+                end_row - first_row, codes.ctypes.data + 4 * first_row, groups, first, end, values, flags, series,
+                address_of(source) + first_row * source.strides[1], source.strides[1] // in_size,
+                source.strides[0] // in_size,
+                address_of(output) + first_row * output.strides[2], output.strides[2] // out_size,
+                output.strides[1] // out_size, output.strides[0] // out_size)
             engine.run_grouped(ctypes.addressof(table), job.kind, periods.ctypes.data, predicts.ctypes.data, sets)
 
-    in_threads(run, _group_ranges(codes, groups, workers), workers)
+    in_threads(run, _shares(codes, groups, workers), workers)
     if output is not result:
         result[...] = output
     return result

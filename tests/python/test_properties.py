@@ -337,8 +337,21 @@ class PandasObjects(unittest.TestCase):
         sets, sweep_shape = parameter_sets(period, predict)
         shape = (count,) if not width and not sweep_shape else (count, len(sets) * max(width, 1))
         out = data.draw(an_out(shape, keywords), label="out")
+        if out is not None and data.draw(st.booleans(), label="out as pandas"):
+            # A DataFrame (or Series) of the result's shape: written in place and returned.
+            out = pd.Series(out.copy(), index=index) if len(shape) == 1 else pd.DataFrame(out.copy(), index=index)
         got = call(name, subject, period, predict, through, **keywords, **({} if out is None else {"out": out}))
-        if out is not None:
+        if isinstance(out, (pd.Series, pd.DataFrame)):
+            self.assertIs(got, out)
+            keywords["dtype"] = out.dtype if out.ndim == 1 else out.dtypes.iloc[0]
+            got = got.copy()  # with the labels of the call without out, for the checks below
+            if sweep_shape:
+                got.columns = sweep_columns(period, predict, sets, columns if width else None)
+            elif width:
+                got.columns = columns
+            else:
+                got.name = subject.name
+        elif out is not None:
             np.testing.assert_array_equal(np.asarray(got.to_numpy()).reshape(shape), out)
             keywords["dtype"] = out.dtype
         if not sweep_shape:
