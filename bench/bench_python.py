@@ -46,12 +46,31 @@ python/requirements/bench.txt pins it, e.g.
     build/venvs/bench/bin/pip install --require-hashes --only-binary=:all: -r python/requirements/bench.txt
     build/venvs/bench/bin/python bench/bench_python.py --baseline /tmp/old/python ...
 
+The polars plugin (rows of the long tables' cases): the expressions of
+vossfilters.polars on the plugin (vossfilters-polars), .over("symbol") and
+by="symbol", eager and lazy, integer and string keys, on the table sorted
+by time, against polars' own ewm_mean(alpha=0.1).over("symbol") on the same
+frame (eager or lazy alike), polars on its own threads. Goals in
+bench/goals.txt. Needs a venv with polars and the plugin, e.g.
+build/venvs/polars-newest/bin/python after .ci/steps/28-polars-plugin.sh
+(the rows are left out without them).
+
 Per call, at 5,000 bars: the bare call is the entry point through ctypes with
 its arguments ready (float32 arrays made beforehand, addresses as ints);
 every other line is a whole package call on the input shown, conversions
 included. Threads: the same 2-D input with workers=1 and workers=N. Long
 tables: by= on 2,000 shuffled symbols of 500 rows against
 groupby(...).transform, with string and categorical keys.
+
+Long tables by symbol (long_tables): the cases of LONG_TABLE_CASES, a table
+of (name, the call on a LongTable) rows, at 200 x 5,000, 2,000 x 500 and
+20,000 x 50 (10^6 rows) in one run: by= on the table sorted by symbol and on
+the table sorted by time, with categorical, integer and string keys, beside
+the same values' 2-D call and the 2-D call plus a numpy gather of the values
+into symbol order and a scatter back. Goals (bench/goals.txt): by= within
+1.5 times the 2-D call (sorted by symbol) and the 2-D call with its gather
+and scatter (sorted by time). long_table_workers: by= at 10^7 rows with
+workers=N against workers=1.
 """
 import argparse
 import ctypes
@@ -308,6 +327,157 @@ def long_table(rounds, symbols, bars):
         print(f"  {name:36s} {seconds * 1e3:8.1f} ms")
 
 
+class LongTable:
+    """One long table of `symbols` x `bars` closes, in both orders (sorted by
+    symbol: each symbol's rows together; sorted by time: the symbols
+    interleaved), with the symbol keys in each form the cases pass, and the
+    same values as one 2-D array (a row per symbol)."""
+
+    def __init__(self, symbols, bars):
+        self.symbols, self.bars = symbols, bars
+        self.wide = 100 + np.cumsum(np.random.default_rng(8).normal(size=(symbols, bars)), axis=1)
+        self.by_symbol = self.wide.ravel()
+        self.by_time = np.ascontiguousarray(self.wide.T).ravel()
+        codes = {"symbol": np.repeat(np.arange(symbols), bars), "time": np.tile(np.arange(symbols), bars)}
+        names = np.array([f"SYM{k:05d}" for k in range(symbols)], dtype=object)
+        self.keys = {}
+        for order, code in codes.items():
+            self.keys[order, "integer"] = code
+            self.keys[order, "categorical"] = pd.Series(pd.Categorical.from_codes(code, names))
+            self.keys[order, "string"] = names[code]
+        self.into_symbols = np.argsort(codes["time"], kind="stable")  # the gather into symbol order
+        self.out = np.empty_like(self.by_time)
+        self.frames = {}
+
+    def values(self, order):
+        return self.by_symbol if order == "symbol" else self.by_time
+
+    def polars(self, keys):
+        """The table sorted by time as a polars DataFrame (columns symbol,
+        close), integer or string keys; None without polars."""
+        if keys not in self.frames:
+            try:
+                import polars as pl
+            except ImportError:
+                return None
+            symbols = self.keys["time", keys]
+            self.frames[keys] = pl.DataFrame({"symbol": pl.Series(list(symbols) if keys == "string" else symbols),
+                                              "close": self.by_time})
+        return self.frames[keys]
+
+    def gather_scatter(self):
+        """The 2-D call on the time-sorted table: its values gathered into
+        symbol order, and the results scattered back."""
+        gathered = self.by_time[self.into_symbols].reshape(self.symbols, self.bars)
+        self.out[self.into_symbols] = vossfilters.voss(gathered, 20, 1).reshape(-1)
+        return self.out
+
+
+def by_case(order, keys, workers=1):
+    return lambda table: lambda: vossfilters.voss(table.values(order), 20, 1, by=table.keys[order, keys],
+                                                  workers=workers)
+
+
+def polars_plugin():
+    """vossfilters.polars on the plugin, or None where polars or the plugin
+    (vossfilters-polars) is not installed here."""
+    try:
+        import vossfilters.polars as vfp
+    except ImportError:
+        return None
+    return vfp if vfp.plugin_path() is not None else None
+
+
+def polars_case(keys, expression, lazy=False, needs_plugin=True):
+    """A polars case on the time-sorted table: with_columns of
+    `expression(vfp, pl)`, eager or lazy."""
+    def make(table):
+        frame = table.polars(keys)
+        vfp = polars_plugin()
+        if frame is None or (needs_plugin and vfp is None):
+            return None
+        import polars as pl
+        made = expression(vfp, pl).alias("out")
+        if lazy:
+            plan = frame.lazy()
+            return lambda: plan.with_columns(made).collect()
+        return lambda: frame.with_columns(made)
+    return make
+
+
+#: The polars cases, on the table sorted by time: (name, expression), each
+#: eager and lazy, with integer and string keys; the first is the anchor.
+POLARS_EXPRESSIONS = [
+    ("ewm_mean(alpha=0.1).over", lambda vfp, pl: pl.col("close").ewm_mean(alpha=0.1).over("symbol")),
+    ("voss(...).over", lambda vfp, pl: vfp.voss(pl.col("close"), 20, 1).over("symbol")),
+    ("wide_band_pass(...).over", lambda vfp, pl: vfp.wide_band_pass(pl.col("close"), 20).over("symbol")),
+    ("voss(..., by=)", lambda vfp, pl: vfp.voss(pl.col("close"), 20, 1, by="symbol")),
+    ("wide_band_pass(..., by=)", lambda vfp, pl: vfp.wide_band_pass(pl.col("close"), 20, by="symbol")),
+]
+POLARS_CASES = [
+    (f"polars {name}{', lazy' if lazy else ''}, {keys} keys",
+     polars_case(keys, expression, lazy, needs_plugin=position > 0))
+    for keys in ("integer", "string") for lazy in (False, True)
+    for position, (name, expression) in enumerate(POLARS_EXPRESSIONS)
+]
+
+#: The long tables' cases: (name, a function of a LongTable giving the call
+#: to time, or None where the case cannot run here). voss(close, 20, 1) per
+#: symbol, workers=1.
+LONG_TABLE_CASES = [
+    ("2-D call", lambda table: lambda: vossfilters.voss(table.wide, 20, 1)),
+    ("2-D call + gather/scatter", lambda table: table.gather_scatter),
+    ("by=, sorted by symbol, categorical keys", by_case("symbol", "categorical")),
+    ("by=, sorted by symbol, integer keys", by_case("symbol", "integer")),
+    ("by=, sorted by symbol, string keys", by_case("symbol", "string")),
+    ("by=, sorted by time, categorical keys", by_case("time", "categorical")),
+    ("by=, sorted by time, integer keys", by_case("time", "integer")),
+    ("by=, sorted by time, string keys", by_case("time", "string")),
+] + POLARS_CASES
+#: The ratios reported: (case, over the sum of these cases, its goal's case name in bench/goals.txt).
+LONG_TABLE_RATIOS = [
+    (f"by=, sorted by {order}, {keys} keys", over, f"by-{order}-sorted/{keys}")
+    for order, over in (("symbol", ["2-D call"]), ("time", ["2-D call + gather/scatter"]))
+    for keys in ("categorical", "integer", "string")
+] + [
+    # The polars plugin against polars' own ewm_mean().over on the same
+    # frame, eager or lazy alike; {shape} is the table's symbols x bars.
+    (f"polars {name}{lazy}, {keys} keys", [f"polars ewm_mean(alpha=0.1).over{lazy}, {keys} keys"],
+     f"polars-{'by' if 'by=' in name else 'over'}/{keys}/{{shape}}")
+    for keys in ("integer", "string") for lazy in ("", ", lazy") for name, _ in POLARS_EXPRESSIONS[1:]
+]
+
+
+def long_tables(rounds, shapes):
+    """The cases of LONG_TABLE_CASES at each shape, interleaved round by
+    round, and their ratios against the 2-D call (and its gather/scatter)."""
+    print(f"Long tables: voss(close, 20, 1) per symbol, workers=1 (best of {rounds} interleaved rounds):")
+    for symbols, bars in shapes:
+        table = LongTable(symbols, bars)
+        cases = {name: make(table) for name, make in LONG_TABLE_CASES}
+        best = best_of_interleaved({name: call for name, call in cases.items() if call is not None}, rounds, 1)
+        print(f"  {symbols} symbols x {bars} bars ({symbols * bars} rows):")
+        for name, seconds in best.items():
+            print(f"    {name:44s} {seconds * 1e3:8.2f} ms")
+        for name, over, goal in LONG_TABLE_RATIOS:
+            if name in best and all(case in best for case in over):
+                ratio = best[name] / sum(best[case] for case in over)
+                goal = goal.format(shape=f"{symbols}x{bars}")
+                print(f"    {name}: {ratio:5.2f}x the {' + '.join(over)} ({judge(goal, ratio)})")
+
+
+def long_table_workers(rounds, symbols=2000, bars=5000, workers=(1, 2, 4, 8)):
+    """by= at 10^7 rows with workers=N against workers=1."""
+    table = LongTable(symbols, bars)
+    cases = {(order, n): by_case(order, "categorical", n)(table) for order in ("symbol", "time") for n in workers}
+    best = best_of_interleaved(cases, rounds, 1)
+    print(f"by= with workers=N, {symbols} symbols x {bars} bars, categorical keys "
+          f"(best of {rounds} interleaved rounds, {os.cpu_count()} CPUs):")
+    for order in ("symbol", "time"):
+        gains = "  ".join(f"{n}: {best[order, 1] / best[order, n]:4.2f}x" for n in workers)
+        print(f"  sorted by {order}: one thread {best[order, 1] * 1e3:7.1f} ms;  {gains}")
+
+
 DEG_TO_RAD = 0.017453292519444445
 
 
@@ -396,7 +566,8 @@ def main():
     parser.add_argument("--baseline", help="python/ folder of another copy of the package, to compare with")
     parser.add_argument("--baseline-library", help="the library that copy loads")
     parser.add_argument("--only", nargs="+", choices=["per_call", "streams", "many", "numba", "out_of_cache",
-                                                      "polars", "threads", "long_table"],
+                                                      "polars", "threads", "long_table", "long_tables",
+                                                      "long_table_workers"],
                         help="run these parts alone")
     args = parser.parse_args()
     if args.library:
@@ -413,6 +584,8 @@ def main():
         polars_series(2, bars=10_000)
         threads(1, [(8, 1000, "array")], (1, 2))
         long_table(1, 50, 100)
+        long_tables(1, [(20, 100), (200, 10)])
+        long_table_workers(1, 50, 200, (1, 2))
         return
     parts = {
         "per_call": lambda: per_call(args.rounds),
@@ -424,6 +597,8 @@ def main():
         "threads": lambda: threads(max(args.rounds // 3, 3), [(500, 5000, "array"), (500, 5000, "DataFrame"),
                                                               (16, 500_000, "array")], (1, 2, 4, 8)),
         "long_table": lambda: long_table(max(args.rounds // 3, 3), 2000, 500),
+        "long_tables": lambda: long_tables(max(args.rounds // 2, 5), [(200, 5000), (2000, 500), (20000, 50)]),
+        "long_table_workers": lambda: long_table_workers(max(args.rounds // 3, 3)),
     }
     for name, part in parts.items():
         if not args.only or name in args.only:

@@ -24,11 +24,16 @@ target_compile_options(vossfilters_flags INTERFACE
     # it is undone by name too; Clang's -fno-unsafe-math-optimizations would
     # also turn on strict floating-point exceptions, which are not its
     # default, so there its parts are undone one by one instead.
-    # -ffp-contract=off comes last: no fused multiply-adds.
+    # -fno-fast-math also turns errno-setting back on for the maths
+    # functions, so -fno-math-errno comes after it: the library never reads
+    # errno, and sqrt is then the processor's one instruction, with no call
+    # into libm for a negative argument (on MinGW none into its sqrt, which
+    # takes the C run-time's errno and math-error hook and on 32-bit x86 runs
+    # on the x87 unit). -ffp-contract=off comes last: no fused multiply-adds.
     $<${_vf_gnu_like}:-fno-fast-math -fno-associative-math -fno-reciprocal-math -fsigned-zeros -fno-finite-math-only>
     $<${_vf_gcc}:-fno-unsafe-math-optimizations>
     $<${_vf_clang}:-fno-approx-func>
-    $<${_vf_gnu_like}:-ffp-contract=off>
+    $<${_vf_gnu_like}:-fno-math-errno -ffp-contract=off>
     # GCC's notes on how vectors wider than the baseline's are passed: the
     # kernels of many series keep them inside the functions compiled for them.
     $<$<OR:$<C_COMPILER_ID:GNU>,$<CXX_COMPILER_ID:GNU>>:-Wno-psabi>

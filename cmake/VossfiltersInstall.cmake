@@ -113,6 +113,15 @@ elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     # install into a prefix such as /usr/local gets no files at its top.
     set(VOSSFILTERS_VERSION ${PROJECT_VERSION})
     set(VOSSFILTERS_PACKAGE_PROCESSOR ${CMAKE_SYSTEM_PROCESSOR})
+    # What the README says of the processor.
+    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+        set(VOSSFILTERS_PACKAGE_PROCESSOR_NEEDS "x86-64: SSE2, which every such processor has; AVX where it has it")
+    elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+        set(VOSSFILTERS_PACKAGE_PROCESSOR_NEEDS
+            "64-bit Arm, any processor; its tests ran under QEMU, so no speed was measured")
+    else()
+        set(VOSSFILTERS_PACKAGE_PROCESSOR_NEEDS ${CMAKE_SYSTEM_PROCESSOR})
+    endif()
     set(VOSSFILTERS_PACKAGE_LIBDIR ${CMAKE_INSTALL_LIBDIR})
     file(STRINGS ${PROJECT_SOURCE_DIR}/tests/data/reference_vectors.txt _vf_cases REGEX "^case ")
     list(LENGTH _vf_cases VOSSFILTERS_REFERENCE_CASES)

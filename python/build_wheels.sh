@@ -15,7 +15,8 @@
 # Linux wheel is built with the machine's tag (linux_x86_64); it takes the
 # manylinux2014 tag only after `auditwheel show` finds it manylinux_2_17
 # compatible (no library outside the policy, no symbol version newer than it
-# allows), and the script fails otherwise.
+# allows), and the script fails otherwise. Each wheel's libraries must import
+# exactly what tests/system_imports.txt gives them.
 # Then `twine check --strict` on everything built.
 #
 # The tools (build, auditwheel, twine, wheel) and the backend come pinned with
@@ -83,6 +84,22 @@ for old in "${out}"/vossfilters-*.tar.gz; do
     [[ ${name%.tar.gz} == *-* ]] || rm -f "${old}"
 done
 cp "${sdist}" "${work}"/linux/*manylinux2014_x86_64.whl "${work}"/win32/*.whl "${work}"/win_amd64/*.whl "${out}/"
+
+echo "-- what the wheels' libraries import (tests/system_imports.txt)"
+for wheel in "${out}"/vossfilters-"${version}"-*.whl; do
+    unpacked=${work}/unpacked/${wheel##*/}
+    rm -rf "${unpacked}"
+    /usr/bin/python3 -m zipfile -e "${wheel}" "${unpacked}"
+    shopt -s nullglob
+    libraries=("${unpacked}"/vossfilters/*vossfilters*.{so,dll})
+    shopt -u nullglob
+    if ((${#libraries[@]} != 2)); then
+        echo "${wheel##*/} holds ${#libraries[@]} libraries, not 2: ${libraries[*]}" >&2
+        exit 1
+    fi
+    # objdump (Debian's binutils) reads the PE files too.
+    cmake -DOBJDUMP=objdump "-DLIBRARIES=${libraries[0]};${libraries[1]}" -P tests/system_imports.cmake
+done
 echo "-- twine check --strict"
 "${tools}/bin/twine" check --strict "${out}"/vossfilters-*.whl "${out}/vossfilters-${version}.tar.gz"
 ls -l "${out}"/vossfilters-*

@@ -1,30 +1,25 @@
 # Fails unless the DLL's export table holds exactly the names and ordinals of
 # its .def (DEF: cmake/vossfilters.def gives Voss at 1, WideBandPassFilter at
-# 2), all pointing into the code section (no data), its import table names
-# only system DLLs (no MinGW runtime DLL), and the library's own functions do
-# no x87 arithmetic (doubles through SSE2).
+# 2), all pointing into the code section (no data), its import table holds
+# exactly what tests/system_imports.txt gives it (KERNEL32.dll and msvcrt.dll
+# alone: no MinGW run-time DLL, no math-error hook), and the library's own
+# functions do no x87 arithmetic (doubles through SSE2).
 # Run as: cmake -DOBJDUMP=... -DLIBRARY=... -DDEF=... -P check_dll_tables.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/script_helpers.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/system_imports.cmake)
 execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE tables RESULT_VARIABLE status)
 execute_process(COMMAND ${OBJDUMP} -h ${LIBRARY} OUTPUT_VARIABLE sections RESULT_VARIABLE status_h)
 if(NOT status EQUAL 0 OR NOT status_h EQUAL 0)
     message(FATAL_ERROR "objdump failed on ${LIBRARY}")
 endif()
 
-# Imports: KERNEL32 and the C run-time (msvcrt, or the UCRT).
-string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${tables}")
-set(dlls)
-foreach(entry IN LISTS imports)
-    string(REGEX REPLACE "^DLL Name: *" "" dll "${entry}")
-    string(STRIP "${dll}" dll)
-    string(TOLOWER "${dll}" lower)
-    if(NOT lower MATCHES "^(kernel32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\\.dll$")
-        message(FATAL_ERROR "imports ${dll}, which is not a system DLL")
-    endif()
-    list(APPEND dlls ${dll})
-endforeach()
-if(NOT dlls MATCHES "KERNEL32")
-    message(FATAL_ERROR "no import table found: ${dlls}")
+# Imports: each DLL and name, against the list.
+system_imports_check(${OBJDUMP} ${LIBRARY} faults)
+if(faults)
+    message(FATAL_ERROR "imports other than tests/system_imports.txt gives:\n${faults}")
 endif()
+string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${tables}")
+string(REGEX REPLACE "DLL Name: *" "" dlls "${imports}")
 
 # The .def's "Name @ordinal" lines, in ordinal order.
 file(STRINGS ${DEF} def_lines REGEX "^[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]+@[0-9]+")

@@ -1,11 +1,13 @@
 # Fails unless every shared library in DIR (each lib*.so* that is a real
-# file, not a symbolic link) loads on any x86-64 Linux with glibc 2.17 or
-# newer: no versioned glibc symbol newer than GLIBC_MAX, and no C++ run-time
-# library (libstdc++, libgcc_s) needed at all. The symbol versions are read
-# with objdump -T, the needed libraries with objdump -p. Run as:
+# file, not a symbolic link) loads on any Linux with glibc 2.17 or newer and
+# takes from the system exactly what tests/system_imports.txt gives it: the
+# one library libc.so.6 (no libm, no C++ run-time library), the listed
+# symbols and no other, none with a glibc version newer than GLIBC_MAX. Read
+# with objdump -p and -T (the target's objdump for a cross build). Run as:
 #   cmake -DOBJDUMP=... -DDIR=... [-DGLIBC_MAX=2.17] -P check_linux_abi.cmake
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/script_helpers.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/system_imports.cmake)
 require(OBJDUMP DIR)
 if(NOT DEFINED GLIBC_MAX)
     set(GLIBC_MAX 2.17)
@@ -24,41 +26,14 @@ endif()
 
 set(faults)
 foreach(library IN LISTS libraries)
-    get_filename_component(name "${library}" NAME)
-    run(${OBJDUMP} -T "${library}")
-    # Versions appear as "GLIBC_2.2.5", "GLIBCXX_3.4", "CXXABI_1.3", "GCC_3.0".
-    string(REGEX MATCHALL "[ (](GLIBC|GLIBCXX|CXXABI|GCC)_[0-9][0-9.]*[ )\n]" found "${run_output}")
-    set(versions)
-    foreach(item IN LISTS found)
-        string(REGEX REPLACE "^.(.*).$" "\\1" item "${item}")
-        list(APPEND versions "${item}")
-    endforeach()
-    list(REMOVE_DUPLICATES versions)
-    list(SORT versions)
-    foreach(version IN LISTS versions)
-        if(version MATCHES "^GLIBC_([0-9.]+)$")
-            if(CMAKE_MATCH_1 VERSION_GREATER GLIBC_MAX)
-                string(REGEX MATCHALL "[^\n]*${version}[^\n]*" symbols "${run_output}")
-                string(REGEX REPLACE "[ \t]+" " " symbols "${symbols}")
-                list(APPEND faults "${name} needs ${version} (newer than ${GLIBC_MAX}): ${symbols}")
-            endif()
-        else()
-            list(APPEND faults "${name} needs a C++ or compiler run-time symbol version: ${version}")
-        endif()
-    endforeach()
-    run(${OBJDUMP} -p "${library}")
-    string(REGEX MATCHALL "NEEDED +[^\n]+" needed "${run_output}")
-    string(REGEX REPLACE "NEEDED +" "" needed "${needed}")
-    foreach(dependency IN LISTS needed)
-        if(dependency MATCHES "^lib(stdc\\+\\+|gcc_s)\\.")
-            list(APPEND faults "${name} needs ${dependency}")
-        endif()
-    endforeach()
-    message(STATUS "${name}: needs ${needed}; symbol versions ${versions}")
+    system_imports_check(${OBJDUMP} "${library}" fault ${GLIBC_MAX})
+    if(fault)
+        list(APPEND faults "${fault}")
+    endif()
 endforeach()
 
 if(faults)
-    list(JOIN faults "\n  " text)
-    message(FATAL_ERROR "not loadable on glibc ${GLIBC_MAX} without a C++ run-time:\n  ${text}")
+    list(JOIN faults "\n" text)
+    message(FATAL_ERROR "imports other than tests/system_imports.txt gives:\n${text}")
 endif()
-message(STATUS "all ${DIR}/lib*.so* need glibc ${GLIBC_MAX} at most and no C++ run-time library")
+message(STATUS "all ${DIR}/lib*.so* need libc.so.6 alone, glibc ${GLIBC_MAX} at most, and import the listed symbols")

@@ -1,8 +1,9 @@
 # Builds the release package of a build tree with CPack, unpacks it into an
 # empty folder and checks it as a user who downloaded only that file would:
 # the files it must hold, every file its README lists, binaries without debug
-# sections, the example host run from the unpacked folder (under the emulator
-# for the zips): its output for the bundled prices, the stream example's
+# sections, the libraries' imports (tests/system_imports.txt), the example
+# host run from the unpacked folder (under the emulator for the zips and the
+# cross-built tarballs): its output for the bundled prices, the stream example's
 # output (the same lines), and every reference vector through the packaged
 # library; and the Pascal and C# bindings' test programs, built from the
 # packaged files, against the packaged libraries, and on Linux the README's
@@ -16,6 +17,7 @@
 #         -DFPC=... -DMCS=... -DMONO=...] [-DREADME=<project>/README.md]
 #         -P check_release_package.cmake -- [emulator...]
 include(${CMAKE_CURRENT_LIST_DIR}/script_helpers.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/system_imports.cmake)
 require(BUILD_DIR WORK_DIR PACKAGE VERSION OBJDUMP)
 arguments_after_dashes(emulator)
 
@@ -112,6 +114,17 @@ foreach(file IN LISTS binaries)
     endif()
     file(SIZE ${root}/${file} size)
     message(STATUS "${file}: ${size} bytes")
+endforeach()
+
+# The packaged libraries take from the system what tests/system_imports.txt
+# gives them, and nothing else.
+foreach(file IN LISTS binaries)
+    if(file MATCHES "vossfilters(_stream)?\\.(dll|so\\.)")
+        system_imports_check(${OBJDUMP} ${root}/${file} faults)
+        if(faults)
+            message(FATAL_ERROR "the packaged ${faults}")
+        endif()
+    endif()
 endforeach()
 
 if(PACKAGE MATCHES "-win(32|64)$")

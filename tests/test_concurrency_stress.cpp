@@ -118,7 +118,9 @@ int RunBatch(const std::vector<Call>& table, std::size_t c, const std::vector<st
     (void)VossFiltersRunCalls(batch.data(), static_cast<std::int32_t>(kBatch));
     for (std::size_t k = 0; k < kBatch; ++k) {
         const std::size_t at = (c + k) % table.size();
-        if (std::memcmp(buffers[k].data(), alone[at].data(), buffers[k].size() * sizeof(float)) != 0) {
+        // Lanes against the call alone: any NaN for any NaN among the
+        // outputs, the tail bit for bit.
+        if (testing_series::FirstValueDifference(buffers[k], alone[at], static_cast<std::size_t>(table[at].count)) != -1) {
             return static_cast<int>(at);
         }
     }
@@ -157,14 +159,18 @@ TEST(ConcurrencyStress, OverlappingCallsMatchTheSameCallsMadeAlone) {
                     continue;
                 }
                 std::vector<float> buffer = FreshBuffer(calls[c]);
+                // The same call: the same bits, NaNs included. A stream
+                // against the call: any NaN for any NaN among the outputs.
+                bool same;
                 if (round % 3 == 0) {
                     RunCall(calls[c], inputs[c], buffer);
+                    same = std::memcmp(buffer.data(), alone[c].data(), buffer.size() * sizeof(float)) == 0;
                 } else {
                     RunStream(calls[c], inputs[c], buffer);
+                    same = testing_series::FirstValueDifference(buffer, alone[c],
+                                                                static_cast<std::size_t>(calls[c].count)) == -1;
                 }
-                if (std::memcmp(buffer.data(), alone[c].data(), buffer.size() * sizeof(float)) != 0) {
-                    if (mismatches[t]++ == 0) firstBad[t] = static_cast<int>(c);
-                }
+                if (!same && mismatches[t]++ == 0) firstBad[t] = static_cast<int>(c);
             }
         });
     }

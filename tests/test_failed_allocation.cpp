@@ -10,6 +10,8 @@
 //   computes and the next (predict 54) leaves its output untouched; so do
 //   they as calls of one batch of the stream library (whose lanes then get
 //   no memory either), with the status of each call.
+// - Where the cap does not bind (a user-mode emulator such as QEMU serves the
+//   program's memory from its own reservation), the test is skipped.
 // - WideBandPassFilter takes no working memory: under the same cap it fills
 //   an output of 2^25 samples.
 // Under AddressSanitizer an address-space cap is unusable (the sanitizer
@@ -92,6 +94,7 @@ enum Outcome : int {
     kStackWindowFailed = 15,
     kHeapWindowWrote = 16,
     kBatchFailed = 17,
+    kCapIgnored = 18,
 };
 
 bool PatternIntact(const float* output, std::size_t elements) {
@@ -191,6 +194,12 @@ int Child(bool voss) {
     if (inUse == 0) return kCapFailed;
     const rlimit cap{inUse + kMargin, inUse + kMargin};
     if (setrlimit(RLIMIT_AS, &cap) != 0) return kCapFailed;
+    // Under a user-mode emulator (QEMU) the program's memory comes out of the
+    // emulator's own reservation, which the cap does not bind.
+    if (void* probe = std::malloc(2 * kMargin)) {
+        std::free(probe);
+        return kCapIgnored;
+    }
 #endif
 
     if (!voss) {
@@ -230,6 +239,7 @@ std::string Describe(int status) {
         case kStackWindowFailed: return "predict 53 with the heap used up did not give its output";
         case kHeapWindowWrote: return "predict 54 with the heap used up wrote its output";
         case kBatchFailed: return "a batch of calls with the heap used up: wrong statuses or outputs";
+        case kCapIgnored: return "the address-space cap does not bind";
         default: return "exit code " + std::to_string(WEXITSTATUS(status));
     }
 }
@@ -249,6 +259,9 @@ TEST_P(FailedAllocation, LeavesOutputUntouched) {
     if (pid == 0) _exit(Child(voss));
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kCapIgnored) {
+        GTEST_SKIP() << "the address-space cap does not bind here (an emulator's memory): nothing can be refused";
+    }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kUntouched) << Describe(status);
 }
 

@@ -10,9 +10,14 @@
 // exactly what it set, its sticky flags included. A trap is caught and fails
 // its case (Linux: SIGFPE handler and siglongjmp; Windows: a vectored handler
 // that masks the exception and resumes), it never hangs or kills the run.
+//
+// On 64-bit Arm the states are FPCR's: the rounding directions, flush-to-zero,
+// default NaN (which would replace a NaN operand's payload) and the trap
+// enables, where the processor has them (most cores, and QEMU, ignore them);
+// and FPSR's sticky flags.
 #include <gtest/gtest.h>
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__) || defined(__i386__) || (defined(__aarch64__) && defined(__linux__))
 
 #include <cfloat>
 #include <cmath>
@@ -24,7 +29,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#define VOSSFILTERS_TEST_X86 1
 #include <xmmintrin.h>
+#endif
 
 #if defined(_WIN32)
 #ifndef NOMINMAX
@@ -51,6 +59,13 @@ namespace {
 // ---------------------------------------------------------------------------
 // The caller's state, as read straight from the registers.
 
+std::string Hex(unsigned value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "$%04X", value);
+    return text;
+}
+
+#if defined(VOSSFILTERS_TEST_X86)
 constexpr std::uint32_t kMxcsrFlags = 0x003Fu;  // IE DE ZE OE UE PE
 constexpr std::uint32_t kMxcsrMasks = 0x1F80u;  // IM DM ZM OM UM PM
 constexpr std::uint32_t kMxcsrDaz = 0x0040u;
@@ -65,12 +80,6 @@ struct FpState {
         return mxcsr == o.mxcsr && x87Control == o.x87Control && x87Flags == o.x87Flags;
     }
 };
-
-std::string Hex(unsigned value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "$%04X", value);
-    return text;
-}
 
 std::ostream& operator<<(std::ostream& out, const FpState& s) {
     return out << "MXCSR " << Hex(s.mxcsr) << ", x87 control " << Hex(s.x87Control) << ", x87 flags "
@@ -96,6 +105,13 @@ void RestoreDefault() {
     __asm__ __volatile__("fnclex");
     SetX87Control(g_default.x87Control);
     _mm_setcsr(g_default.mxcsr);
+}
+
+// The process's state with no sticky flag raised.
+FpState WithoutFlags(FpState s) {
+    s.mxcsr &= ~kMxcsrFlags;
+    s.x87Flags = 0;
+    return s;
 }
 
 // ---------------------------------------------------------------------------
@@ -177,6 +193,92 @@ const CallerState kCallerStates[] = {
      }},
 #endif
 };
+#else
+// FPCR: the trap enables IOE DZE OFE UFE IXE IDE, the rounding mode, FZ and
+// DN. FPSR: the flags IOC DZC OFC UFC IXC IDC.
+constexpr std::uint64_t kFpcrTraps = 0x9F00u;
+constexpr std::uint64_t kFpcrFz = 1u << 24;
+constexpr std::uint64_t kFpcrDn = 1u << 25;
+constexpr std::uint64_t kFpsrFlags = 0x9Fu;
+
+struct FpState {
+    std::uint64_t fpcr;
+    std::uint64_t fpsr;
+
+    bool operator==(const FpState& o) const { return fpcr == o.fpcr && fpsr == o.fpsr; }
+};
+
+std::ostream& operator<<(std::ostream& out, const FpState& s) {
+    return out << "FPCR " << Hex(static_cast<unsigned>(s.fpcr)) << ", FPSR " << Hex(static_cast<unsigned>(s.fpsr));
+}
+
+FpState ReadState() {
+    FpState s;
+    __asm__ __volatile__("mrs %0, fpcr" : "=r"(s.fpcr));
+    __asm__ __volatile__("mrs %0, fpsr" : "=r"(s.fpsr));
+    return s;
+}
+
+void WriteState(const FpState& s) {
+    __asm__ __volatile__("msr fpcr, %0" : : "r"(s.fpcr));
+    __asm__ __volatile__("msr fpsr, %0" : : "r"(s.fpsr));
+}
+
+FpState g_default;  // the process's state when the tests start
+
+void RestoreDefault() { WriteState(g_default); }
+
+FpState WithoutFlags(FpState s) {
+    s.fpsr &= ~kFpsrFlags;
+    return s;
+}
+
+void SetControl(std::uint64_t set) {
+    FpState s = ReadState();
+    s.fpcr |= set;
+    WriteState(s);
+}
+void RaiseFlags(std::uint64_t flags) {
+    FpState s = ReadState();
+    s.fpsr |= flags;
+    WriteState(s);
+}
+
+struct CallerState {
+    const char* name;
+    void (*enter)();
+};
+void PrintTo(const CallerState& state, std::ostream* out) { *out << state.name; }
+
+// The host's own means where it has them (the C library's), the registers
+// otherwise.
+const CallerState kCallerStates[] = {
+    {"CDefaultNoFlags", [] {}},
+    // Where the processor ignores the enables (RAZ/WI) the row sets nothing
+    // and is skipped.
+    {"EveryExceptionUnmasked", [] { feenableexcept(FE_ALL_EXCEPT); }},
+    {"RoundingUpwardInexactAndOverflowRaised",
+     [] {
+         fesetround(FE_UPWARD);
+         RaiseFlags(0x14u);  // IXC OFC
+     }},
+    {"RoundingDownward", [] { fesetround(FE_DOWNWARD); }},
+    {"RoundingTowardZeroEveryFlagRaised",
+     [] {
+         fesetround(FE_TOWARDZERO);
+         RaiseFlags(kFpsrFlags);
+     }},
+    {"FlushToZero", [] { SetControl(kFpcrFz); }},
+    {"DefaultNaN", [] { SetControl(kFpcrDn); }},
+    {"AllAtOnce",
+     [] {
+         SetControl(kFpcrTraps);
+         fesetround(FE_UPWARD);
+         SetControl(kFpcrFz | kFpcrDn);
+         RaiseFlags(0x09u);  // IOC UFC
+     }},
+};
+#endif
 
 // ---------------------------------------------------------------------------
 // Traps: caught, counted, never fatal.
@@ -388,9 +490,7 @@ protected:
     // The default state with its flags clear, so that a flag the call leaks
     // shows in the rows that raise none.
     static void SetUpTestSuite() {
-        g_default = ReadState();
-        g_default.mxcsr &= ~kMxcsrFlags;
-        g_default.x87Flags = 0;
+        g_default = WithoutFlags(ReadState());
         RestoreDefault();
     }
 };
@@ -413,8 +513,13 @@ TEST_P(CallerFloatingPointState, SameBitsNoTrapAndTheCallersStateGivenBack) {
         expectedState = ReadState();
         RestoreDefault();
     }));
-    if (std::strcmp(state.name, "CDefaultNoFlags") != 0) {
-        ASSERT_FALSE(expectedState == g_default) << "the row set nothing";
+    if (std::strcmp(state.name, "CDefaultNoFlags") != 0 && expectedState == g_default) {
+#if defined(__aarch64__)
+        if (std::strcmp(state.name, "EveryExceptionUnmasked") == 0) {
+            GTEST_SKIP() << "this processor has no floating-point traps (FPCR's enables read as zero)";
+        }
+#endif
+        FAIL() << "the row set nothing";
     }
 
     for (const Series& series : MakeSeries()) {
@@ -489,5 +594,7 @@ TEST(CallerFloatingPointStateSeries, ImpulseRingsThroughSubnormalDoubles) {
 }  // namespace
 
 #else
-TEST(CallerFloatingPointState, OnlyX86IsCovered) { GTEST_SKIP() << "the caller states here are x86 registers"; }
+TEST(CallerFloatingPointState, OnlyX86AndArm64AreCovered) {
+    GTEST_SKIP() << "the caller states here are x86 and 64-bit Arm registers";
+}
 #endif

@@ -145,7 +145,7 @@ TEST(Streams, OpenArgumentsAndTheirResults) {
             EXPECT_EQ(s, kUntouched);
             continue;
         }
-        EXPECT_TRUE(testing_series::SameBits(Fed(s, kSeries), Batch(o, kSeries)));
+        EXPECT_EQ(testing_series::FirstValueDifference(Fed(s, kSeries), Batch(o, kSeries)), -1);
         std::int32_t kind = 0, period = 0, predict = 7;
         EXPECT_EQ(VossFiltersStreamParameters(s, &kind, &period, &predict), VOSSFILTERS_STREAM_OK);
         EXPECT_EQ(kind, o.voss ? VOSSFILTERS_STREAM_VOSS : VOSSFILTERS_STREAM_WIDE_BAND_PASS);
@@ -289,7 +289,7 @@ TEST(Streams, InTheCallersMemory) {
         EXPECT_EQ(Bits(memory[0]), Bits(-1.0)) << "a failed open wrote the memory";
         ASSERT_EQ(Init(base, size, &s), VOSSFILTERS_STREAM_OK);
         EXPECT_EQ(static_cast<void*>(s), static_cast<void*>(base));
-        EXPECT_TRUE(testing_series::SameBits(Fed(s, kSeries), Batch(o, kSeries)));
+        EXPECT_EQ(testing_series::FirstValueDifference(Fed(s, kSeries), Batch(o, kSeries)), -1);
         EXPECT_EQ(Bits(memory.back()), Bits(-1.0)) << "used more than its size";
         // A stream in the caller's memory is closed, not freed; then refused.
         EXPECT_EQ(VossFiltersStreamDestroy(s), VOSSFILTERS_STREAM_OK);
@@ -396,7 +396,7 @@ TEST(Streams, ResetAndCopy) {
     VossFiltersStream* fresh = Create(o);
     EXPECT_EQ(Saved(s), Saved(fresh));
     EXPECT_EQ(VossFiltersStreamDestroy(fresh), VOSSFILTERS_STREAM_OK);
-    EXPECT_TRUE(testing_series::SameBits(Fed(s, kSeries), Batch(o, kSeries)));
+    EXPECT_EQ(testing_series::FirstValueDifference(Fed(s, kSeries), Batch(o, kSeries)), -1);
     for (VossFiltersStream* x : {s, other, unlike}) EXPECT_EQ(VossFiltersStreamDestroy(x), VOSSFILTERS_STREAM_OK);
 }
 

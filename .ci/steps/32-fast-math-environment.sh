@@ -4,8 +4,9 @@
 # settings may carry them, with GCC and (where installed) Clang. The
 # library's own options undo them, so the kernels' doubles, the reference
 # vectors and the many-series calls must come out bit for bit as in every
-# other build, and loading the libraries must leave the process's
-# floating-point state alone (no crtfastmath.o).
+# other build, loading the libraries must leave the process's floating-point
+# state alone (no crtfastmath.o), and the libraries must import only what
+# tests/system_imports.txt gives them and hold no fused multiply-add.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -33,4 +34,10 @@ for pair in "${compilers[@]}"; do
         fi
     done
     echo "-- ${cxx}: neither library runs code of its own at load"
+    # Nor does either take anything else from the system (libm, a C++
+    # run-time, the C library's errno) or hold a fused multiply-add.
+    cmake -DOBJDUMP=objdump -DDIR="${tree}/bin" -P tests/check_linux_abi.cmake
+    for library in "${tree}"/bin/libvossfilters.so "${tree}"/bin/libvossfilters_stream.so; do
+        cmake -DOBJDUMP=objdump -DLIBRARY="${library}" -P tests/check_fused_multiply_add.cmake
+    done
 done

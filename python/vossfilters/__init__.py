@@ -169,12 +169,15 @@ def wide_band_pass(data: Any, period: Periods, *, warm_up: WarmUp = "nan", axis:
         the data's index: the values are written into its columns in place
         and it is returned (pandas 3's .to_numpy() is read-only: pass the
         frame itself).
-    by: group keys, one per bar (an array, a list, or a Series with the
-        data's index): each group is filtered as its own series, its bars in the
-        order they come, and the result keeps the input's order and index;
-        missing values and warm-up are counted per group, and a bar whose key
-        is missing gives NaN. One call for all groups, as
-        ``groupby(by).transform`` would give series by series.
+    by: group keys, one per bar (a numpy array, a pandas Series with the
+        data's index, Index or Categorical, a polars Series, an Arrow array,
+        a list; or several key columns, as a DataFrame or a list of arrays):
+        each group is filtered as its own series, its bars in the order they
+        come, and the result keeps the input's order and index; missing
+        values and warm-up are counted per group, and a bar whose key is
+        missing gives NaN. One call of the library's grouped runs for all
+        groups, as ``groupby(by).transform`` would give series by series;
+        categorical and small-integer keys are the fastest.
     """
     return library().wide_band_pass(data, period, warm_up=warm_up, axis=axis,
                                      workers=workers, dtype=dtype, by=by, out=out)

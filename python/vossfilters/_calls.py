@@ -66,6 +66,8 @@ class Engine(Protocol):
     #: Whether float64 inputs and outputs are taken (run_strided_typed, and
     #: the calls' `values` field); without it, they are converted.
     typed: bool
+    #: Whether run_grouped is there; without it, groups are sorted in Python.
+    grouped: bool
 
     def run_calls(self, calls: NDArray[Any]) -> None:
         """Runs a contiguous one-dimensional array of CALL_DTYPE."""
@@ -81,6 +83,10 @@ class Engine(Protocol):
                           target_series: int) -> None:
         """run_strided with float64 input (values bit 1) and/or output (bit
         2); strides in elements of each one's type."""
+
+    def run_grouped(self, table: int, kind: int, periods: int, predicts: int, settings: int) -> None:
+        """The groups of a long table (a VossFiltersGroups at `table`), for
+        `settings` parameter sets (int32 arrays at periods and predicts)."""
 
 
 class Job:
@@ -103,8 +109,8 @@ class Job:
         self.labels = list(labels)  # each parameter set's values of sweep_names
 
 
-_INPUT_FLOAT64 = 1  # VOSSFILTERS_INPUT_FLOAT64
-_OUTPUT_FLOAT64 = 2  # VOSSFILTERS_OUTPUT_FLOAT64
+INPUT_FLOAT64 = 1  # VOSSFILTERS_INPUT_FLOAT64
+OUTPUT_FLOAT64 = 2  # VOSSFILTERS_OUTPUT_FLOAT64
 # Threads split the series into ranges of whole groups of _ALIGN series: a
 # group of lanes, and for time-major arrays whole cache lines of each row,
 # so that no two threads write one line.
@@ -167,7 +173,7 @@ def filter_direct(job: Job, engine: Engine, rows: NDArray[Any], target: NDArray[
         rows = np.ascontiguousarray(rows)
     starts = first_valid(rows)
     late = np.flatnonzero(starts)
-    values = (_INPUT_FLOAT64 if rows.dtype == FLOAT64 else 0) | (_OUTPUT_FLOAT64 if target.dtype == FLOAT64 else 0)
+    values = (INPUT_FLOAT64 if rows.dtype == FLOAT64 else 0) | (OUTPUT_FLOAT64 if target.dtype == FLOAT64 else 0)
     source_strides, target_strides = element_strides(rows), element_strides(target)
     assert source_strides is not None and target_strides is not None
     by_calls = source_strides[1] == 1 and target_strides[2] == 1
@@ -219,6 +225,17 @@ def in_threads(run: Callable[[Sequence[Any]], None], parts: Sequence[Any], worke
             pass
 
 
+def new_result(job: Job, rows: NDArray[Any], result_dtype: np.dtype[Any]) -> NDArray[Any]:
+    """A new (parameter set, series, bar) array for the results of rows
+    (series, bars): bars outermost where those of rows are."""
+    series, count = rows.shape
+    sets = len(job.params)
+    if series > 1 and abs(rows.strides[0]) < abs(rows.strides[1]):  # bars outermost: the result too
+        turned: NDArray[Any] = np.empty((sets, count, series), result_dtype).transpose(0, 2, 1)
+        return turned
+    return np.empty((sets, series, count), result_dtype)
+
+
 def filter_rows(job: Job, rows: NDArray[Any], skips: Sequence[int], workers: int,
                 result_dtype: np.dtype[Any], target: Optional[NDArray[Any]] = None) -> NDArray[Any]:
     """Each row of a 2-D array of real values (any dtype and strides) as one
@@ -228,13 +245,7 @@ def filter_rows(job: Job, rows: NDArray[Any], skips: Sequence[int], workers: int
     `target` (parameter set, row, bar), written, or without one a new array
     of result_dtype whose bars are outermost where those of rows are."""
     series, count = rows.shape
-    sets = len(job.params)
-    if target is not None:
-        result = target
-    elif series > 1 and abs(rows.strides[0]) < abs(rows.strides[1]):  # bars outermost: the result too
-        result = np.empty((sets, count, series), result_dtype).transpose(0, 2, 1)
-    else:
-        result = np.empty((sets, series, count), result_dtype)
+    result = new_result(job, rows, result_dtype) if target is None else target
     if series == 0 or count == 0:
         return result
     engine = job.engine()

@@ -14,7 +14,8 @@ from numpy.typing import NDArray
 from ._arguments import (FLOAT32, FLOAT64, Axis, axis_of_array, caller_level, check_length, check_pandas_axis, options,
                          real_array, real_values, series_values, warn_if_all_warm_up)
 from ._calls import Call, Job, filter_one, filter_rows
-from ._groups import filter_groups, group_codes
+from ._groups import filter_groups
+from ._keys import group_codes
 from ._layouts import check_out, view_as
 
 
@@ -112,7 +113,8 @@ def run(job: Job, data: Any, warm_up: str, axis: Axis, workers: Any, dtype: Any,
                 return pandas.Series(output, index=data.index, name=data.name, copy=False)
             rows = series_values(pandas, data, "series")[None, :]
             target = None if out is None else out[None, None, :] if not sweep else out.T[:, None, :]
-            result = _rows_or_groups(pandas, job, rows, data.index, by, skips, workers, result_dtype, target)
+            result = _rows_or_groups(pandas, job, rows, data.index, by, skips, workers, result_dtype, target,
+                                     axis is None)
             if not sweep:
                 return pandas.Series(result[0, 0], index=data.index, name=data.name, copy=False)
             return _sweep_frame(pandas, job, result[:, 0].T if out is None else out, data.index, None)
@@ -188,7 +190,7 @@ def _frame(pandas: Any, job: Job, data: Any, axis: Axis, by: Any, skips: Sequenc
     # (Splitting out's columns into parameter set and column is always a view.)
     target = None if out is None or across else out.T.reshape((sets,) + rows.shape)
     result = _rows_or_groups(pandas, job, rows, data.columns if across else data.index, by, skips, workers,
-                             result_dtype, target)
+                             result_dtype, target, axis is None)
     if out is not None:
         if across:
             out.reshape(height, sets, width)[...] = result.transpose(1, 0, 2)
@@ -203,19 +205,27 @@ def _frame(pandas: Any, job: Job, data: Any, axis: Axis, by: Any, skips: Sequenc
 
 
 def _rows_or_groups(pandas: Any, job: Job, rows: NDArray[Any], bars: Any, by: Any, skips: Sequence[int],
-                    workers: int, result_dtype: np.dtype[Any], target: Optional[NDArray[Any]] = None) -> NDArray[Any]:
+                    workers: int, result_dtype: np.dtype[Any], target: Optional[NDArray[Any]] = None,
+                    check_dates: bool = False) -> NDArray[Any]:
     """rows (series, bars) filtered as rows or by groups; `bars` the pandas
-    labels of the bars (a keyed Series of keys must have them), or None."""
+    labels of the bars (a keyed Series of keys must have them), or None;
+    with check_dates, a warning where a group's dates go back."""
     if by is None:
         return filter_rows(job, rows, skips, workers, result_dtype, target)
     if pandas is not None and isinstance(by, pandas.Series) and bars is not None and not by.index.equals(bars):
         raise ValueError("by must have the data's index (pass by.to_numpy() to take its keys by position)")
     codes, groups = group_codes(pandas, by, rows.shape[1])
-    result = filter_groups(job, rows, codes, groups, skips, workers, result_dtype)
-    if target is None:
-        return result
-    target[...] = result
-    return target
+    if check_dates and _is_dates(pandas, bars) and not bars.is_monotonic_increasing:
+        # Each group's dates must increase: rows of one group next to each other show where they do not.
+        times = bars.asi8
+        same = codes[1:] == codes[:-1]
+        if np.any((times[1:] < times[:-1]) & same & (codes[1:] >= 0)):
+            warnings.warn("the index of dates goes back within a group, and each group is filtered in row "
+                          "order, the first row first: sort the table by date (.sort_index(), or by symbol and "
+                          "date) to filter each group from its earliest date, or pass axis=0 to filter the rows "
+                          "in their order without this warning", UserWarning,
+                          stacklevel=caller_level())
+    return filter_groups(job, rows, codes, groups, skips, workers, result_dtype, target)
 
 
 def _frame_rows(pandas: Any, frame: Any) -> NDArray[Any]:

@@ -26,8 +26,8 @@ import numpy as np
 from numpy.typing import NDArray
 
 #: The filter on numpy values: an array (1-D, or 2-D with a series per column)
-#: in, the numpy path's result out.
-Compute = Callable[[NDArray[Any]], NDArray[Any]]
+#: and the by= keys (None, or anything by= takes) in, the numpy path's result out.
+Compute = Callable[[NDArray[Any], Any], NDArray[Any]]
 
 _INSTALL = {"polars": "pip install polars (or vossfilters[polars])",
             "pyarrow": "pip install pyarrow (or vossfilters[arrow])"}
@@ -95,38 +95,44 @@ def _polars_result(polars: Any, name: str, values: NDArray[Any]) -> Any:
     return polars.Series(name, values, nan_to_null=True)
 
 
-def _group_ids(keys: Any, count: int) -> NDArray[np.intp]:
-    """Each row's group number, from one key or several (equal lengths)."""
-    columns = keys if isinstance(keys, (list, tuple)) else [keys]
-    ids = np.zeros(count, np.intp)
-    for column in columns:
-        if hasattr(column, "to_numpy"):
-            column = column.to_numpy()
-        values = np.asarray(column)
-        if values.shape != (count,):
-            raise ValueError(f"by= must give one key per row ({count}), got shape {values.shape}")
-        _, inverse = np.unique(values, return_inverse=True)
-        ids = ids * (int(inverse.max()) + 1 if inverse.size else 1) + inverse.reshape(-1)
-    return ids
-
-
-def _per_group(compute: Compute, values: NDArray[Any], ids: NDArray[np.intp]) -> NDArray[Any]:
-    """`compute` on each group's rows (in their order), put back in place."""
-    order = np.argsort(ids, kind="stable")
-    bounds = np.flatnonzero(np.diff(ids[order])) + 1
-    result: Optional[NDArray[Any]] = None
-    for rows in np.split(order, bounds) if order.size else []:
-        part = compute(values[rows])
-        if result is None:
-            result = np.empty(values.shape, part.dtype)
-        result[rows] = part
-    return result if result is not None else compute(values)
+def key_array(keys: Any) -> Tuple[NDArray[Any], Optional[NDArray[np.bool_]]]:
+    """A polars or Arrow column of group keys as a numpy array that codes
+    them (categoricals and strings as their dictionary codes, others as
+    their values), and the rows whose key is null (None: none is)."""
+    library = _library_of(keys)
+    if library == "polars":
+        polars = require("polars", "a polars object")
+        if not isinstance(keys, polars.Series):
+            raise TypeError(f"by= takes a polars Series of keys, got a polars {type(keys).__name__}")
+        if keys.dtype == polars.String:
+            keys = keys.cast(polars.Categorical)  # hashed once, in polars
+        missing = keys.is_null().to_numpy() if keys.null_count() else None
+        physical = keys.to_physical()
+        if missing is not None:
+            physical = physical.fill_null(0) if physical.dtype.is_numeric() else physical
+        return np.asarray(physical.to_numpy()), missing
+    if library == "pyarrow":
+        pyarrow = require("pyarrow", "an Arrow object")
+        if isinstance(keys, pyarrow.ChunkedArray):
+            keys = keys.combine_chunks()
+        if not isinstance(keys, pyarrow.Array):
+            raise TypeError(f"by= takes an Arrow array of keys, got a pyarrow {type(keys).__name__}")
+        types = pyarrow.types
+        if types.is_string(keys.type) or types.is_large_string(keys.type) or types.is_binary(keys.type):
+            keys = keys.dictionary_encode()
+        if types.is_dictionary(keys.type):
+            missing = np.asarray(keys.is_null().to_numpy(zero_copy_only=False)) if keys.null_count else None
+            return np.asarray(keys.indices.fill_null(0).to_numpy(zero_copy_only=False)), missing
+        if keys.null_count and (types.is_integer(keys.type) or types.is_boolean(keys.type)):
+            keys = keys.cast(pyarrow.float64())  # nulls as NaN
+        return np.asarray(keys.to_numpy(zero_copy_only=False)), None
+    return read_stream(keys), None
 
 
 def _polars(polars: Any, data: Any, compute: Compute, by: Any) -> Any:
     if isinstance(data, polars.Series):
         values = _polars_values(polars, data, "series")
-        output = compute(values) if by is None else _per_group(compute, values, _group_ids(by, len(data)))
+        output = compute(values, by)
         return _polars_result(polars, data.name, output)
     if isinstance(data, polars.DataFrame):
         if isinstance(by, str) or (isinstance(by, (list, tuple)) and by and all(isinstance(k, str) for k in by)):
@@ -141,7 +147,7 @@ def _polars(polars: Any, data: Any, compute: Compute, by: Any) -> Any:
         table = np.empty((data.height, len(columns)), np.float64, order="F")
         for position, name in enumerate(columns):
             table[:, position] = _polars_values(polars, data.get_column(name), f"column {name!r}")
-        output = compute(table) if by is None else _per_group(compute, table, _group_ids(by, data.height))
+        output = compute(table, by)
         return polars.DataFrame([_polars_result(polars, name, output[:, k]) for k, name in enumerate(columns)])
     if isinstance(data, polars.LazyFrame):
         raise TypeError("a LazyFrame is filtered through expressions: vossfilters.polars.voss(pl.col(...), ...)")
@@ -175,10 +181,6 @@ def _arrow_numeric(pyarrow: Any, kind: Any) -> bool:
     return bool((types.is_integer(kind) or types.is_floating(kind)) and not types.is_float16(kind))
 
 
-def _arrow_keys(column: Any) -> NDArray[Any]:
-    return np.asarray(column.to_numpy() if hasattr(column, "chunks") else column.to_numpy(zero_copy_only=False))
-
-
 def _arrow_table(pyarrow: Any, data: Any, compute: Compute, by: Any) -> Any:
     """A Table or RecordBatch: each numeric column a series (by= names key
     columns, not filtered; other columns are left out), the same kind back."""
@@ -187,7 +189,7 @@ def _arrow_table(pyarrow: Any, data: Any, compute: Compute, by: Any) -> Any:
         if name not in data.column_names:
             raise KeyError(f"by= names {name!r}, which is not a column of the table ({data.column_names})")
     if names:
-        by = [_arrow_keys(data.column(name)) for name in names]
+        by = [data.column(name) for name in names]
     columns = [field.name for field in data.schema if field.name not in names and _arrow_numeric(pyarrow, field.type)]
     if not columns:
         found = ", ".join(f"{field.name}: {field.type}" for field in data.schema)
@@ -196,7 +198,7 @@ def _arrow_table(pyarrow: Any, data: Any, compute: Compute, by: Any) -> Any:
     table = np.empty((data.num_rows, len(columns)), np.float64, order="F")
     for position, name in enumerate(columns):
         table[:, position] = _arrow_values(pyarrow, data.column(name))
-    output = compute(table) if by is None else _per_group(compute, table, _group_ids(by, data.num_rows))
+    output = compute(table, by)
     arrays = [pyarrow.array(output[:, k], from_pandas=True) for k in range(len(columns))]
     kind = pyarrow.Table if isinstance(data, pyarrow.Table) else pyarrow.RecordBatch
     return kind.from_arrays(arrays, names=columns)
@@ -205,11 +207,11 @@ def _arrow_table(pyarrow: Any, data: Any, compute: Compute, by: Any) -> Any:
 def _arrow(pyarrow: Any, data: Any, compute: Compute, by: Any) -> Any:
     if isinstance(data, pyarrow.ChunkedArray):
         values = _arrow_values(pyarrow, data)
-        output = compute(values) if by is None else _per_group(compute, values, _group_ids(by, len(data)))
+        output = compute(values, by)
         return pyarrow.chunked_array([pyarrow.array(output, from_pandas=True)])
     if isinstance(data, pyarrow.Array):
         values = _arrow_values(pyarrow, data)
-        output = compute(values) if by is None else _per_group(compute, values, _group_ids(by, len(data)))
+        output = compute(values, by)
         return pyarrow.array(output, from_pandas=True)
     if isinstance(data, (pyarrow.Table, pyarrow.RecordBatch)):
         return _arrow_table(pyarrow, data, compute, by)
@@ -237,7 +239,7 @@ def convert(data: Any, compute: Compute, by: Any = None) -> Any:
     names, columns = read_stream_columns(data)
     if names is None:
         values = columns[0]
-        output = compute(values) if by is None else _per_group(compute, values, _group_ids(by, len(values)))
+        output = compute(values, by)
         return ArrowValues(output)
     keys = _key_names(by)
     for name in keys:
@@ -253,7 +255,7 @@ def convert(data: Any, compute: Compute, by: Any = None) -> Any:
     table = np.empty((rows, len(kept)), np.float64, order="F")
     for position, k in enumerate(kept):
         table[:, position] = columns[k]
-    output = compute(table) if by is None else _per_group(compute, table, _group_ids(by, rows))
+    output = compute(table, by)
     return ArrowTable([names[k] for k in kept], output)
 
 

@@ -126,9 +126,18 @@ class _Engine:
                                            p, stride, stride, p, stride, stride)
         except AttributeError:
             self.typed = False
+        # Grouped runs of a long table: a stream library from before them groups in Python.
+        try:
+            self._run_grouped = streams.bind("VossFiltersRunGrouped", p, i32, p, p, i32)
+        except AttributeError:
+            self.grouped = False
 
     strided = True
     typed = True
+    grouped = True
+
+    def run_grouped(self, table: int, kind: int, periods: int, predicts: int, settings: int) -> None:
+        self._check(self._run_grouped(table, kind, periods, predicts, settings), "filtering the groups")
 
     def run_calls(self, calls: NDArray[Any]) -> None:
         for first in range(0, calls.size, 1 << 30):  # a count of calls is an int32
@@ -170,6 +179,10 @@ class _OneByOne:
 
     strided = False
     typed = False
+    grouped = False
+
+    def run_grouped(self, table: int, kind: int, periods: int, predicts: int, settings: int) -> None:
+        raise NotImplementedError("the groups are sorted in Python for the batch functions")
 
     def run_strided_typed(self, values: int, kind: int, period: int, predict: int, count: int, series: int,
                           source: int, source_time: int, source_series: int, target: int, target_time: int,
@@ -355,8 +368,8 @@ class Library:
         if _interop.is_foreign(data):  # polars, Arrow: through numpy and back
             _no_out(out)
             _interop.check_scalar(period, "period")
-            return _interop.convert(data, lambda values: self.wide_band_pass(
-                values, period, warm_up=warm_up, axis=0, workers=workers, dtype=dtype), by)
+            return _interop.convert(data, lambda values, keys: self.wide_band_pass(
+                values, period, warm_up=warm_up, axis=0, workers=workers, dtype=dtype, by=keys), by)
         return _filters.run(self._job(_KIND_BAND_PASS, period, None), data, warm_up, axis, workers, dtype, by, out)
 
     @overload
@@ -388,6 +401,6 @@ class Library:
             _no_out(out)
             _interop.check_scalar(period, "period")
             _interop.check_scalar(predict, "predict")
-            return _interop.convert(data, lambda values: self.voss(
-                values, period, predict, warm_up=warm_up, axis=0, workers=workers, dtype=dtype), by)
+            return _interop.convert(data, lambda values, keys: self.voss(
+                values, period, predict, warm_up=warm_up, axis=0, workers=workers, dtype=dtype, by=keys), by)
         return _filters.run(self._job(_KIND_VOSS, period, predict), data, warm_up, axis, workers, dtype, by, out)

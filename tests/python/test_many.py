@@ -433,6 +433,25 @@ class Groups(unittest.TestCase):
                         warnings.simplefilter("error")
                         self.assertEqual(call(np.empty(0), by=[], **options).shape, (0,))
 
+    def test_workers_give_the_values_of_one_thread(self):
+        # Large enough for every worker to have groups: a table sorted by
+        # symbol (cut into slices at group bounds, keyless rows first) and
+        # the same rows sorted by time (ranges of groups).
+        rng = np.random.default_rng(6)
+        symbols, bars = 97, 400
+        wide = 100 + np.cumsum(rng.normal(size=(symbols, bars)), axis=1)
+        codes = np.repeat(np.arange(symbols), bars).astype(np.float64)
+        codes[:150] = np.nan  # the first 150 rows keyless
+        for order, values, keys in (("by symbol", wide.ravel(), codes),
+                                    ("by time", wide.T.ravel(), codes.reshape(symbols, bars).T.ravel())):
+            one = vossfilters.voss(values, [10, 20], 1, by=keys)
+            self.assertTrue(np.isnan(one[:, np.isnan(keys)]).all())
+            for workers in (2, 3, 8, 200):
+                with self.subTest(order, workers=workers):
+                    assert_same_floats(self, vossfilters.voss(values, [10, 20], 1, by=keys, workers=workers), one)
+            for code in (0, 1, symbols - 1):
+                assert_same_floats(self, one[1, keys == code], vossfilters.voss(values[keys == code], 20, 1))
+
     def test_missing_keys_sweeps_and_refusals(self):
         table = self.table()
         keys = table["symbol"].where(np.arange(900) % 10 != 0)  # every tenth row without a key

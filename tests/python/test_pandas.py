@@ -190,6 +190,8 @@ class TurnedData(unittest.TestCase):
         long = pd.DataFrame(walk.T, index=dates, columns=wide.index)
         shuffled = long.iloc[np.random.default_rng(1).permutation(120)]
         repeated = pd.DataFrame({"a": walk[0]}, index=dates[np.arange(120) // 2])  # non-decreasing
+        by_symbol = pd.DataFrame({"symbol": np.repeat(["x", "y", "z"], 120), "close": walk[:3].ravel()},
+                                 index=dates.append(dates).append(dates))
         cases = [
             # (call, words of the warning, or None)
             (lambda: voss(wide), "pass axis=1"),
@@ -204,6 +206,11 @@ class TurnedData(unittest.TestCase):
             (lambda: voss(shuffled), "not in increasing order"),
             (lambda: voss(shuffled, axis=0), None),
             (lambda: voss(long.to_period("D").iloc[::-1]), "sort_index"),
+            # A long table by symbol: each symbol's own dates must increase.
+            (lambda: voss(by_symbol["close"], by=by_symbol["symbol"]), None),
+            (lambda: voss(by_symbol["close"].iloc[::-1], by=by_symbol["symbol"].iloc[::-1]), "goes back within a group"),
+            (lambda: voss(by_symbol["close"].sort_index(kind="stable"), by=by_symbol["symbol"].sort_index(kind="stable")),
+             None),
         ]
         for index, (call, words) in enumerate(cases):
             with self.subTest(index=index), warnings.catch_warnings(record=True) as caught:

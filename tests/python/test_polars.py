@@ -102,12 +102,10 @@ class Frames(unittest.TestCase):
         # by name (left out of the result), or key values, one per row.
         first, second = random_walk(50, 3), random_walk(50, 4)
         frame = pl.DataFrame({"symbol": ["a", "b"] * 50, "close": np.ravel(np.column_stack([first, second]))})
-        def compute(values):
-            return vossfilters.voss(values, 20, 1, axis=0)
         for name, data, by in [("a key column", frame, "symbol"), ("a Series with keys", frame["close"], frame["symbol"]),
                                ("two key columns", frame, ["symbol", "symbol"])]:
             with self.subTest(name):
-                result = vossfilters._interop.convert(data, compute, by)
+                result = vossfilters.voss(data, 20, 1, by=by)
                 column = result["close"] if isinstance(result, pl.DataFrame) else result
                 for symbol, values in (("a", first), ("b", second)):
                     rows = frame["symbol"] == symbol
@@ -170,6 +168,28 @@ class Expressions(unittest.TestCase):
                 make()
         with self.assertRaisesRegex(TypeError, "^period must be an integer, got float$"):
             vfp.voss("close", 20.5, 1)
+
+
+class WithoutThePlugin(unittest.TestCase):
+    def test_the_expressions_map_through_python_and_by_asks_for_the_plugin(self):
+        # Without vossfilters-polars (or with a polars older than it takes)
+        # the expressions run the package's functions per column and group.
+        code = ("import sys; sys.modules['vossfilters_polars'] = None\n"
+                "import numpy as np, polars as pl, vossfilters, vossfilters.polars as vfp\n"
+                "print(vfp.plugin_path())\n"
+                "frame = pl.DataFrame({'s': ['a', 'b'] * 30, 'c': np.arange(60.0) % 7})\n"
+                "got = frame.select(vfp.voss('c', 5, 1).over('s'))['c']\n"
+                "want = frame.with_row_index('i').group_by('s', maintain_order=True).map_groups(\n"
+                "    lambda g: g.with_columns(vossfilters.voss(g['c'], 5, 1))).sort('i')['c']\n"
+                "print(got.equals(want, check_names=False), got.dtype)\n"
+                "try:\n    vfp.voss('c', 5, 1, by='s')\nexcept ImportError as error:\n    print(error)\n")
+        env = dict(os.environ)
+        result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120, env=env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        path, same, message = result.stdout.splitlines()
+        self.assertEqual((path, same), ("None", "True Float64"))
+        self.assertRegex(message, r"^by= runs on the polars plugin: the polars plugin is not installed \(pip install "
+                                  r"\./rust/vossfilters-polars")
 
 
 class WithoutPolars(unittest.TestCase):

@@ -337,8 +337,21 @@ class PandasObjects(unittest.TestCase):
         sets, sweep_shape = parameter_sets(period, predict)
         shape = (count,) if not width and not sweep_shape else (count, len(sets) * max(width, 1))
         out = data.draw(an_out(shape, keywords), label="out")
+        if out is not None and data.draw(st.booleans(), label="out as pandas"):
+            # A DataFrame (or Series) of the result's shape: written in place and returned.
+            out = pd.Series(out.copy(), index=index) if len(shape) == 1 else pd.DataFrame(out.copy(), index=index)
         got = call(name, subject, period, predict, through, **keywords, **({} if out is None else {"out": out}))
-        if out is not None:
+        if isinstance(out, (pd.Series, pd.DataFrame)):
+            self.assertIs(got, out)
+            keywords["dtype"] = out.dtype if out.ndim == 1 else out.dtypes.iloc[0]
+            got = got.copy()  # with the labels of the call without out, for the checks below
+            if sweep_shape:
+                got.columns = sweep_columns(period, predict, sets, columns if width else None)
+            elif width:
+                got.columns = columns
+            else:
+                got.name = subject.name
+        elif out is not None:
             np.testing.assert_array_equal(np.asarray(got.to_numpy()).reshape(shape), out)
             keywords["dtype"] = out.dtype
         if not sweep_shape:
@@ -359,77 +372,6 @@ class PandasObjects(unittest.TestCase):
         check_rows(self, values, [float_values(part) for part in parts], name, sets, keywords)
 
 
-KEY_FORMS = st.sampled_from(["array", "list", "Series", "Index", "categorical", "strings", "with missing"])
-
-
-def group_keys(codes, form, index):
-    """Group codes 0..g-1 as the keys a user passes."""
-    if form == "array":
-        return codes
-    if form == "list":
-        return [int(code) for code in codes]
-    if form == "Series":
-        return pd.Series(codes * 7 + 3, index=index)
-    if form == "Index":
-        return pd.Index(codes)
-    if form == "categorical":
-        return pd.Series(pd.Categorical([f"s{code}" for code in codes]), index=index)
-    if form == "strings":
-        return np.array([f"sym{code}" for code in codes])
-    return [None if code == 0 else f"s{code}" for code in codes]  # group 0 has no key
-
-
-class GroupKeys(unittest.TestCase):
-    @SETTINGS
-    @given(st.data())
-    def test_each_group_against_its_own_series(self, data):
-        count = data.draw(lengths(60), label="bars")
-        groups = data.draw(st.integers(1, 5), label="groups")
-        order = data.draw(st.sampled_from(["sorted", "interleaved", "shuffled"]), label="order")
-        if order == "sorted":
-            codes = np.sort(np.random.default_rng(count).integers(0, groups, count))
-        elif order == "interleaved":
-            codes = np.arange(count) % groups
-        else:
-            codes = np.random.default_rng(data.draw(st.integers(0, 2**32 - 1))).integers(0, groups, count)
-        form = data.draw(KEY_FORMS, label="keys")
-        width = data.draw(st.integers(0, 3), label="columns")  # 0: one series
-        container = data.draw(st.sampled_from(["numpy", "pandas"]), label="container")
-        raw = data.draw(series_values(count, max(width, 1)), label="values")
-        name, period, predict, keywords = data.draw(options(), label="options")
-        index = an_index("offset", count)
-        if container == "numpy":
-            if form in ("Series", "Index", "categorical"):
-                form = "array"  # a Series of keys goes with pandas data
-            subject = raw[0] if width == 0 else raw.T  # bars x columns: axis=0
-            if width:
-                keywords = dict(keywords, axis=0)
-        else:
-            subject = pd.Series(raw[0], index=index) if width == 0 else pd.DataFrame(raw.T, index=index)
-        keys = group_keys(codes, form, index)
-
-        through = data.draw(st.sampled_from(sorted(LIBRARIES)), label="library")
-        got = call(name, subject, period, predict, through, by=keys, **keywords)
-        sets, sweep_shape = parameter_sets(period, predict)
-        keyed = codes >= 1 if form == "with missing" else np.ones(count, bool)
-        if container == "numpy":
-            self.assertEqual(got.shape, sweep_shape + np.shape(subject))
-            rows = np.moveaxis(got.reshape((len(sets),) + np.shape(subject)), 1, -1) if width else got
-            rows = rows.reshape(len(sets), max(width, 1), count)
-        else:
-            pd.testing.assert_index_equal(got.index, index)
-            rows = np.asarray(got.to_numpy()).reshape(count, len(sets) * max(width, 1)).T
-            rows = rows.reshape(len(sets), max(width, 1), count)
-        keywords.pop("axis", None)
-        for index_set, (p, q) in enumerate(sets):
-            for row in range(max(width, 1)):
-                expected = np.full(count, np.nan)
-                for code in np.unique(codes[keyed]):
-                    where = np.flatnonzero((codes == code) & keyed)
-                    expected[where] = one_series(name, raw[row, where], p, q, keywords)
-                assert_same_floats(self, rows[index_set, row], expected)
-
-
 def importable(name):
     try:
         return __import__(name)
@@ -441,6 +383,127 @@ def importable(name):
 
 pl = importable("polars")
 pa = importable("pyarrow")
+
+
+KEY_FORMS = st.sampled_from(["array", "list", "Series", "Index", "categorical", "strings", "with missing",
+                             "offset integers", "wide integers", "floats with NaN", "dates", "objects",
+                             "two columns", "key frame", "polars", "arrow"])
+
+
+def group_keys(codes, form, index):
+    """Group codes 0..g-1 (-1: no key, for the forms that have a missing
+    key) as the keys a user passes."""
+    if form == "array":
+        return codes
+    if form == "list":
+        return [int(code) for code in codes]
+    if form == "Series":
+        return pd.Series(codes * 7 + 3, index=index)
+    if form == "Index":
+        return pd.Index(codes)
+    if form == "categorical":  # with categories no row has: empty groups
+        return pd.Series(pd.Categorical([f"s{code}" for code in codes], categories=[f"s{k}" for k in range(9)]),
+                         index=index)
+    if form == "strings":
+        return np.array([f"sym{code}" for code in codes])
+    if form == "offset integers":
+        return (codes * 3 - 1000).astype(np.int16)
+    if form == "wide integers":
+        return codes.astype(np.int64) * 10**12 + 7
+    if form == "floats with NaN":
+        return np.where(codes == 0, np.nan, codes * 0.5)
+    if form == "dates":
+        return np.where(codes == 0, np.datetime64("NaT"), np.datetime64("2020-01-01") + codes.astype("timedelta64[D]"))
+    if form == "objects":  # one object per key, shared by its rows
+        names = [f"n{k}" for k in range(9)]
+        return np.array([names[code] for code in codes], dtype=object)
+    if form == "two columns":  # the group is the pair
+        return [codes // 2, pd.Series(codes % 2, index=index)]
+    if form == "key frame":
+        return pd.DataFrame({"a": codes % 3, "b": [f"k{code // 3}" for code in codes]}, index=index)
+    if form == "polars":
+        return pl.Series("sym", [None if code == 0 else f"s{code}" for code in codes])
+    if form == "arrow":
+        return pa.array([None if code == 0 else f"s{code}" for code in codes])
+    return [None if code == 0 else f"s{code}" for code in codes]  # with missing: group 0 has no key
+
+
+#: The forms whose group 0 has no key (its rows give NaN).
+MISSING_KEY_FORMS = ("with missing", "floats with NaN", "dates", "polars", "arrow")
+GROUP_DTYPES = st.sampled_from([np.float64, np.float32, np.int32])
+
+
+class GroupKeys(unittest.TestCase):
+    @SETTINGS
+    @given(st.data())
+    def test_each_group_against_its_own_series(self, data):
+        count = data.draw(lengths(60), label="bars")
+        groups = data.draw(st.integers(1, 5), label="groups")
+        order = data.draw(st.sampled_from(["sorted", "interleaved", "shuffled", "one-row groups"]), label="order")
+        if order == "sorted":
+            codes = np.sort(np.random.default_rng(count).integers(0, groups, count))
+        elif order == "interleaved":
+            codes = np.arange(count) % groups
+        elif order == "one-row groups":  # runs of one row, and groups of one row
+            codes = np.minimum(np.arange(count), groups - 1)[::-1].copy()
+        else:
+            codes = np.random.default_rng(data.draw(st.integers(0, 2**32 - 1))).integers(0, groups, count)
+        form = data.draw(KEY_FORMS, label="keys")
+        if (form == "polars" and pl is None) or (form == "arrow" and pa is None):
+            form = "array"
+        width = data.draw(st.integers(0, 3), label="columns")  # 0: one series
+        container = data.draw(st.sampled_from(["numpy", "pandas"]), label="container")
+        dtype = data.draw(GROUP_DTYPES, label="dtype")
+        raw = as_dtype(data.draw(series_values(count, max(width, 1)), label="values"), dtype)
+        name, period, predict, keywords = data.draw(options(groups), label="options")
+        index = an_index("offset", count)
+        if container == "numpy":
+            if form in ("Series", "Index", "categorical", "key frame"):
+                form = "array"  # a Series of keys goes with pandas data
+            subject = raw[0].copy() if width == 0 else raw.T.copy()  # bars x columns: axis=0
+            if width:
+                keywords = dict(keywords, axis=0)
+        else:
+            subject = pd.Series(raw[0], index=index) if width == 0 else pd.DataFrame(raw.T, index=index)
+        keys = group_keys(codes, form, index)
+        sets, sweep_shape = parameter_sets(period, predict)
+        shape = sweep_shape + np.shape(subject) if container == "numpy" else \
+            ((count,) if not width and not sweep_shape else (count, len(sets) * max(width, 1)))
+        out = None
+        if container == "numpy":
+            out = data.draw(an_out(shape, keywords, subject), label="out")
+        elif data.draw(st.booleans()):
+            out = data.draw(an_out(shape, keywords), label="out")
+        in_place = out is subject
+
+        through = data.draw(st.sampled_from(sorted(LIBRARIES)), label="library")
+        got = call(name, subject, period, predict, through, by=keys, **keywords, **({} if out is None else {"out": out}))
+        if out is not None:
+            if container == "numpy":
+                self.assertIs(got, out)
+            np.testing.assert_array_equal(np.asarray(got.to_numpy() if container == "pandas" else got).reshape(shape),
+                                          out)  # the values are out's
+            keywords["dtype"] = out.dtype
+        keyed = codes >= 1 if form in MISSING_KEY_FORMS else np.ones(count, bool)
+        if container == "numpy":
+            self.assertEqual(got.shape, shape)
+            rows = np.moveaxis(got.reshape((len(sets),) + np.shape(subject)), 1, -1) if width else got
+            rows = rows.reshape(len(sets), max(width, 1), count)
+        else:
+            pd.testing.assert_index_equal(got.index, index)
+            rows = np.asarray(got.to_numpy()).reshape(count, len(sets) * max(width, 1)).T
+            rows = rows.reshape(len(sets), max(width, 1), count)
+        self.assertEqual(rows.dtype, result_dtype(keywords))
+        keywords.pop("axis", None)
+        for index_set, (p, q) in enumerate(sets):
+            for row in range(max(width, 1)):
+                expected = np.full(count, np.nan)
+                for code in np.unique(codes[keyed]):
+                    where = np.flatnonzero((codes == code) & keyed)
+                    expected[where] = one_series(name, raw[row, where], p, q, keywords)
+                assert_same_floats(self, rows[index_set, row], expected)
+        if not in_place and container == "numpy":
+            np.testing.assert_array_equal(subject, raw[0] if width == 0 else raw.T)  # the caller's data unchanged
 
 
 def with_nulls(values, integers=False):

@@ -34,7 +34,7 @@ from support import BASE_PYTHON, SOURCE_DIR, InstallCase, clean_environment, fet
 WHEELS = os.environ.get("VOSSFILTERS_WHEELS", os.path.join(SOURCE_DIR, "build", "packages"))
 VERSION = vossfilters.__version__
 MODULES = ["__init__.py", "_arguments.py", "_binary.py", "_calls.py", "_checks.py", "_filters.py", "_groups.py",
-           "_interop.py", "_layouts.py", "_library.py", "_streams.py", "_version.py", "polars.py", "py.typed"]
+           "_interop.py", "_keys.py", "_layouts.py", "_library.py", "_streams.py", "_version.py", "polars.py", "py.typed"]
 LIBRARIES = ["vossfilters", "vossfilters_stream"]
 REFERENCE_VECTORS = os.path.join(SOURCE_DIR, "tests", "data", "reference_vectors.txt")
 # The Python suite that runs against the installed Linux wheel.

@@ -114,6 +114,22 @@ inline long FirstDifference(const std::vector<float>& a, const std::vector<float
     return a.size() == b.size() ? -1 : static_cast<long>(std::min(a.size(), b.size()));
 }
 
+// Index of the first element whose values differ, or -1, for outputs that
+// two paths or two processors compute: equal bits, or NaN on both sides in
+// the first `outputs` elements. Which NaN an operation gives is not fixed
+// (where two infinities meet x86 makes 0xffc00000 and 64-bit Arm
+// 0x7fc00000; of two NaN operands, whose payload passes on is the compiler's
+// choice of operand order). Elements from `outputs` on, and anything the
+// library only reads or must leave alone, compare bit for bit.
+inline long FirstValueDifference(const std::vector<float>& a, const std::vector<float>& b,
+                                 std::size_t outputs = static_cast<std::size_t>(-1)) {
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        if (i < outputs && a[i] != a[i] && b[i] != b[i]) continue;
+        if (Bits(a[i]) != Bits(b[i])) return static_cast<long>(i);
+    }
+    return a.size() == b.size() ? -1 : static_cast<long>(std::min(a.size(), b.size()));
+}
+
 }  // namespace testing_series
 
 #endif
