@@ -29,6 +29,11 @@ Against the memory's rate: workers = the CPU count against a copy of the
 frame's bytes into an existing array by as many threads (np.copyto on
 contiguous parts; goal: within 2 times).
 
+Out of cache (out_of_cache): wide_band_pass(array, 20, axis=0, workers=1)
+on a time-major float64 array of 10^5 bars x 512 symbols (410 MB each way),
+with out= an existing array and into a new one, against a one-thread copy
+of the same bytes into an existing array and into a new one.
+
 The numba peer (numba_peer): the band-pass recursion as a user would write
 it with numba, a @njit loop over the rows of a time-major float64 array of
 10^5 bars x 512 symbols with the inner loop over the symbols (LLVM
@@ -528,6 +533,31 @@ def numba_peer(rounds, bars=100_000, symbols=512):
         print(f"  {ours}: {ratio:4.2f}x the time of the {theirs} ({judge(case, ratio)})")
 
 
+def out_of_cache(rounds, bars=100_000, symbols=512):
+    """wide_band_pass(array, 20, axis=0, workers=1) on a time-major float64
+    array far larger than the caches, into an existing array (out=) and into
+    a new one, against a one-thread copy of the same bytes into an existing
+    array and into a new one."""
+    array = np.ascontiguousarray(100 + np.cumsum(np.random.default_rng(6).normal(size=(bars, symbols)), axis=0))
+    into, copied = np.empty_like(array), np.empty_like(array)
+    cases = {
+        "copy, existing array": lambda: np.copyto(copied, array),
+        "wide_band_pass, out=": lambda: vossfilters.wide_band_pass(array, 20, axis=0, workers=1, out=into),
+        "copy, new array": lambda: array.copy(),
+        "wide_band_pass, new array": lambda: vossfilters.wide_band_pass(array, 20, axis=0, workers=1),
+    }
+    best = best_of_interleaved(cases, rounds, 1)
+    values = bars * symbols
+    print(f"out of cache: band-pass of a time-major float64 array of {bars} bars x {symbols} symbols "
+          f"({array.nbytes / 1e6:.0f} MB each way), one thread (best of {rounds} interleaved rounds):")
+    for name, seconds in best.items():
+        print(f"  {name:28s} {seconds * 1e3:7.1f} ms  {seconds / values * 1e9:5.2f} ns a value")
+    for ours, copy, case in (("wide_band_pass, out=", "copy, existing array", "out-of-cache/out-vs-copy"),
+                             ("wide_band_pass, new array", "copy, new array", "out-of-cache/new-vs-copy")):
+        ratio = best[ours] / best[copy]
+        print(f"  {ours}: {ratio:4.2f}x the time of the {copy} ({judge(case, ratio)})")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--library", help="path of the shared library")
@@ -535,8 +565,9 @@ def main():
     parser.add_argument("--quick", action="store_true", help="small sizes, few rounds (a smoke run)")
     parser.add_argument("--baseline", help="python/ folder of another copy of the package, to compare with")
     parser.add_argument("--baseline-library", help="the library that copy loads")
-    parser.add_argument("--only", nargs="+", choices=["per_call", "streams", "many", "numba", "polars", "threads",
-                                                      "long_table", "long_tables", "long_table_workers"],
+    parser.add_argument("--only", nargs="+", choices=["per_call", "streams", "many", "numba", "out_of_cache",
+                                                      "polars", "threads", "long_table", "long_tables",
+                                                      "long_table_workers"],
                         help="run these parts alone")
     args = parser.parse_args()
     if args.library:
@@ -547,6 +578,7 @@ def main():
     if args.quick:
         many_series(1, 16, 2000, baseline)
         numba_peer(1, bars=2000, symbols=16)
+        out_of_cache(1, bars=2000, symbols=16)
         per_call(2, bars=500)
         stream_updates(2, number=1000)
         polars_series(2, bars=10_000)
@@ -560,6 +592,7 @@ def main():
         "streams": lambda: stream_updates(args.rounds),
         "many": lambda: many_series(max(args.rounds // 3, 3), 512, 100_000, baseline),
         "numba": lambda: numba_peer(max(args.rounds // 3, 3)),
+        "out_of_cache": lambda: out_of_cache(max(args.rounds // 3, 3)),
         "polars": lambda: polars_series(args.rounds),
         "threads": lambda: threads(max(args.rounds // 3, 3), [(500, 5000, "array"), (500, 5000, "DataFrame"),
                                                               (16, 500_000, "array")], (1, 2, 4, 8)),

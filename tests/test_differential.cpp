@@ -870,3 +870,57 @@ TEST(Differential, LanesOfEveryPathMatchTheBatchCall) {
     }
 }
 #endif
+
+// Rows of adjacent series whose output is larger than any cache (written
+// by non-temporal stores where its rows are 16-byte aligned): floats and
+// doubles, the array on and off such a boundary, against each series' batch
+// call.
+TEST(Differential, RowsPastTheCachesMatchTheBatchCall) {
+    std::mt19937 engine(2041);
+    const std::ptrdiff_t series = 64, stride = series + 4;
+    for (const bool doubles : {false, true}) {
+        for (const std::ptrdiff_t offset : {0, 1}) {
+            const bool voss = offset == 0;
+            const std::ptrdiff_t count = doubles ? 140000 : 280000;  // 76 MB of output
+            const Call shape{voss, 20, voss ? 1 : 0, static_cast<std::int32_t>(count), Shape::RandomWalk, 0};
+            SCOPED_TRACE(::testing::Message() << (doubles ? "doubles" : "floats") << ", offset " << offset
+                                              << (voss ? ", Voss predict 1" : ", band-pass"));
+            const auto size = static_cast<std::size_t>(count * stride + offset);
+            std::vector<float> in(size, kSentinel), out(size, kSentinel);
+            std::vector<double> in64(doubles ? size : 0, kDoubleSentinel), out64(doubles ? size : 0, kDoubleSentinel);
+            std::vector<std::vector<float>> one;
+            for (std::ptrdiff_t s = 0; s < series; ++s) {
+                Call call = shape;
+                call.shape = s % 7 == 0 ? Shape::Specials : Shape::RandomWalk;
+                call.seed = Seed(engine);
+                const std::vector<float> values = Input(call);
+                for (std::ptrdiff_t i = 0; i < count; ++i) {
+                    const auto at = static_cast<std::size_t>(offset + i * stride + s);
+                    in[at] = values[static_cast<std::size_t>(i)];
+                    if (doubles) in64[at] = values[static_cast<std::size_t>(i)];
+                }
+                one.push_back(BatchCallOutput(call, values, false));
+            }
+            const std::int32_t kind = voss ? VOSSFILTERS_STREAM_VOSS : VOSSFILTERS_STREAM_WIDE_BAND_PASS;
+            if (doubles) {
+                ASSERT_EQ(VossFiltersRunStridedTyped(VOSSFILTERS_FLOAT64, kind, shape.period, shape.predict,
+                                                     shape.count, series, in64.data() + offset, stride, 1,
+                                                     out64.data() + offset, stride, 1),
+                          VOSSFILTERS_STREAM_OK);
+            } else {
+                ASSERT_EQ(VossFiltersRunStrided(kind, shape.period, shape.predict, shape.count, series,
+                                                in.data() + offset, stride, 1, out.data() + offset, stride, 1),
+                          VOSSFILTERS_STREAM_OK);
+            }
+            std::vector<double> got(size), expected(size, doubles ? kDoubleSentinel : kSentinel);
+            for (std::size_t at = 0; at < size; ++at) got[at] = doubles ? out64[at] : out[at];
+            for (std::ptrdiff_t s = 0; s < series; ++s) {
+                for (std::ptrdiff_t i = 0; i < count; ++i) {
+                    expected[static_cast<std::size_t>(offset + i * stride + s)] =
+                        one[static_cast<std::size_t>(s)][static_cast<std::size_t>(i)];
+                }
+            }
+            EXPECT_EQ(FirstDifference(got, expected), -1);
+        }
+    }
+}

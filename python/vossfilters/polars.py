@@ -113,6 +113,13 @@ def _expression(expression: Any, kind: str, period: int, predict: int, warm_up: 
     float32 = _float32(dtype)
     if isinstance(expression, str):
         expression = pl.col(expression)
+    elif isinstance(expression, pl.Series):
+        # A Series' type is known now: refused here rather than when the
+        # frame is collected (a column's type is known only then).
+        if not (expression.dtype.is_numeric() and expression.dtype != pl.Decimal) and expression.dtype != pl.Null:
+            raise TypeError(f"the filters take Float32, Float64 and integer values, got a Series of "
+                            f"{expression.dtype} (cast it first, e.g. .cast(pl.Float64))")
+        expression = pl.lit(expression)
     path = plugin_path()
     if path is None:
         if by is not None:

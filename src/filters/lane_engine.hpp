@@ -373,8 +373,25 @@ private:
         }
         g.directInStride = a.inputStride;
         g.directOutStride = a.outputStride;
+        g.directStream = StreamOutput(a, mode == kDirectDoubles ? sizeof(double) : sizeof(float));
         (mode == kDirectDoubles ? directDoubles : directFloats)(g, n);
         g.p += order > 0 ? n : 0;
+    }
+
+    // Whether rows of values of `size` bytes go out by non-temporal stores:
+    // where the output is larger than kStreamBytes (no cache holds it, so
+    // reading its lines in before writing them only doubles its traffic),
+    // not the input (in place, each output was just read), and its rows and
+    // the group's part of each are 16-byte aligned.
+    bool StreamOutput(const LaneJob& a, std::size_t size) const noexcept {
+        if (!kStreamRows || InPlace(a)) return false;
+        const std::ptrdiff_t stride = a.outputStride < 0 ? -a.outputStride : a.outputStride;
+        if (static_cast<double>(a.count) * static_cast<double>(stride) * static_cast<double>(size) <
+            static_cast<double>(kStreamBytes)) {
+            return false;
+        }
+        const auto address = reinterpret_cast<std::uintptr_t>(g.directOut);
+        return address % 16 == 0 && (static_cast<std::size_t>(stride) * size) % 16 == 0;
     }
 
     // The next chunk of a run on the rows, where the last chunk ran on them
@@ -455,9 +472,12 @@ bool RunGroup(LanePath path, int kind, const LaneJob* jobs, std::ptrdiff_t jobCo
 
 // The longest order run by RunRows' interleaved groups (beyond it the
 // groups' windows would crowd the rows out of the cache, and the arithmetic
-// outweighs the memory anyway), and the bytes of a tile's rows per chunk.
+// outweighs the memory anyway), and the bytes of a tile's rows per chunk
+// (1 MiB: 512 series of doubles a tile, a row of 4 KiB whole, so that a
+// large array's rows are walked nearly in order; 0.59 against 0.64 ns a
+// value with 256 KiB for 512 x 10^5 doubles on an AMD EPYC Zen 5).
 inline constexpr std::ptrdiff_t kRowsLongestOrder = 9;
-inline constexpr std::ptrdiff_t kTileBytes = 256 * 1024;
+inline constexpr std::ptrdiff_t kTileBytes = 1024 * 1024;
 
 // RunGroup for the series of rows of adjacent series, all of one count and
 // value type (a row-major time x series array wider than a group): the

@@ -32,19 +32,22 @@ inline void RunChunk(GroupMemory& g, std::ptrdiff_t n) noexcept {
     if constexpr (Mode == kDirectFloats || Mode == kDirectDoubles) {
         using T = std::conditional_t<Mode == kDirectDoubles, double, float>;
         // In place, the whole chunk is (the rows' lanes are one array's).
-        const auto run = [&g, n](auto inPlace) {
-            constexpr bool InPlace = decltype(inPlace)::value;
-            using Io = DirectIo<P, T, InPlace, Record>;
+        // Streamed, the output is not the input.
+        const auto run = [&g, n](auto inPlace, auto stream) {
+            constexpr bool InPlace = decltype(inPlace)::value, Stream = decltype(stream)::value;
+            using Io = DirectIo<P, T, InPlace, Stream, Record>;
             Io io{static_cast<const T*>(g.directIn), g.directInStride, static_cast<T*>(g.directOut),
                   g.directOutStride, g.bandPassOut, g.valueOut, {}};
             io.Start();
-            StepChunk<P, Kind>(g, n, &io, DirectSink<P, T, InPlace, Record>{&io});
+            StepChunk<P, Kind>(g, n, &io, DirectSink<P, T, InPlace, Stream, Record>{&io});
             io.Finish(n);
         };
         if (g.directIn == g.directOut && g.directInStride == g.directOutStride) {
-            run(std::true_type{});
+            run(std::true_type{}, std::false_type{});
+        } else if (kStreamRows && g.directStream) {
+            run(std::false_type{}, std::true_type{});
         } else {
-            run(std::false_type{});
+            run(std::false_type{}, std::false_type{});
         }
     } else {
         constexpr bool InPlace = Mode == kInPlaceChunk;

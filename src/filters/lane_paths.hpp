@@ -76,6 +76,9 @@ inline constexpr PathVectors kPathVectors[3] = {VOSSFILTERS_LANE_VECTORS};
 inline constexpr PathVectors kSse2Vectors = kPathVectors[0], kAvxVectors = kPathVectors[1],
                              kAvx512Vectors = kPathVectors[2];
 inline constexpr std::ptrdiff_t kLongOrder = 24;
+// The smallest output, in bytes, that rows of adjacent series write by
+// non-temporal stores (GroupRun::StreamOutput): past a processor's caches.
+inline constexpr double kStreamBytes = 64.0 * 1024 * 1024;
 #if defined(__wasm__)
 // WebAssembly: no kernels of one vector, nor of their own for orders 6 and
 // 9, so that the module stays small (every kernel is a function of its own

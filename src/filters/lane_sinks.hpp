@@ -102,6 +102,7 @@ struct GroupMemory {
     std::ptrdiff_t directInStride;
     void* directOut;
     std::ptrdiff_t directOutStride;
+    bool directStream;  // not in place: the output rows by non-temporal stores
 };
 
 // How a chunk's kernel reads and writes: the group's block of floats (with
@@ -185,7 +186,7 @@ struct LaneSink {
 // are adjacent series of one array): the input step t + 2 takes is the
 // output written at t, rounded and widened as the array holds it. The next
 // chunk starts from the rows in memory again (nothing to finish).
-template <typename P, typename T, bool InPlace, bool Record>
+template <typename P, typename T, bool InPlace, bool Stream, bool Record>
 struct DirectIo {
     const T* x;
     std::ptrdiff_t xStride;
@@ -199,17 +200,19 @@ struct DirectIo {
         carried.earlier = LoadRow<P>(x - 2 * xStride);
         carried.later = LoadRow<P>(x - xStride);
     }
-    void Finish(std::ptrdiff_t) noexcept {}
+    void Finish(std::ptrdiff_t) noexcept {
+        if constexpr (Stream) StreamFence();
+    }
 };
 
-template <typename P, typename T, bool InPlace, bool Record>
-inline P InputDifference(DirectIo<P, T, InPlace, Record>* const& io, std::ptrdiff_t t) noexcept {
+template <typename P, typename T, bool InPlace, bool Stream, bool Record>
+inline P InputDifference(DirectIo<P, T, InPlace, Stream, Record>* const& io, std::ptrdiff_t t) noexcept {
     return io->carried.Difference(LoadRow<P>(io->x + t * io->xStride));
 }
 
-template <typename P, typename T, bool InPlace, bool Record>
+template <typename P, typename T, bool InPlace, bool Stream, bool Record>
 struct DirectSink {
-    DirectIo<P, T, InPlace, Record>* io;
+    DirectIo<P, T, InPlace, Stream, Record>* io;
     void operator()(std::ptrdiff_t t, const P& bandPass, const P& value) const noexcept {
         if constexpr (Record) {
             StorePack(io->bandPassOut + t * P::kLanes, bandPass);
@@ -217,6 +220,8 @@ struct DirectSink {
         }
         if constexpr (InPlace) {
             StoreRow<P>(io->out + t * io->outStride, value, io->carried.later);
+        } else if constexpr (Stream) {
+            StreamRow<P>(io->out + t * io->outStride, value);
         } else {
             StoreRow<P>(io->out + t * io->outStride, value);
         }

@@ -118,7 +118,8 @@ def frames(draw):
     items = [None if m and not n else float("nan") if n else (int(v) if not kind.startswith("Float") else float(v))
              for v, m, n in zip(values, missing, nan)]
     close = pl.Series("close", items, dtype=getattr(pl, kind), strict=False)
-    key_kind = draw(st.sampled_from(["Int64", "String", "Categorical", "Date", "UInt8"]), label="key type")
+    key_kind = draw(st.sampled_from(["Int64", "String", "Categorical", "Date", "UInt8", "Datetime", "Float64",
+                                     "Boolean"]), label="key type")
     null_keys = rng.random(rows) < draw(st.sampled_from([0.0, 0.0, 0.1]), label="share of null keys")
 
     def keys(numbers):
@@ -129,6 +130,14 @@ def frames(draw):
         if key_kind == "Date":
             return pl.Series([None if n is None else datetime.date(2020, 1, 1) + datetime.timedelta(n)
                               for n in labels], dtype=pl.Date)
+        if key_kind == "Datetime":  # nanoseconds: a range too wide for a table
+            return pl.Series([None if n is None else datetime.datetime(2020, 1, 1) + datetime.timedelta(days=n)
+                              for n in labels], dtype=pl.Datetime("ns"))
+        if key_kind == "Float64":  # -0.0 and 0.0 one key, as polars groups them
+            return pl.Series([None if n is None else (-0.0 if row % 2 else 0.0) if n == 0 else n / 4
+                              for row, n in enumerate(labels)], dtype=pl.Float64)
+        if key_kind == "Boolean":
+            return pl.Series([None if n is None else n % 2 == 1 for n in labels], dtype=pl.Boolean)
         return pl.Series(labels, dtype=getattr(pl, key_kind))
     columns = {"close": close, "k0": keys(codes)}
     names = ["k0"]
@@ -265,6 +274,14 @@ class Errors(unittest.TestCase):
                 with self.subTest(column), self.assertRaisesRegex(
                         pl.exceptions.PolarsError, f'column "{column}" is .*Float32, Float64 and integer'):
                     frame.lazy().select(made).collect_schema()
+
+    def test_a_series_that_is_not_numbers_is_refused_when_the_expression_is_made(self):
+        for series in (pl.Series("s", ["a"]), pl.Series("b", [True])):
+            with self.subTest(series.dtype), self.assertRaisesRegex(TypeError, "Float32, Float64 and integer"):
+                vfp.voss(series, 20, 1)
+        values = pl.Series("close", np.arange(60.0) % 7)  # numbers: the Series filtered as a column
+        got = pl.select(vfp.voss(values, 5, 1)).to_series()
+        assert_same_floats(self, as_floats(got), reference("voss", values, 5, 1, {}))
 
     def test_keys_of_another_length_are_refused(self):
         frame = pl.DataFrame({"close": [1.0, 2.0, 3.0]})

@@ -18,39 +18,66 @@ pub struct Codes {
     /// Each group's rows: a range of the table where they are in runs, else
     /// a range of [`Codes::order`].
     pub bounds: Vec<(usize, usize)>,
+    /// The blocks of rows counted by threads: each block's size (the last
+    /// one's at most) and its rows of each group.
+    block: usize,
+    counts: Vec<Vec<u32>>,
 }
 
+/// Where a thread writes what the others do not: the positions of its own
+/// rows in [`Codes::order`].
+struct Shared(*mut u32);
+
+// SAFETY: a Shared is only written through at positions that no other
+// thread writes (see Codes::order), and read only after every thread is done.
+unsafe impl Sync for Shared {}
+
 impl Codes {
-    fn new(codes: Vec<i32>, groups: usize) -> Codes {
-        let mut counts = vec![0usize; groups];
-        let mut in_runs = true;
-        let mut previous = -1;
-        let mut seen = 0; // groups whose first row has come
-        let mut run_start = vec![0usize; if groups > 0 { groups } else { 0 }];
-        for (row, &code) in codes.iter().enumerate() {
-            if code < 0 {
-                previous = -1;
-                continue;
+    /// The groups' sizes and places, counted by polars' threads, each a
+    /// block of rows (of at least as many rows as groups, which bounds the
+    /// counts' memory by the rows').
+    pub(crate) fn new(codes: Vec<i32>, groups: usize) -> Codes {
+        let rows = codes.len();
+        let blocks = THREAD_POOL.current_num_threads().min(rows / BLOCK.max(groups)).max(1);
+        let block = rows.div_ceil(blocks).max(1);
+        // Each block's count, first and last row of each group.
+        let stats: Vec<(Vec<u32>, Vec<u32>, Vec<u32>)> = THREAD_POOL.install(|| {
+            codes
+                .par_chunks(block)
+                .enumerate()
+                .map(|(index, part)| {
+                    let (mut count, mut first, mut last) =
+                        (vec![0u32; groups], vec![u32::MAX; groups], vec![0u32; groups]);
+                    for (offset, &code) in part.iter().enumerate() {
+                        if code >= 0 {
+                            let (group, row) = (code as usize, (index * block + offset) as u32);
+                            count[group] += 1;
+                            first[group] = first[group].min(row);
+                            last[group] = row;
+                        }
+                    }
+                    (count, first, last)
+                })
+                .collect()
+        });
+        let mut total = vec![0usize; groups];
+        let mut first = vec![u32::MAX; groups];
+        let mut last = vec![0u32; groups];
+        for (count, firsts, lasts) in &stats {
+            for group in 0..groups {
+                total[group] += count[group] as usize;
+                first[group] = first[group].min(firsts[group]);
+                last[group] = last[group].max(lasts[group]);
             }
-            let group = code as usize;
-            counts[group] += 1;
-            if code != previous {
-                // Codes are numbered by first appearance: a code other than
-                // the row before's must be a new group for the rows to be in runs.
-                if group == seen {
-                    run_start[group] = row;
-                    seen += 1;
-                } else {
-                    in_runs = false;
-                }
-            }
-            previous = code;
         }
+        // In runs where each group's rows, and no other, lie from its first
+        // to its last.
+        let in_runs = (0..groups).all(|g| total[g] == 0 || (last[g] - first[g]) as usize + 1 == total[g]);
         let bounds = if in_runs {
-            run_start.iter().zip(counts.iter()).map(|(&start, &count)| (start, start + count)).collect()
+            (0..groups).map(|g| (first[g] as usize, first[g] as usize + total[g])).collect()
         } else {
             let mut at = 0;
-            counts
+            total
                 .iter()
                 .map(|&count| {
                     at += count;
@@ -58,24 +85,53 @@ impl Codes {
                 })
                 .collect()
         };
-        Codes { codes, in_runs, bounds }
+        let counts = stats.into_iter().map(|(count, _, _)| count).collect();
+        Codes { codes, in_runs, bounds, block, counts }
     }
 
     /// The rows that have a group, by group, each group's in their order (a
-    /// stable counting sort), and where each such row went in that order.
+    /// stable counting sort, each thread placing its block's rows), and
+    /// where each such row went in that order.
     pub fn order(&self) -> (Vec<u32>, Vec<u32>) {
-        let mut next: Vec<u32> = self.bounds.iter().map(|&(begin, _)| begin as u32).collect();
         let total = self.bounds.last().map_or(0, |&(_, end)| end);
         let mut order = vec![0u32; total];
         let mut position = vec![0u32; self.codes.len()];
-        for (row, &code) in self.codes.iter().enumerate() {
-            if code >= 0 {
-                let at = &mut next[code as usize];
-                order[*at as usize] = row as u32;
-                position[row] = *at;
-                *at += 1;
+        // Block b's rows of group g go to next[b][g] onwards: after group
+        // g's rows of the blocks before it.
+        let mut next: Vec<Vec<u32>> = Vec::with_capacity(self.counts.len());
+        let mut at: Vec<u32> = self.bounds.iter().map(|&(begin, _)| begin as u32).collect();
+        for count in &self.counts {
+            next.push(at.clone());
+            for (at, &count) in at.iter_mut().zip(count) {
+                *at += count;
             }
         }
+        let shared = Shared(order.as_mut_ptr());
+        let shared = &shared;
+        THREAD_POOL.install(|| {
+            self.codes
+                .par_chunks(self.block)
+                .zip(position.par_chunks_mut(self.block))
+                .zip(next.into_par_iter())
+                .enumerate()
+                .for_each(|(index, ((codes, position), mut next))| {
+                    let first = index * self.block;
+                    for (offset, (&code, place)) in codes.iter().zip(position.iter_mut()).enumerate() {
+                        if code >= 0 {
+                            let at = &mut next[code as usize];
+                            // SAFETY: `at` is below `total` (the groups' rows
+                            // in all), and it is this block's own place for
+                            // this row: the blocks' ranges of each group were
+                            // laid one after another above, each as long as
+                            // the block's rows of that group, so no other
+                            // thread writes it.
+                            unsafe { *shared.0.add(*at as usize) = (first + offset) as u32 };
+                            *place = *at;
+                            *at += 1;
+                        }
+                    }
+                })
+        });
         (order, position)
     }
 }
@@ -157,6 +213,33 @@ fn key_codes(key: &Series) -> PolarsResult<Option<(Vec<i32>, usize)>> {
         if rows < 2 * BLOCK || threads == 1 {
             if let Some(codes) = small_integer_codes(&physical)? {
                 return Ok(Some(codes));
+            }
+        }
+        if dtype != DataType::UInt64 {
+            let wide = physical.cast(&DataType::Int64)?;
+            let arrays: Vec<_> = wide.i64()?.downcast_iter().collect();
+            let blocks = blocks(&arrays, rows, threads);
+            // The range of the values, null slots' included (a range as
+            // wide or wider), each block's by a thread.
+            let range = THREAD_POOL.install(|| {
+                blocks
+                    .par_iter()
+                    .map(|&(chunk, first, count)| {
+                        let values = &arrays[chunk].values()[first..first + count];
+                        values.iter().fold((i64::MAX, i64::MIN), |(low, high), &v| (low.min(v), high.max(v)))
+                    })
+                    .reduce(|| (i64::MAX, i64::MIN), |a, b| (a.0.min(b.0), a.1.max(b.1)))
+            });
+            let (low, high) = range;
+            if low <= high {
+                // A table of every value in the range for each block, where
+                // those tables take no more than a few times the rows.
+                let slots = (high as i128 - low as i128 + 1) as u128;
+                if slots * blocks.len() as u128 <= 4 * rows as u128 {
+                    return Ok(Some(first_appearance_dense(&blocks, slots as usize, |c, i| {
+                        arrays[c].get(i).map(|v| (v - low) as usize)
+                    })));
+                }
             }
         }
         let wide = if dtype == DataType::Int64 { physical.into_owned() } else { physical.cast(&DataType::Int128)? };
@@ -258,14 +341,88 @@ fn first_appearance<'a>(
             })
             .collect()
     });
+    // The first block's keys are numbered as they are; the other blocks
+    // look theirs up at once (most keys come in every block), and the few
+    // new ones are numbered after, block by block, in their order.
     let mut table: PlHashMap<Key<'a>, i32> = PlHashMap::default();
+    if let Some(keys) = firsts.first() {
+        table.extend(keys.iter().enumerate().map(|(number, &key)| (key, number as i32)));
+    }
+    let mut renumbered: Vec<Vec<i32>> = THREAD_POOL.install(|| {
+        firsts[1.min(firsts.len())..]
+            .par_iter()
+            .map(|keys| keys.iter().map(|key| table.get(key).copied().unwrap_or(-1)).collect())
+            .collect()
+    });
+    for (keys, numbers) in firsts.iter().skip(1).zip(renumbered.iter_mut()) {
+        for (key, number) in keys.iter().zip(numbers.iter_mut()).filter(|(_, number)| **number < 0) {
+            let next = table.len() as i32;
+            *number = *table.entry(*key).or_insert(next);
+        }
+    }
+    if !firsts.is_empty() {
+        renumbered.insert(0, (0..firsts[0].len() as i32).collect());
+    }
+    if renumbered.len() > 1 {
+        THREAD_POOL.install(|| {
+            parts.into_par_iter().zip(renumbered.par_iter()).for_each(|((_, codes), numbers)| {
+                for code in codes.iter_mut().filter(|code| **code >= 0) {
+                    *code = numbers[*code as usize];
+                }
+            })
+        });
+    }
+    (codes, table.len())
+}
+
+/// [`first_appearance`] for keys that are slots of a small range, each
+/// block numbering its rows through a table indexed by slot.
+fn first_appearance_dense(
+    blocks: &[(usize, usize, usize)],
+    slots: usize,
+    slot_of: impl Fn(usize, usize) -> Option<usize> + Sync,
+) -> (Vec<i32>, usize) {
+    let rows = blocks.iter().map(|&(_, _, count)| count).sum();
+    let mut codes = vec![-1i32; rows];
+    let mut parts = Vec::with_capacity(blocks.len());
+    let mut rest: &mut [i32] = &mut codes;
+    for &block in blocks {
+        let (part, tail) = std::mem::take(&mut rest).split_at_mut(block.2);
+        rest = tail;
+        parts.push((block, part));
+    }
+    let firsts: Vec<Vec<usize>> = THREAD_POOL.install(|| {
+        parts
+            .par_iter_mut()
+            .map(|((chunk, first, _), codes)| {
+                let mut table = vec![-1i32; slots];
+                let mut keys = Vec::new();
+                for (offset, code) in codes.iter_mut().enumerate() {
+                    if let Some(slot) = slot_of(*chunk, *first + offset) {
+                        let number = &mut table[slot];
+                        if *number < 0 {
+                            *number = keys.len() as i32;
+                            keys.push(slot);
+                        }
+                        *code = *number;
+                    }
+                }
+                keys
+            })
+            .collect()
+    });
+    let mut table = vec![-1i32; slots];
+    let mut groups = 0i32;
     let renumbered: Vec<Vec<i32>> = firsts
         .iter()
         .map(|keys| {
             keys.iter()
-                .map(|key| {
-                    let next = table.len() as i32;
-                    *table.entry(*key).or_insert(next)
+                .map(|&slot| {
+                    if table[slot] < 0 {
+                        table[slot] = groups;
+                        groups += 1;
+                    }
+                    table[slot]
                 })
                 .collect()
         })
@@ -279,7 +436,7 @@ fn first_appearance<'a>(
             })
         });
     }
-    (codes, table.len())
+    (codes, groups as usize)
 }
 
 /// The codes of integer keys of a small range (integers, categoricals,
