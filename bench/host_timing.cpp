@@ -16,7 +16,9 @@
 //                  doubles) against the same values' 2-D strided call: a
 //                  table sorted by symbol against the call alone, one sorted
 //                  by time against the call with a gather into symbol order
-//                  and a scatter back (what a caller would otherwise write)
+//                  and a scatter back (what a caller would otherwise write);
+//                  by time with bars missing, against a gather into each
+//                  symbol's series, their batch of calls and a scatter back
 //   streams        Stream/KIND/blocks-of-N/COUNT against the batch call,
 //                  Stream/KIND/update/COUNT in ns an update
 //   coefficients   Cosine/... in ns a pair of cosines (the library's own)
@@ -448,6 +450,47 @@ void Cases(const Api& api, Table& t) {
             };
             t.Add(byTimeName, Measure::kRatio, {grouped(timeCodes, byTime, symbols), double(rows)},
                   {gatherScatter, double(rows), "2-D-gathered/" + shape});
+            // By time with a bar missing here and there (1 row in 100): the
+            // counting sort's path, against a gather into each symbol's
+            // series, their calls in one batch and a scatter back.
+            const std::string gapsName = "Grouped/" + shape + "/by-time-gaps";
+            if (!t.Want(gapsName)) continue;
+            auto gapCodes = std::make_shared<std::vector<std::int32_t>>();
+            auto gapTable = std::make_shared<std::vector<double>>();
+            std::uint32_t state = 7;
+            for (std::size_t row = 0; row < rows; ++row) {
+                state = state * 1664525u + 1013904223u;
+                if ((state >> 8) % 100 == 0) continue;
+                gapCodes->push_back((*timeCodes)[row]);
+                gapTable->push_back((*byTime)[row]);
+            }
+            const std::size_t kept = gapCodes->size();
+            auto gapOrder = std::make_shared<std::vector<std::int64_t>>(kept);
+            std::vector<std::size_t> offset(std::size_t(symbols) + 1, 0);
+            for (const std::int32_t c : *gapCodes) ++offset[std::size_t(c) + 1];
+            for (std::int32_t k = 0; k < symbols; ++k) offset[std::size_t(k) + 1] += offset[std::size_t(k)];
+            std::vector<std::size_t> cursor(offset.begin(), offset.end() - 1);
+            for (std::size_t row = 0; row < kept; ++row) (*gapOrder)[cursor[std::size_t((*gapCodes)[row])]++] = std::int64_t(row);
+            auto gapCalls = std::make_shared<std::vector<VossFiltersCall>>();
+            for (std::int32_t k = 0; k < symbols; ++k) {
+                VossFiltersCall c{};
+                c.input = reinterpret_cast<const float*>(gathered->data() + offset[std::size_t(k)]);
+                c.output = reinterpret_cast<float*>(scratch->data() + offset[std::size_t(k)]);
+                c.kind = code;
+                c.period = kPeriod;
+                c.predict = pr;
+                c.count = std::int32_t(offset[std::size_t(k) + 1] - offset[std::size_t(k)]);
+                c.values = VOSSFILTERS_FLOAT64;
+                gapCalls->push_back(c);
+            }
+            const Work gapReference = [&api, gapTable, gapOrder, gathered, scratch, back, gapCalls, kept] {
+                for (std::size_t i = 0; i < kept; ++i) (*gathered)[i] = (*gapTable)[std::size_t((*gapOrder)[i])];
+                const bool ran = api.runCalls(gapCalls->data(), std::int32_t(gapCalls->size())) == VOSSFILTERS_STREAM_OK;
+                for (std::size_t i = 0; i < kept; ++i) (*back)[std::size_t((*gapOrder)[i])] = (*scratch)[i];
+                return ran;
+            };
+            t.Add(gapsName, Measure::kRatio, {grouped(gapCodes, gapTable, symbols), double(kept)},
+                  {gapReference, double(kept), "gathered-calls/" + shape});
         }
     }
 

@@ -359,7 +359,8 @@ typedef struct VossFiltersGroups {
     int32_t groups;             /* how many groups the codes name (>= 0) */
     int32_t firstGroup;         /* the call filters groups firstGroup .. endGroup - 1, and */
     int32_t endGroup;           /* writes no row of another group; rows of code -1 are written
-                                   by the call whose firstGroup is 0 */
+                                   by the call whose range holds group 0 (firstGroup 0,
+                                   endGroup > 0), or, with groups 0, by the call */
     int32_t values;             /* VOSSFILTERS_FLOAT32, _INPUT_FLOAT64, _OUTPUT_FLOAT64 or
                                    _FLOAT64, with the doubles' contract of the many-series calls */
     int32_t flags;              /* VOSSFILTERS_GROUPS_*, or 0 */
@@ -385,15 +386,21 @@ typedef struct VossFiltersGroups {
  * as a float).
  * - Workers: calls on disjoint group ranges of one table may run at once on
  *   other threads; the results do not depend on how the groups are split.
- *   Each call reads every code (a code out of range fails every call).
+ *   Each call reads every code (a code out of range fails every call). Empty
+ *   ranges write nothing; a table of no groups is one call's work.
  * - In place: input == output, of one type (VOSSFILTERS_FLOAT32 or
  *   _FLOAT64), the same strides and one setting; each group's series is then
  *   in place by the batch call's rule. Any other overlap of input and
  *   output, or outputs that coincide, are not allowed.
- * - Working memory: 16 bytes a group of the range, about 100 bytes a
- *   series (group x column x setting), and, for a table not sorted by group,
- *   4 bytes a value of the range's rows and columns, and 4 more for every
- *   setting (none in place).
+ * - Order: a table whose groups are runs (each group's rows contiguous), or
+ *   one that repeats itself (every group once every p rows, as a table sorted
+ *   by time with every group at every time), is read and written where it
+ *   is; any other order goes through a stable counting sort.
+ * - Working memory: 16 bytes a group of the range, about 100 KiB for the
+ *   calls of a batch of series (1,024 series, or a group's columns times
+ *   settings when more), and, when the table goes through the sort, 4 bytes
+ *   a value of the range's rows and columns, and 4 more for every setting
+ *   (none in place).
  * rows, columns or settings 0 does nothing. Errors, writing nothing: table
  * NULL, or codes, input, output, periods or (Voss) predicts NULL with work
  * to do, VOSSFILTERS_STREAM_ERROR_NULL; an unknown kind, value type or flag,

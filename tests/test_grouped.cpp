@@ -1,10 +1,11 @@
 // The grouped runs (VossFiltersRunGrouped) through the stream library's
 // exports, against the batch call of each group's series: tables sorted by
-// group, interleaved and shuffled, with empty and one-row groups, groups
-// shorter than the warm-up, NaN values, rows without a group, floats and
-// doubles in and out, several columns, sweeps of settings, in place, both
-// flags, and the groups split among calls as workers split them. Then every
-// refusal: its status, and nothing written.
+// group, interleaved, shuffled and repeating themselves (every group at
+// every time), with empty and one-row groups, groups shorter than the
+// warm-up, NaN values, rows without a group, floats and doubles in and out,
+// several columns, sweeps of settings, in place, both flags, and the groups
+// split among calls as workers split them, in turn and on threads at once.
+// Then every refusal: its status, and nothing written.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vossfilters.h"
@@ -22,7 +24,11 @@
 
 namespace {
 
-enum class Order { Sorted, Interleaved, Shuffled };
+// Sorted: each group's rows one run; Interleaved: the groups in turn until
+// each has its rows; Panel: every group at every time, in one order (the
+// table repeats itself), a row of no group in each time when keyless, the
+// last time cut short; PanelTwice: the same with one group twice a time.
+enum class Order { Sorted, Interleaved, Shuffled, Panel, PanelTwice };
 
 struct Setting {
     std::int32_t period, predict;
@@ -65,6 +71,18 @@ std::vector<std::int32_t> MakeCodes(const Case& c) {
     std::shuffle(groupOrder.begin(), groupOrder.end(), engine);
     std::vector<std::int32_t> codes;
     std::int32_t keyless = c.keyless;
+    if (c.order == Order::Panel || c.order == Order::PanelTwice) {
+        const std::int32_t times = 3 + static_cast<std::int32_t>(engine() % 60);
+        for (std::int32_t time = 0; time < times; ++time) {
+            for (std::size_t k = 0; k < groupOrder.size(); ++k) {
+                codes.push_back(groupOrder[k]);
+                if (c.order == Order::PanelTwice && k == groupOrder.size() / 2) codes.push_back(groupOrder.back());
+            }
+            if (keyless > 0) codes.push_back(-1);
+        }
+        codes.resize(codes.size() - engine() % groupOrder.size());
+        return codes;
+    }
     if (c.order == Order::Interleaved) {
         for (bool more = true; more;) {
             more = false;
@@ -390,6 +408,21 @@ const Case kCases[] = {
     {"one_group", Order::Sorted, 1, 0, kVoss, kSweep, F32, 0, 1, false, false, false, 27},
     {"many_small_groups", Order::Interleaved, 400, 7, kVoss, kVoss1, F32, BOTH, 1, false, false, true, 28},
     {"no_groups", Order::Sorted, 0, 9, kVoss, kVoss1, F64, BOTH, 1, false, false, false, 29},
+    {"panel_voss", Order::Panel, 40, 1, kVoss, kVoss1, F32, 0, 1, false, false, false, 30},
+    {"panel_sweep_nan_flags", Order::Panel, 25, 1, kVoss, kSweep, F64, BOTH, 1, false, false, true, 31},
+    {"panel_band_pass_columns", Order::Panel, 20, 0, kBandPass, kBandSweep, IN64, BOTH, 3, false, false, true, 32},
+    {"panel_column_major", Order::Panel, 20, 1, kVoss, kSweep, OUT64, kFirstValid, 2, true, false, true, 33},
+    {"panel_in_place", Order::Panel, 30, 1, kVoss, kVoss1, F64, BOTH, 1, false, true, true, 34},
+    {"panel_long_orders", Order::Panel, 9, 0, kVoss, kLongOrders, F32, 0, 1, false, false, false, 35},
+    {"panel_one_group_twice", Order::PanelTwice, 20, 1, kVoss, kSweep, F32, BOTH, 1, false, false, true, 36},
+    {"panel_twice_in_place", Order::PanelTwice, 20, 0, kVoss, kVoss1, F32, 0, 2, false, true, false, 37},
+    // Fewer groups than the four threads, rows of no group among them.
+    {"two_groups_keyless", Order::Interleaved, 2, 9, kVoss, kVoss1, F32, BOTH, 1, false, false, true, 41},
+    {"one_group_keyless_in_place", Order::Shuffled, 1, 9, kVoss, kVoss1, F64, 0, 1, false, true, false, 42},
+    // More series than a batch of calls holds.
+    {"batches_sorted", Order::Sorted, 300, 5, kVoss, kSweep, F32, BOTH, 1, false, false, true, 38},
+    {"batches_panel", Order::Panel, 260, 1, kVoss, kSweep, F64, BOTH, 1, false, false, true, 39},
+    {"batches_shuffled", Order::Shuffled, 300, 5, kVoss, kSweep, IN64, kWarmUpNaN, 1, false, false, true, 40},
 };
 
 class Grouped : public ::testing::TestWithParam<Case> {};
@@ -423,6 +456,30 @@ TEST_P(Grouped, WorkersSplittingTheGroupsGiveTheSameValues) {
         ExpectMatches(c, tb, e, "split at " + std::to_string(bounds[1]) + "," + std::to_string(bounds[2]) + "," +
                                     std::to_string(bounds[3]));
     }
+}
+
+TEST_P(Grouped, WorkersOnThreadsAtOnce) {
+    const Case& c = GetParam();
+    Table tb = MakeTable(c);
+    const Expected e = Reference(c, tb.codes, tb.values);
+    // Four threads, each a quarter of the groups (some ranges empty when
+    // there are fewer groups), on one table at once; a table of no groups is
+    // one call's.
+    const std::int32_t kWorkers = c.groups > 0 ? 4 : 1;
+    std::vector<VossFiltersStreamStatus> statuses(kWorkers, -1);
+    std::vector<std::thread> workers;
+    for (std::int32_t w = 0; w < kWorkers; ++w) {
+        workers.emplace_back([&tb, &c, &statuses, w, kWorkers] {
+            VossFiltersGroups t = tb.t;
+            t.firstGroup = c.groups * w / kWorkers;
+            t.endGroup = c.groups * (w + 1) / kWorkers;
+            statuses[static_cast<std::size_t>(w)] = VossFiltersRunGrouped(
+                &t, c.kind, tb.periods.data(), tb.predicts.data(), static_cast<std::int32_t>(tb.periods.size()));
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    for (const VossFiltersStreamStatus status : statuses) ASSERT_EQ(status, VOSSFILTERS_STREAM_OK) << c.name;
+    ExpectMatches(c, tb, e, "on four threads");
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, Grouped, ::testing::ValuesIn(kCases),

@@ -38,6 +38,8 @@ for path in sys.argv[1:]:
     expected += ["Stream/%s/%s/100000" % (k, f) for k in kinds[:2] + ["Voss/2"] + kinds[2:]
                  for f in ("blocks-of-1000", "blocks-of-10000", "update")]
     expected += ["Cosine/%s/1024" % f for f in ("pair", "two-calls", "slow", "C-library")]
+    expected += ["Grouped/%s/%s/%s" % (k, shape, order) for k in kinds[:2]
+                 for shape in ("200x5000", "2000x500", "20000x50") for order in ("sorted", "by-time", "by-time-gaps")]
     missing = sorted(set(expected) - set(names))
     assert not missing, (path, missing)
     for c in report["cases"]:

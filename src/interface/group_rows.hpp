@@ -1,9 +1,10 @@
 // The groups of a long table's rows, found in linear time: how many rows
-// each group has, where it starts and whether every group's rows are one
-// run (contiguous), in one pass over the codes; and, for a table whose groups
-// are not runs, a stable counting sort by code that gathers each group's
-// values into one contiguous series of a scratch array and scatters the
-// results back to their rows.
+// each group has, where it starts, and whether every group's rows are one
+// run (contiguous) or one row every `period` rows (a table sorted by time
+// whose every time has the same groups in the same order), in one pass over
+// the codes; and, for a table of any other order, a stable counting sort by
+// code that gathers each group's values into one contiguous series of a
+// scratch array and scatters the results back to their rows.
 #ifndef VOSSFILTERS_INTERFACE_GROUP_ROWS_HPP
 #define VOSSFILTERS_INTERFACE_GROUP_ROWS_HPP
 
@@ -18,7 +19,9 @@ namespace vossfilters {
 // What one pass over the codes found.
 struct GroupCensus {
     VossFiltersStreamStatus status;  // OK, _ERROR_GROUP_CODE or _ERROR_TOO_LARGE
-    bool runs;                       // each group of the range has its rows contiguous
+    std::ptrdiff_t step;             // rows from one row of a group of the range to its next: 1
+                                     // when they are runs, the period when the table repeats
+                                     // itself; 0 when they are in any other order
     std::ptrdiff_t keyless;          // rows of code -1
     std::ptrdiff_t rowsInRange;      // rows of the range's groups
 };
@@ -27,7 +30,8 @@ struct GroupCensus {
 // _ERROR_GROUP_CODE), and every group of first .. end - 1 at most INT32_MAX
 // rows long (else _ERROR_TOO_LARGE). counts[g - first] becomes group g's
 // rows and starts[g - first] its first row (undefined for an empty group);
-// both arrays have end - first entries, which it sets itself.
+// both arrays have end - first entries, which it sets itself. The rows of a
+// group of the range, when step is not 0, are starts[...] + j * step.
 GroupCensus CountGroups(const std::int32_t* codes, std::ptrdiff_t rows, std::int32_t groups, std::int32_t first,
                         std::int32_t end, std::ptrdiff_t* counts, std::ptrdiff_t* starts) noexcept;
 

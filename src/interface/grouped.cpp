@@ -22,6 +22,11 @@ using vossfilters::SeriesCall;
 
 constexpr std::int32_t kKnownFlags = VOSSFILTERS_GROUPS_FROM_FIRST_VALID | VOSSFILTERS_GROUPS_WARM_UP_NAN;
 
+// Series a batch of calls holds (unless a group has more): their calls,
+// NaN rows and the driver's jobs stay in the processor's second-level cache,
+// and a batch still fills every lane many times over.
+constexpr std::uint64_t kBatch = 1024;
+
 // The leading values of a series that its batch call writes as warm-up
 // zeros: 5 for the band-pass, 3 * predict + 5 for Voss (every value for
 // predict <= -1, which writes nothing but zeros).
@@ -76,6 +81,7 @@ struct Grouped {
     SeriesCall* calls;
     NaNRows* fills;
     std::ptrdiff_t callCount;
+    std::ptrdiff_t capacity;  // calls a batch holds: at least a group's
     float* scratchIn;   // gathered: column c of the range's rows at scratchIn[c * rowsInRange ...]
     float* scratchOut;  // setting k, column c at scratchOut[(k * columns + c) * rowsInRange ...]
 };
@@ -102,20 +108,38 @@ std::ptrdiff_t Leading(const void* p, bool doubles, std::ptrdiff_t stride, std::
                    : LeadingNaN(static_cast<const float*>(p), stride, count);
 }
 
-// The calls of every group, column and setting, and the rows each leaves to
-// NaN. gathered: the series read from and written to the scratch arrays.
-void BuildCalls(Grouped& g, bool gathered) noexcept {
+// The turns of the groups: their positions in a period of a table that
+// repeats itself (step >= 2), else the range's groups.
+std::ptrdiff_t Turns(const Grouped& g, bool gathered) noexcept {
+    return !gathered && g.census.step >= 2 ? g.census.step : g.t->endGroup - g.t->firstGroup;
+}
+
+// The calls of every column and setting of the groups from `turn` on, as
+// many groups as g.capacity calls hold, and the rows each leaves to NaN;
+// returns the next turn. gathered: the series read from and written to the
+// scratch arrays.
+std::ptrdiff_t BuildCalls(Grouped& g, bool gathered, std::ptrdiff_t turn) noexcept {
     const VossFiltersGroups& t = *g.t;
     const bool inDoubles = !gathered && (t.values & VOSSFILTERS_INPUT_FLOAT64) != 0;
     const bool outDoubles = !gathered && (t.values & VOSSFILTERS_OUTPUT_FLOAT64) != 0;
     const std::int32_t values = gathered ? VOSSFILTERS_FLOAT32 : t.values;
-    const std::ptrdiff_t inRow = gathered ? 1 : t.inputRowStride;
-    const std::ptrdiff_t outRow = gathered ? 1 : t.outputRowStride;
+    // A group's rows, step rows apart (one in a run).
+    const std::ptrdiff_t step = gathered ? 1 : g.census.step;
+    const std::ptrdiff_t inRow = gathered ? 1 : step * t.inputRowStride;
+    const std::ptrdiff_t outRow = gathered ? 1 : step * t.outputRowStride;
     const std::ptrdiff_t m = g.census.rowsInRange;
     const bool fromFirstValid = (t.flags & VOSSFILTERS_GROUPS_FROM_FIRST_VALID) != 0;
     const bool warmUpNaN = (t.flags & VOSSFILTERS_GROUPS_WARM_UP_NAN) != 0;
+    const std::int32_t span = t.endGroup - t.firstGroup;
+    // Groups one row apart in a table that repeats itself are taken in that
+    // order, so that the lanes read neighbouring values; the others by code.
+    const bool inTurn = step >= 2;
+    const std::ptrdiff_t perGroup = static_cast<std::ptrdiff_t>(t.columns) * g.settings;
+    const std::ptrdiff_t turns = Turns(g, gathered);
     std::ptrdiff_t n = 0;
-    for (std::int32_t i = 0; i < t.endGroup - t.firstGroup; ++i) {
+    for (; turn < turns && n + perGroup <= g.capacity; ++turn) {
+        const auto i = static_cast<std::uint32_t>(inTurn ? t.codes[turn] - t.firstGroup : turn);
+        if (i >= static_cast<std::uint32_t>(span)) continue;
         const std::ptrdiff_t rows = g.counts[i];
         if (rows == 0) continue;
         // (Gathered, counts hold the offsets by now: the rows are the
@@ -161,6 +185,7 @@ void BuildCalls(Grouped& g, bool gathered) noexcept {
         }
     }
     g.callCount = n;
+    return turn;
 }
 
 // The first failure among the calls, else OK; the NaN rows of those that
@@ -183,6 +208,13 @@ VossFiltersStreamStatus Finish(const Grouped& g) noexcept {
     return status;
 }
 
+// Whether this call writes the rows of no group: the one whose range holds
+// group 0 (of workers splitting the groups, exactly one), or any call when
+// there are no groups.
+bool WritesKeyless(const VossFiltersGroups& t) noexcept {
+    return t.firstGroup == 0 && (t.endGroup > 0 || t.groups == 0);
+}
+
 template <typename T>
 void KeylessNaN(const VossFiltersGroups& t, std::int32_t settings) noexcept {
     T* const output = static_cast<T*>(t.output);
@@ -196,13 +228,29 @@ void KeylessNaN(const VossFiltersGroups& t, std::int32_t settings) noexcept {
     }
 }
 
-// Groups that are runs, read and written where they are.
-VOSSFILTERS_NOINLINE VossFiltersStreamStatus RunRuns(Grouped& g) noexcept {
-    BuildCalls(g, false);
-    vossfilters::RunSeriesCalls(g.calls, g.callCount);
-    const VossFiltersStreamStatus status = Finish(g);
+// The calls of every group in batches of g.capacity (whose arrays stay in
+// cache), their NaN rows written; the first failure, else OK. Gathered, the
+// batches stop at a failure.
+VossFiltersStreamStatus RunBatches(Grouped& g, bool gathered) noexcept {
+    VossFiltersStreamStatus status = VOSSFILTERS_STREAM_OK;
+    // (No calls at all when the range has no rows.)
+    const std::ptrdiff_t turns = g.capacity > 0 ? Turns(g, gathered) : 0;
+    for (std::ptrdiff_t turn = 0; turn < turns;) {
+        turn = BuildCalls(g, gathered, turn);
+        vossfilters::RunSeriesCalls(g.calls, g.callCount);
+        const VossFiltersStreamStatus batch = Finish(g);
+        if (status == VOSSFILTERS_STREAM_OK) status = batch;
+        if (gathered && status != VOSSFILTERS_STREAM_OK) break;
+    }
+    return status;
+}
+
+// Groups whose rows are runs, or a row every period rows, read and written
+// where they are.
+VOSSFILTERS_NOINLINE VossFiltersStreamStatus RunDirect(Grouped& g) noexcept {
+    const VossFiltersStreamStatus status = RunBatches(g, false);
     const VossFiltersGroups& t = *g.t;
-    if (t.firstGroup == 0 && g.census.keyless > 0) {
+    if (WritesKeyless(t) && g.census.keyless > 0) {
         if ((t.values & VOSSFILTERS_OUTPUT_FLOAT64) != 0) {
             KeylessNaN<double>(t, g.settings);
         } else {
@@ -224,7 +272,7 @@ template <typename T>
 void Scatter(Grouped& g) noexcept {
     const VossFiltersGroups& t = *g.t;
     vossfilters::ScatterRows(t.codes, static_cast<std::ptrdiff_t>(t.rows), t.firstGroup, t.endGroup,
-                             t.firstGroup == 0, g.scratchOut, g.census.rowsInRange, t.columns, g.settings, g.starts,
+                             WritesKeyless(t), g.scratchOut, g.census.rowsInRange, t.columns, g.settings, g.starts,
                              static_cast<T*>(t.output), t.outputRowStride, t.outputColumnStride,
                              t.outputSettingStride);
 }
@@ -249,9 +297,7 @@ VOSSFILTERS_NOINLINE VossFiltersStreamStatus RunGathered(Grouped& g) noexcept {
         g.starts[i] = g.counts[i];
         g.counts[i] = next - g.counts[i];
     }
-    BuildCalls(g, true);
-    vossfilters::RunSeriesCalls(g.calls, g.callCount);
-    const VossFiltersStreamStatus status = Finish(g);
+    const VossFiltersStreamStatus status = RunBatches(g, true);
     if (status != VOSSFILTERS_STREAM_OK) return status;
     if ((t.values & VOSSFILTERS_OUTPUT_FLOAT64) != 0) {
         Scatter<double>(g);
@@ -341,14 +387,19 @@ VossFiltersRunGrouped(const VossFiltersGroups* table, int32_t kind, const int32_
     }
     std::uint64_t filled = 0;
     for (std::uint64_t i = 0; i < span; ++i) filled += g.counts[i] != 0 ? 1 : 0;
-    const bool gathered = !g.census.runs;
+    const bool gathered = g.census.step == 0;
     const auto m = static_cast<std::uint64_t>(g.census.rowsInRange);
     const auto columns = static_cast<std::uint64_t>(t.columns);
-    // The calls, their NaN rows and (gathered) the scratch arrays, in one block.
+    // A batch's calls and their NaN rows, and (gathered) the scratch arrays,
+    // in one block.
     std::uint64_t work = 0;
     const std::uint64_t perGroup = columns * static_cast<std::uint64_t>(settings);  // < 2^62
     bool fits = filled == 0 || perGroup <= UINT64_MAX / filled;
-    fits = fits && Bytes(filled * perGroup, sizeof(SeriesCall) + sizeof(NaNRows), &work);
+    std::uint64_t capacity = fits ? filled * perGroup : 0;
+    // (perGroup <= capacity whenever a group has rows: a batch takes one at least.)
+    if (capacity > kBatch) capacity = perGroup > kBatch ? perGroup : kBatch;
+    fits = fits && capacity <= static_cast<std::uint64_t>(PTRDIFF_MAX) &&
+           Bytes(capacity, sizeof(SeriesCall) + sizeof(NaNRows), &work);
     if (gathered) {
         const std::uint64_t scratchColumns = t.input == t.output ? columns : columns + perGroup;
         fits = fits && (m == 0 || scratchColumns <= UINT64_MAX / m);
@@ -363,17 +414,18 @@ VossFiltersRunGrouped(const VossFiltersGroups* table, int32_t kind, const int32_
         std::free(census);
         return VOSSFILTERS_STREAM_ERROR_NO_MEMORY;
     }
-    const std::size_t callBytes = static_cast<std::size_t>(filled * perGroup) * sizeof(SeriesCall);
+    g.capacity = static_cast<std::ptrdiff_t>(capacity);
+    const std::size_t callBytes = static_cast<std::size_t>(capacity) * sizeof(SeriesCall);
     g.calls = static_cast<SeriesCall*>(memory);
     g.fills = reinterpret_cast<NaNRows*>(static_cast<unsigned char*>(memory) + callBytes);
     if (gathered) {
-        const std::size_t fillBytes = static_cast<std::size_t>(filled * perGroup) * sizeof(NaNRows);
+        const std::size_t fillBytes = static_cast<std::size_t>(capacity) * sizeof(NaNRows);
         g.scratchIn = reinterpret_cast<float*>(static_cast<unsigned char*>(memory) + callBytes + fillBytes);
         g.scratchOut = t.input == t.output ? g.scratchIn : g.scratchIn + m * columns;
     }
     {
         const vossfilters::FloatingPointEnvironment environment;
-        status = gathered ? RunGathered(g) : RunRuns(g);
+        status = gathered ? RunGathered(g) : RunDirect(g);
     }
     std::free(memory);
     std::free(census);

@@ -255,11 +255,14 @@ VOSSFILTERS_NOINLINE void RunChecked(const Calls& calls, std::ptrdiff_t callCoun
                 pending[waiting++] = Pending{k, laneKind, c.count};
             }
         }
-        std::sort(pending, pending + waiting, [](const Pending& a, const Pending& b) {
+        const auto before = [](const Pending& a, const Pending& b) {
             if (a.laneKind != b.laneKind) return a.laneKind < b.laneKind;
             if (a.count != b.count) return a.count > b.count;
             return a.call < b.call;
-        });
+        };
+        // (Calls of one kind and count, as a table's groups often are, come
+        // in order already.)
+        if (!std::is_sorted(pending, pending + waiting, before)) std::sort(pending, pending + waiting, before);
         for (std::ptrdiff_t g = 0; g < waiting;) {
             std::ptrdiff_t end = g + 1;
             while (end < waiting && pending[end].laneKind == pending[g].laneKind) ++end;

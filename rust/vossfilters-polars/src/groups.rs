@@ -215,6 +215,33 @@ fn key_codes(key: &Series) -> PolarsResult<Option<(Vec<i32>, usize)>> {
                 return Ok(Some(codes));
             }
         }
+        if dtype != DataType::UInt64 {
+            let wide = physical.cast(&DataType::Int64)?;
+            let arrays: Vec<_> = wide.i64()?.downcast_iter().collect();
+            let blocks = blocks(&arrays, rows, threads);
+            // The range of the values, null slots' included (a range as
+            // wide or wider), each block's by a thread.
+            let range = THREAD_POOL.install(|| {
+                blocks
+                    .par_iter()
+                    .map(|&(chunk, first, count)| {
+                        let values = &arrays[chunk].values()[first..first + count];
+                        values.iter().fold((i64::MAX, i64::MIN), |(low, high), &v| (low.min(v), high.max(v)))
+                    })
+                    .reduce(|| (i64::MAX, i64::MIN), |a, b| (a.0.min(b.0), a.1.max(b.1)))
+            });
+            let (low, high) = range;
+            if low <= high {
+                // A table of every value in the range for each block, where
+                // those tables take no more than a few times the rows.
+                let slots = (high as i128 - low as i128 + 1) as u128;
+                if slots * blocks.len() as u128 <= 4 * rows as u128 {
+                    return Ok(Some(first_appearance_dense(&blocks, slots as usize, |c, i| {
+                        arrays[c].get(i).map(|v| (v - low) as usize)
+                    })));
+                }
+            }
+        }
         let wide = if dtype == DataType::Int64 { physical.into_owned() } else { physical.cast(&DataType::Int128)? };
         return Ok(Some(match wide.dtype() {
             DataType::Int64 => {
@@ -346,6 +373,70 @@ fn first_appearance<'a>(
         });
     }
     (codes, table.len())
+}
+
+/// [`first_appearance`] for keys that are slots of a small range, each
+/// block numbering its rows through a table indexed by slot.
+fn first_appearance_dense(
+    blocks: &[(usize, usize, usize)],
+    slots: usize,
+    slot_of: impl Fn(usize, usize) -> Option<usize> + Sync,
+) -> (Vec<i32>, usize) {
+    let rows = blocks.iter().map(|&(_, _, count)| count).sum();
+    let mut codes = vec![-1i32; rows];
+    let mut parts = Vec::with_capacity(blocks.len());
+    let mut rest: &mut [i32] = &mut codes;
+    for &block in blocks {
+        let (part, tail) = std::mem::take(&mut rest).split_at_mut(block.2);
+        rest = tail;
+        parts.push((block, part));
+    }
+    let firsts: Vec<Vec<usize>> = THREAD_POOL.install(|| {
+        parts
+            .par_iter_mut()
+            .map(|((chunk, first, _), codes)| {
+                let mut table = vec![-1i32; slots];
+                let mut keys = Vec::new();
+                for (offset, code) in codes.iter_mut().enumerate() {
+                    if let Some(slot) = slot_of(*chunk, *first + offset) {
+                        let number = &mut table[slot];
+                        if *number < 0 {
+                            *number = keys.len() as i32;
+                            keys.push(slot);
+                        }
+                        *code = *number;
+                    }
+                }
+                keys
+            })
+            .collect()
+    });
+    let mut table = vec![-1i32; slots];
+    let mut groups = 0i32;
+    let renumbered: Vec<Vec<i32>> = firsts
+        .iter()
+        .map(|keys| {
+            keys.iter()
+                .map(|&slot| {
+                    if table[slot] < 0 {
+                        table[slot] = groups;
+                        groups += 1;
+                    }
+                    table[slot]
+                })
+                .collect()
+        })
+        .collect();
+    if renumbered.len() > 1 {
+        THREAD_POOL.install(|| {
+            parts.into_par_iter().zip(renumbered.par_iter()).for_each(|((_, codes), numbers)| {
+                for code in codes.iter_mut().filter(|code| **code >= 0) {
+                    *code = numbers[*code as usize];
+                }
+            })
+        });
+    }
+    (codes, groups as usize)
 }
 
 /// The codes of integer keys of a small range (integers, categoricals,

@@ -202,12 +202,18 @@ fn library_error(error: vossfilters::Error) -> PolarsError {
 
 /// The results as a column: null where they are NaN.
 fn result(name: PlSmallStr, output: &[f32], kind: Output) -> Series {
-    let valid = Bitmap::from_trusted_len_iter(output.iter().map(|v| !v.is_nan()));
-    let valid = if valid.unset_bits() == 0 { None } else { Some(valid) };
+    let rows = output.len();
+    let mut valid = vec![0u8; rows.div_ceil(8)];
     match kind {
-        Output::Float32 => Float32Chunked::from_vec_validity(name, output.to_vec(), valid).into_series(),
+        Output::Float32 => {
+            let mut values = vec![0f32; rows];
+            fill_block(&mut values, &mut valid, 0, &|row| output[row], |v| v);
+            Float32Chunked::from_vec_validity(name, values, Some(Bitmap::from_u8_vec(valid, rows))).into_series()
+        }
         Output::Float64 => {
-            Float64Chunked::from_vec_validity(name, output.iter().map(|&v| f64::from(v)).collect(), valid).into_series()
+            let mut values = vec![0f64; rows];
+            fill_block(&mut values, &mut valid, 0, &|row| output[row], f64::from);
+            Float64Chunked::from_vec_validity(name, values, Some(Bitmap::from_u8_vec(valid, rows))).into_series()
         }
     }
 }
@@ -238,16 +244,28 @@ fn fill<T: Send>(
     widen: impl Fn(f32) -> T + Sync,
 ) {
     const BLOCK: usize = 1 << 14; // rows, a multiple of 8
-    output.par_chunks_mut(BLOCK).zip(valid.par_chunks_mut(BLOCK / 8)).enumerate().for_each(|(block, (out, bits))| {
-        let first = block * BLOCK;
-        for (byte, (out, bits)) in out.chunks_mut(8).zip(bits.iter_mut()).enumerate() {
-            let mut set = 0u8;
-            for (bit, slot) in out.iter_mut().enumerate() {
-                let v = value(first + byte * 8 + bit);
-                *slot = widen(v);
-                set |= u8::from(!v.is_nan()) << bit;
-            }
-            *bits = set;
+    output
+        .par_chunks_mut(BLOCK)
+        .zip(valid.par_chunks_mut(BLOCK / 8))
+        .enumerate()
+        .for_each(|(block, (out, bits))| fill_block(out, bits, block * BLOCK, value, &widen));
+}
+
+/// [`fill`] of the rows from `first` on, on this thread.
+fn fill_block<T>(
+    output: &mut [T],
+    valid: &mut [u8],
+    first: usize,
+    value: &impl Fn(usize) -> f32,
+    widen: impl Fn(f32) -> T,
+) {
+    for (byte, (out, bits)) in output.chunks_mut(8).zip(valid.iter_mut()).enumerate() {
+        let mut set = 0u8;
+        for (bit, slot) in out.iter_mut().enumerate() {
+            let v = value(first + byte * 8 + bit);
+            *slot = widen(v);
+            set |= u8::from(!v.is_nan()) << bit;
         }
-    });
+        *bits = set;
+    }
 }

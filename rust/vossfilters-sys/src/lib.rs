@@ -167,7 +167,8 @@ pub struct VossFiltersGroups {
     /// How many groups the codes name (>= 0).
     pub groups: i32,
     /// The call filters groups `firstGroup .. endGroup`; rows of code -1 are
-    /// written by the call whose `firstGroup` is 0.
+    /// written by the call whose range holds group 0 (or, with no groups,
+    /// by the call).
     pub firstGroup: i32,
     /// The end of the call's range of groups.
     pub endGroup: i32,
