@@ -871,10 +871,10 @@ TEST(Differential, LanesOfEveryPathMatchTheBatchCall) {
 }
 #endif
 
-// Rows of adjacent series whose output is larger than any cache (written
-// by non-temporal stores where its rows are 16-byte aligned): floats and
-// doubles, the array on and off such a boundary, against each series' batch
-// call.
+// Rows of adjacent series whose output is larger than any cache (doubles
+// written by non-temporal stores on 64-bit builds where the rows are
+// 16-byte aligned): floats and doubles, the array on and off such a
+// boundary, against each series' batch call.
 TEST(Differential, RowsPastTheCachesMatchTheBatchCall) {
     std::mt19937 engine(2041);
     const std::ptrdiff_t series = 64, stride = series + 4;

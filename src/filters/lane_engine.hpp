@@ -188,6 +188,7 @@ public:
             if constexpr (!kDirectKernels) return 0;
             if (job[0] < 0) return 0;
             const LaneJob& a = jobs[job[0]];
+            if (!kRowsInPlaceKernels && InPlace(a)) return 0;
             const bool wide = a.input64 != nullptr;
             if (wide != (a.output64 != nullptr)) return 0;
             const auto in = wide ? reinterpret_cast<std::uintptr_t>(a.input64) : reinterpret_cast<std::uintptr_t>(a.input);
@@ -379,12 +380,13 @@ private:
     }
 
     // Whether rows of values of `size` bytes go out by non-temporal stores:
-    // where the output is larger than kStreamBytes (no cache holds it, so
+    // rows of doubles on 64-bit builds (kWideRows), where the output is
+    // larger than kStreamBytes (no cache holds it, so
     // reading its lines in before writing them only doubles its traffic),
     // not the input (in place, each output was just read), and its rows and
     // the group's part of each are 16-byte aligned.
     bool StreamOutput(const LaneJob& a, std::size_t size) const noexcept {
-        if (!kStreamRows || InPlace(a)) return false;
+        if (!kStreamRows || !kWideRows || size != sizeof(double) || InPlace(a)) return false;
         const std::ptrdiff_t stride = a.outputStride < 0 ? -a.outputStride : a.outputStride;
         if (static_cast<double>(a.count) * static_cast<double>(stride) * static_cast<double>(size) <
             static_cast<double>(kStreamBytes)) {

@@ -42,13 +42,19 @@ inline void RunChunk(GroupMemory& g, std::ptrdiff_t n) noexcept {
             StepChunk<P, Kind>(g, n, &io, DirectSink<P, T, InPlace, Stream, Record>{&io});
             io.Finish(n);
         };
-        if (g.directIn == g.directOut && g.directInStride == g.directOutStride) {
-            run(std::true_type{}, std::false_type{});
-        } else if (kStreamRows && g.directStream) {
-            run(std::false_type{}, std::true_type{});
-        } else {
-            run(std::false_type{}, std::false_type{});
+        if constexpr (kRowsInPlaceKernels) {
+            if (g.directIn == g.directOut && g.directInStride == g.directOutStride) {
+                run(std::true_type{}, std::false_type{});
+                return;
+            }
         }
+        if constexpr (kStreamRows && kWideRows && std::is_same_v<T, double>) {
+            if (g.directStream) {
+                run(std::false_type{}, std::true_type{});
+                return;
+            }
+        }
+        run(std::false_type{}, std::false_type{});
     } else {
         constexpr bool InPlace = Mode == kInPlaceChunk;
         using Io = LaneIo<P, InPlace, Record>;
@@ -64,11 +70,11 @@ inline void RunChunk(GroupMemory& g, std::ptrdiff_t n) noexcept {
 // register to register to shift the chain (the carried inputs likewise).
 // WebAssembly takes one index an iteration: there the longer loop ran
 // slower in Node 20 (64 series of 10^4: 1.5 times the calls one by one,
-// against 2.5).
+// against 2.5); and 32-bit x86 too (kWideRows).
 template <typename Index>
 inline void ChunkIndices(std::ptrdiff_t n, const Index& index) noexcept {
     std::ptrdiff_t t = 0;
-#if !defined(__wasm__)
+#if !defined(__wasm__) && (defined(__x86_64__) || defined(_M_X64))
     for (; t + 2 <= n; t += 2) {
         index(t);
         index(t + 1);

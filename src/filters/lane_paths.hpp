@@ -100,6 +100,19 @@ inline constexpr bool kKernelsNotInPlace = true;
 inline constexpr bool kLaneDoubles = true;
 inline constexpr bool kDirectKernels = true;
 #endif
+// Kernels on the caller's rows in place, and rows of doubles written by
+// non-temporal stores past the caches (kStreamRows, lanes.hpp), on 64-bit
+// builds: each is a copy of every kernel on rows. The 32-bit DLL stays
+// small (its rows in place go through the group's block, as separate
+// series do; its arrays are seldom larger than the caches), and steps one
+// index an iteration, with 8 vector registers for all its chains.
+#if defined(__x86_64__) || defined(_M_X64)
+inline constexpr bool kRowsInPlaceKernels = true;
+inline constexpr bool kWideRows = true;
+#else
+inline constexpr bool kRowsInPlaceKernels = false;
+inline constexpr bool kWideRows = false;
+#endif
 
 // Doubles a lane of each path holds.
 inline int PathWidth(LanePath path) noexcept {
