@@ -4,7 +4,8 @@
 //   BindingsTest.exe REFERENCE_VECTORS_FILE
 //     Every reference vector bit for bit: the batch calls (new arrays and a
 //     caller's arrays at offsets), many series at once (arrays of series, a
-//     [time, series] table, a batch of calls holding every case), a stream
+//     [time, series] table, a batch of calls holding every case, a long
+//     table of two copies by group), a stream
 //     fed value by value (Peek before each Update) and in blocks, one stream
 //     per case fed together (UpdateEach), saved half way and restored,
 //     cloned half way. Then empty arrays, disposal twice, bytes altered or
@@ -256,6 +257,71 @@ static class BindingsTest
         }
     }
 
+    // Each case twice in one long table by VossFiltersRunGrouped, its values in
+    // turn with a copy's after a row of no group: each copy its batch call's
+    // floats, the row of no group NaN; and the table's struct laid out as in C.
+    static void CheckGrouped(List<Case> cases)
+    {
+        int p = IntPtr.Size;
+        Type t = typeof(VossFiltersGroups);
+        if (Marshal.SizeOf(t) != 32 + 8 * p || (int)Marshal.OffsetOf(t, "Input") != 32 + p ||
+            (int)Marshal.OffsetOf(t, "OutputSettingStride") != 32 + 7 * p)
+            Fail("VossFiltersGroups is not laid out as in C");
+        foreach (Case c in cases)
+        {
+            int n = c.Count;
+            var codes = new int[2 * n + 1];
+            var values = new float[2 * n + 1];
+            var results = new float[2 * n + 1];
+            codes[0] = -1;
+            values[0] = 1.0f;
+            for (int i = 0; i < n; ++i)
+            {
+                codes[1 + 2 * i] = 0;
+                values[1 + 2 * i] = c.Input[i];
+                codes[2 + 2 * i] = 1;
+                values[2 + 2 * i] = c.Input[i];
+            }
+            GCHandle codePin = GCHandle.Alloc(codes, GCHandleType.Pinned);
+            GCHandle valuePin = GCHandle.Alloc(values, GCHandleType.Pinned);
+            GCHandle resultPin = GCHandle.Alloc(results, GCHandleType.Pinned);
+            int status;
+            try
+            {
+                var table = new VossFiltersGroups
+                {
+                    Rows = 2 * n + 1, Codes = codePin.AddrOfPinnedObject(), Groups = 2, EndGroup = 2, Columns = 1,
+                    Input = valuePin.AddrOfPinnedObject(), InputRowStride = new IntPtr(1),
+                    Output = resultPin.AddrOfPinnedObject(), OutputRowStride = new IntPtr(1),
+                };
+                status = VossFiltersNative.VossFiltersRunGrouped(ref table,
+                    (int)(c.IsVoss ? VossFiltersKind.Voss : VossFiltersKind.WideBandPass), new[] { c.Period },
+                    new[] { c.Predict }, 1);
+            }
+            finally
+            {
+                codePin.Free();
+                valuePin.Free();
+                resultPin.Free();
+            }
+            if (status != 0)
+            {
+                Fail(c.Name + ": grouped status " + status);
+                continue;
+            }
+            var copy0 = new float[n];
+            var copy1 = new float[n];
+            for (int i = 0; i < n; ++i)
+            {
+                copy0[i] = results[1 + 2 * i];
+                copy1[i] = results[2 + 2 * i];
+            }
+            Expect(c, copy0, "grouped, group 0");
+            Expect(c, copy1, "grouped, group 1");
+            if (!float.IsNaN(results[0])) Fail(c.Name + ": grouped, the row of no group is not NaN");
+        }
+    }
+
     static void Throws<T>(string what, string text, Action action) where T : Exception
     {
         try
@@ -372,6 +438,7 @@ static class BindingsTest
             CheckStreams(c);
         }
         CheckRunCalls(cases);
+        CheckGrouped(cases);
         CheckUpdateEach(cases);
         CheckEmpty();
         CheckErrors();
@@ -380,7 +447,7 @@ static class BindingsTest
             Console.WriteLine(failures + " failed");
             return 1;
         }
-        Console.WriteLine("all {0} cases bit for bit: batch, offsets, series, table, calls, streams, saved and cloned", cases.Count);
+        Console.WriteLine("all {0} cases bit for bit: batch, offsets, series, table, calls, grouped, streams, saved and cloned", cases.Count);
         return 0;
     }
 }

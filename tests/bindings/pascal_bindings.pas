@@ -4,8 +4,8 @@
   and overflow unmasked). Every reference vector (the file given as the
   first argument) must come out bit for bit through:
   - the batch calls over open arrays, and over arrays of series;
-  - a batch of calls (all the cases in one) and a row-major table of two
-    copies of the series;
+  - a batch of calls (all the cases in one), a row-major table of two
+    copies of the series, and a long table of two copies by group;
   - a stream fed value by value (with Peek before each Update), a stream fed
     in blocks of uneven sizes, and one stream per case fed together one value
     at a time (UpdateEach);
@@ -471,6 +471,73 @@ begin
   end;
 end;
 
+{ Each case twice in one long table by VossFiltersRunGrouped, its values in
+  turn with a copy's after a row of no group: each copy its batch call's
+  floats, the row of no group NaN; and the table's record laid out as in C
+  (8 pointer-sized fields beside 32 bytes). }
+procedure CheckGrouped;
+var
+  Table: TVossFiltersGroups;
+  Codes: array of Int32;
+  Values, Results, Copy0, Copy1: TSingleDynArray;
+  Period, Predict: Int32;
+  Status: TVossFiltersStatus;
+  K, I, N: Integer;
+begin
+  if (SizeOf(TVossFiltersGroups) <> 32 + 8 * SizeOf(Pointer))
+     or (NativeUInt(@Table.Input) - NativeUInt(@Table) <> 32 + SizeOf(Pointer))
+     or (NativeUInt(@Table.OutputSettingStride) - NativeUInt(@Table) <> 32 + 7 * SizeOf(Pointer)) then
+    Fail('TVossFiltersGroups is not laid out as VossFiltersGroups');
+  for K := 0 to High(Cases) do
+  begin
+    N := Cases[K].Count;
+    SetLength(Codes, 2 * N + 1);
+    SetLength(Values, 2 * N + 1);
+    SetLength(Results, 2 * N + 1);
+    SetLength(Copy0, N);
+    SetLength(Copy1, N);
+    Codes[0] := -1;
+    Values[0] := 1.0;
+    for I := 0 to N - 1 do
+    begin
+      Codes[1 + 2 * I] := 0;
+      Values[1 + 2 * I] := Cases[K].Input[I];
+      Codes[2 + 2 * I] := 1;
+      Values[2 + 2 * I] := Cases[K].Input[I];
+    end;
+    FillChar(Table, SizeOf(Table), 0);
+    Table.Rows := 2 * N + 1;
+    Table.Codes := @Codes[0];
+    Table.Groups := 2;
+    Table.EndGroup := 2;
+    Table.Columns := 1;
+    Table.Input := @Values[0];
+    Table.InputRowStride := 1;
+    Table.Output := @Results[0];
+    Table.OutputRowStride := 1;
+    Period := Cases[K].Period;
+    Predict := Cases[K].Predict;
+    if Cases[K].IsVoss then
+      Status := VossFiltersRunGrouped(@Table, VOSSFILTERS_STREAM_VOSS, @Period, @Predict, 1)
+    else
+      Status := VossFiltersRunGrouped(@Table, VOSSFILTERS_STREAM_WIDE_BAND_PASS, @Period, nil, 1);
+    if Status <> VOSSFILTERS_STREAM_OK then
+    begin
+      Fail(Format('%s: grouped status %d', [Cases[K].Name, Status]));
+      Continue;
+    end;
+    for I := 0 to N - 1 do
+    begin
+      Copy0[I] := Results[1 + 2 * I];
+      Copy1[I] := Results[2 + 2 * I];
+    end;
+    Expect(Cases[K], Copy0, 'grouped, group 0');
+    Expect(Cases[K], Copy1, 'grouped, group 1');
+    if not BitsAreNaN(Bits(Results[0])) then
+      Fail(Cases[K].Name + ': grouped, the row of no group is not NaN');
+  end;
+end;
+
 { Each wrong use raises EVossFiltersError with that status and its text. }
 procedure ExpectError(Status: TVossFiltersStatus; const Text, What: string; E: Exception);
 begin
@@ -606,6 +673,7 @@ begin
     CheckStreams(Cases[K]);
   end;
   CheckRunCalls;
+  CheckGrouped;
   CheckUpdateEach;
   CheckEmpty;
   CheckErrors;
@@ -616,5 +684,5 @@ begin
     WriteLn(Failures, ' failed');
     Halt(1);
   end;
-  WriteLn(Format('all %d cases bit for bit: batch, series, calls, table, streams, saved and cloned', [Length(Cases)]));
+  WriteLn(Format('all %d cases bit for bit: batch, series, calls, table, grouped, streams, saved and cloned', [Length(Cases)]));
 end.
