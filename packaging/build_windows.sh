@@ -15,13 +15,11 @@ case ${1:-} in
     *) echo "usage: bash packaging/build_windows.sh [--no-tests]" >&2; exit 2 ;;
 esac
 
-source tests/apt.sh  # apt_update, apt_install: waiting for another apt run
+source tests/apt.sh  # apt_update, apt_install, apt_missing: waiting for another apt run
 
 packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 cmake make)
 missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "${package}" 2>/dev/null | grep -q "install ok installed" || missing+=("${package}")
-done
+apt_missing "${packages[@]}"
 if ((${#missing[@]})); then
     echo "installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive

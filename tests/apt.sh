@@ -23,3 +23,12 @@ apt_update() {
 apt_install() {
     DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y "$@"
 }
+
+# apt_missing PACKAGE...: appends to the array `missing` each of the packages
+# that is not installed.
+apt_missing() {
+    local package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "${package}" 2>/dev/null | grep -q "install ok installed" || missing+=("${package}")
+    done
+}

@@ -13,13 +13,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-source tests/apt.sh  # apt_update, apt_install: waiting for another apt run
+source tests/apt.sh  # apt_update, apt_install, apt_missing: waiting for another apt run
 
 packages=(g++-aarch64-linux-gnu qemu-user-static googletest cmake make)
 missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "${package}" 2>/dev/null | grep -q "install ok installed" || missing+=("${package}")
-done
+apt_missing "${packages[@]}"
 if ((${#missing[@]})); then
     echo "installing: ${missing[*]}"
     apt_update -qq

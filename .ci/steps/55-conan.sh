@@ -18,14 +18,12 @@
 #   compiler and Wine as .ci/steps/20-windows.sh installs them).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-source tests/apt.sh  # apt_update, apt_install: waiting for another apt run
+source tests/apt.sh  # apt_update, apt_install, apt_missing: waiting for another apt run
 
 missing=()
 /usr/bin/python3 -c "import ensurepip" >/dev/null 2>&1 || missing+=(python3-venv)
 command -v pkg-config >/dev/null 2>&1 || missing+=(pkg-config)
-for package in g++-mingw-w64-i686 wine wine32:i386; do
-    dpkg-query -W -f='${Status}' "${package}" 2>/dev/null | grep -q "install ok installed" || missing+=("${package}")
-done
+apt_missing g++-mingw-w64-i686 wine wine32:i386
 if ((${#missing[@]})); then
     echo "installing: ${missing[*]}"
     dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386

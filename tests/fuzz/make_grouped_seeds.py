@@ -5,28 +5,14 @@ ranges and a code out of range.
 
     python3 tests/fuzz/make_grouped_seeds.py
 """
-import math
 import os
 import random
-import struct
+
+from make_many_seeds import half, walk  # the same two-byte floats and price walk
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 VOSS, IN_PLACE, IN64, OUT64, FIRST_VALID, WARM_UP_NAN, TWO_COLUMNS, SPLIT = (1 << k for k in range(8))
-
-
-def half(x):
-    """The high two bytes of a float's bits, as fuzz_grouped.cpp reads them."""
-    bits = struct.unpack("<I", struct.pack("<f", x))[0]
-    return bytes([bits >> 24, (bits >> 16) & 0xFF])
-
-
-def walk(n, seed):
-    out, x = [], 100.0
-    for k in range(n):
-        x += math.sin(seed * 7.1 + k * 1.3) * 2.0
-        out.append(x)
-    return out
 
 
 def code_byte(code, groups):

@@ -282,9 +282,12 @@ fn key_codes(key: &Series) -> PolarsResult<Option<(Vec<i32>, usize)>> {
     }
 }
 
+/// A block of a column's rows: its chunk, its first row there, its rows.
+type Block = (usize, usize, usize);
+
 /// A column's rows as blocks for threads, each `(chunk, first row in it,
 /// rows)`: its chunks as they are, or its one chunk cut into equal blocks.
-fn blocks<A: Array>(chunks: &[&A], rows: usize, threads: usize) -> Vec<(usize, usize, usize)> {
+fn blocks<A: Array>(chunks: &[&A], rows: usize, threads: usize) -> Vec<Block> {
     if chunks.len() == 1 {
         return even_blocks(rows, threads);
     }
@@ -293,10 +296,36 @@ fn blocks<A: Array>(chunks: &[&A], rows: usize, threads: usize) -> Vec<(usize, u
 
 /// `rows` rows of one chunk cut into up to `threads` blocks of at least
 /// BLOCK rows (one where there are fewer).
-fn even_blocks(rows: usize, threads: usize) -> Vec<(usize, usize, usize)> {
+fn even_blocks(rows: usize, threads: usize) -> Vec<Block> {
     let count = threads.min(rows / BLOCK).max(1);
     let size = rows.div_ceil(count).max(1);
     (0..rows).step_by(size).map(|first| (0, first, size.min(rows - first))).collect()
+}
+
+/// `codes` cut into the rows of each block, in order.
+fn block_parts<'c>(blocks: &[Block], codes: &'c mut [i32]) -> Vec<(Block, &'c mut [i32])> {
+    let mut parts = Vec::with_capacity(blocks.len());
+    let mut rest: &mut [i32] = codes;
+    for &block in blocks {
+        let (part, tail) = std::mem::take(&mut rest).split_at_mut(block.2);
+        rest = tail;
+        parts.push((block, part));
+    }
+    parts
+}
+
+/// Each block's rows, numbered within the block, given the whole column's
+/// numbers: `renumbered[b][n]` for number n of block b.
+fn renumber(parts: Vec<(Block, &mut [i32])>, renumbered: &[Vec<i32>]) {
+    if renumbered.len() > 1 {
+        THREAD_POOL.install(|| {
+            parts.into_par_iter().zip(renumbered.par_iter()).for_each(|((_, codes), numbers)| {
+                for code in codes.iter_mut().filter(|code| **code >= 0) {
+                    *code = numbers[*code as usize];
+                }
+            })
+        });
+    }
 }
 
 /// Rows numbered by their keys' first appearance, -1 where `key_of(chunk,
@@ -304,18 +333,12 @@ fn even_blocks(rows: usize, threads: usize) -> Vec<(usize, usize, usize)> {
 /// hash table of its own; the blocks' keys, in block order, then give the
 /// numbers of the whole column, which each block puts in its rows.
 fn first_appearance<'a>(
-    blocks: &[(usize, usize, usize)],
+    blocks: &[Block],
     key_of: impl Fn(usize, usize) -> Option<Key<'a>> + Sync,
 ) -> (Vec<i32>, usize) {
     let rows = blocks.iter().map(|&(_, _, count)| count).sum();
     let mut codes = vec![-1i32; rows];
-    let mut parts = Vec::with_capacity(blocks.len());
-    let mut rest: &mut [i32] = &mut codes;
-    for &block in blocks {
-        let (part, tail) = std::mem::take(&mut rest).split_at_mut(block.2);
-        rest = tail;
-        parts.push((block, part));
-    }
+    let mut parts = block_parts(blocks, &mut codes);
     let firsts: Vec<Vec<Key<'a>>> = THREAD_POOL.install(|| {
         parts
             .par_iter_mut()
@@ -363,34 +386,20 @@ fn first_appearance<'a>(
     if !firsts.is_empty() {
         renumbered.insert(0, (0..firsts[0].len() as i32).collect());
     }
-    if renumbered.len() > 1 {
-        THREAD_POOL.install(|| {
-            parts.into_par_iter().zip(renumbered.par_iter()).for_each(|((_, codes), numbers)| {
-                for code in codes.iter_mut().filter(|code| **code >= 0) {
-                    *code = numbers[*code as usize];
-                }
-            })
-        });
-    }
+    renumber(parts, &renumbered);
     (codes, table.len())
 }
 
 /// [`first_appearance`] for keys that are slots of a small range, each
 /// block numbering its rows through a table indexed by slot.
 fn first_appearance_dense(
-    blocks: &[(usize, usize, usize)],
+    blocks: &[Block],
     slots: usize,
     slot_of: impl Fn(usize, usize) -> Option<usize> + Sync,
 ) -> (Vec<i32>, usize) {
     let rows = blocks.iter().map(|&(_, _, count)| count).sum();
     let mut codes = vec![-1i32; rows];
-    let mut parts = Vec::with_capacity(blocks.len());
-    let mut rest: &mut [i32] = &mut codes;
-    for &block in blocks {
-        let (part, tail) = std::mem::take(&mut rest).split_at_mut(block.2);
-        rest = tail;
-        parts.push((block, part));
-    }
+    let mut parts = block_parts(blocks, &mut codes);
     let firsts: Vec<Vec<usize>> = THREAD_POOL.install(|| {
         parts
             .par_iter_mut()
@@ -427,15 +436,7 @@ fn first_appearance_dense(
                 .collect()
         })
         .collect();
-    if renumbered.len() > 1 {
-        THREAD_POOL.install(|| {
-            parts.into_par_iter().zip(renumbered.par_iter()).for_each(|((_, codes), numbers)| {
-                for code in codes.iter_mut().filter(|code| **code >= 0) {
-                    *code = numbers[*code as usize];
-                }
-            })
-        });
-    }
+    renumber(parts, &renumbered);
     (codes, groups as usize)
 }
 
