@@ -65,6 +65,13 @@ std::string Hex(unsigned value) {
     return text;
 }
 
+// A state the caller may be in when it calls, by the name the test shows.
+struct CallerState {
+    const char* name;
+    void (*enter)();
+};
+void PrintTo(const CallerState& state, std::ostream* out) { *out << state.name; }
+
 #if defined(VOSSFILTERS_TEST_X86)
 constexpr std::uint32_t kMxcsrFlags = 0x003Fu;  // IE DE ZE OE UE PE
 constexpr std::uint32_t kMxcsrMasks = 0x1F80u;  // IM DM ZM OM UM PM
@@ -149,12 +156,6 @@ void SetRounding(Rounding r) {
 #endif
 
 void RaiseFlags(std::uint32_t flags) { _mm_setcsr(_mm_getcsr() | flags); }
-
-struct CallerState {
-    const char* name;
-    void (*enter)();
-};
-void PrintTo(const CallerState& state, std::ostream* out) { *out << state.name; }
 
 const CallerState kCallerStates[] = {
     // Flags clear and masks at their defaults: any flag the call raises shows.
@@ -243,12 +244,6 @@ void RaiseFlags(std::uint64_t flags) {
     s.fpsr |= flags;
     WriteState(s);
 }
-
-struct CallerState {
-    const char* name;
-    void (*enter)();
-};
-void PrintTo(const CallerState& state, std::ostream* out) { *out << state.name; }
 
 // The host's own means where it has them (the C library's), the registers
 // otherwise.
