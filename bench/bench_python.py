@@ -503,6 +503,15 @@ def numba_band_pass():
     return band_pass
 
 
+def report(best, values, pairs):
+    """Each case's best time, then each (ours, theirs, goal) pair's ratio judged."""
+    for name, seconds in best.items():
+        print(f"  {name:28s} {seconds * 1e3:7.1f} ms  {seconds / values * 1e9:5.2f} ns a value")
+    for ours, theirs, case in pairs:
+        ratio = best[ours] / best[theirs]
+        print(f"  {ours}: {ratio:4.2f}x the time of the {theirs} ({judge(case, ratio)})")
+
+
 def numba_peer(rounds, bars=100_000, symbols=512):
     """wide_band_pass(array, 20, axis=0) against the numba loop, on one
     thread, into new arrays and with out= into existing ones."""
@@ -525,12 +534,8 @@ def numba_peer(rounds, bars=100_000, symbols=512):
     values = bars * symbols
     print(f"numba peer: band-pass of a time-major float64 array of {bars} bars x {symbols} symbols, one thread "
           f"(numba {numba.__version__}; best of {rounds} interleaved rounds):")
-    for name, seconds in best.items():
-        print(f"  {name:28s} {seconds * 1e3:7.1f} ms  {seconds / values * 1e9:5.2f} ns a value")
-    for ours, theirs, case in (("wide_band_pass, new array", "numba loop, new array", "numba-peer/new-array"),
-                               ("wide_band_pass, out=", "numba loop, existing array", "numba-peer/out")):
-        ratio = best[ours] / best[theirs]
-        print(f"  {ours}: {ratio:4.2f}x the time of the {theirs} ({judge(case, ratio)})")
+    report(best, values, (("wide_band_pass, new array", "numba loop, new array", "numba-peer/new-array"),
+                          ("wide_band_pass, out=", "numba loop, existing array", "numba-peer/out")))
 
 
 def out_of_cache(rounds, bars=100_000, symbols=512):
@@ -550,12 +555,8 @@ def out_of_cache(rounds, bars=100_000, symbols=512):
     values = bars * symbols
     print(f"out of cache: band-pass of a time-major float64 array of {bars} bars x {symbols} symbols "
           f"({array.nbytes / 1e6:.0f} MB each way), one thread (best of {rounds} interleaved rounds):")
-    for name, seconds in best.items():
-        print(f"  {name:28s} {seconds * 1e3:7.1f} ms  {seconds / values * 1e9:5.2f} ns a value")
-    for ours, copy, case in (("wide_band_pass, out=", "copy, existing array", "out-of-cache/out-vs-copy"),
-                             ("wide_band_pass, new array", "copy, new array", "out-of-cache/new-vs-copy")):
-        ratio = best[ours] / best[copy]
-        print(f"  {ours}: {ratio:4.2f}x the time of the {copy} ({judge(case, ratio)})")
+    report(best, values, (("wide_band_pass, out=", "copy, existing array", "out-of-cache/out-vs-copy"),
+                          ("wide_band_pass, new array", "copy, new array", "out-of-cache/new-vs-copy")))
 
 
 def main():
