@@ -44,8 +44,21 @@ if [[ ! -x ${venv}/bin/pyspark ]] || ! cmp -s "${requirements}" "${venv}/require
     download=("${venv}/bin/python" -m pip download -q --disable-pip-version-check --no-cache-dir --require-hashes
               -d build/wheelhouse -r "${requirements}")
     "${download[@]}" --no-index --find-links build/wheelhouse >/dev/null 2>&1 || "${download[@]}"
-    "${venv}/bin/python" -m pip install -q --disable-pip-version-check --no-cache-dir --no-index \
-        --find-links build/wheelhouse --require-hashes --use-pep517 -r "${requirements}"
+    # PySpark's sdist becomes a wheel of some 450 MB: built under build/ (not a
+    # /tmp that may be small), with its log kept, and on failure the log's end
+    # and the space left are the last lines printed.
+    scratch=build/tmp-spark
+    rm -rf "${scratch}"
+    mkdir -p "${scratch}"
+    if ! TMPDIR="${PWD}/${scratch}" "${venv}/bin/python" -m pip install --disable-pip-version-check --no-cache-dir \
+        --no-index --find-links build/wheelhouse --require-hashes --use-pep517 -r "${requirements}" \
+        >build/spark-install.log 2>&1; then
+        grep -v -E '^ *(copying|creating|adding) ' build/spark-install.log | tail -n 40 >&2
+        df -h . /tmp >&2
+        echo "the Spark venv's install failed: build/spark-install.log" >&2
+        exit 1
+    fi
+    rm -rf "${scratch}"
     cp "${requirements}" "${venv}/requirements.txt"
 fi
 "${venv}/bin/python" -m pip install -q --disable-pip-version-check --no-deps --no-index --force-reinstall "${wheels[0]}"
