@@ -83,7 +83,8 @@ class Wheels(InstallCase):
         return self.installed[tag]
 
     def test_the_three_wheels_and_nothing_else(self):
-        found = sorted(os.path.basename(path) for path in glob.glob(os.path.join(WHEELS, "*.whl")))
+        # The polars plugin's wheel (vossfilters_polars-*) may lie beside them.
+        found = sorted(os.path.basename(path) for path in glob.glob(os.path.join(WHEELS, "vossfilters-*.whl")))
         self.assertEqual(found, sorted(os.path.basename(wheel_path(tag)) for tag in ("win32", "win_amd64", LINUX_TAG)))
 
     def test_files_tags_and_metadata(self):
