@@ -28,6 +28,10 @@ const SOURCES: &[&str] = &[
     "filters/cosine_slow.cpp",
     "filters/wide_band_pass_series.cpp",
     "filters/voss_series.cpp",
+    // The lanes' chunk kernels, a file per vector path.
+    "filters/lane_chunks_sse2.cpp",
+    "filters/lane_chunks_avx.cpp",
+    "filters/lane_chunks_avx512.cpp",
     // vossfilters: WideBandPassFilter and Voss.
     "interface/wide_band_pass_filter.cpp",
     "interface/voss.cpp",

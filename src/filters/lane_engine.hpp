@@ -26,7 +26,8 @@
 //
 // The per-path configuration is lane_paths.hpp, the jobs, working memory
 // and sinks lane_sinks.hpp, the moves between series and block
-// lane_moves.hpp, and the kernels lane_kernels.hpp.
+// lane_moves.hpp, and the kernels lane_kernels.hpp, which a file per path
+// compiles (lane_chunks.hpp).
 #ifndef VOSSFILTERS_FILTERS_LANE_ENGINE_HPP
 #define VOSSFILTERS_FILTERS_LANE_ENGINE_HPP
 
@@ -38,7 +39,7 @@
 #include <type_traits>
 
 #include "band_pass.hpp"
-#include "lane_kernels.hpp"
+#include "lane_chunks.hpp"
 #include "lane_moves.hpp"
 #include "lane_paths.hpp"
 #include "lane_sinks.hpp"

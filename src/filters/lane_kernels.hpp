@@ -3,7 +3,8 @@
 // Pack as their lane type: BasicBandPassStep and StepRange for the band-pass
 // and predict 0, AdvanceIndex for the predictor. Each path's instances are
 // compiled for its instruction set, one function per vector count, kind and
-// layout (kPlainChunk ...), and ChunkFor picks the one a group runs.
+// layout (kPlainChunk ...), and PathChunk picks the one a group runs. Only
+// the files lane_chunks_*.cpp include this header (lane_chunks.hpp).
 #ifndef VOSSFILTERS_FILTERS_LANE_KERNELS_HPP
 #define VOSSFILTERS_FILTERS_LANE_KERNELS_HPP
 
@@ -11,6 +12,7 @@
 #include <type_traits>
 
 #include "band_pass.hpp"
+#include "lane_chunks.hpp"
 #include "lane_paths.hpp"
 #include "lane_sinks.hpp"
 #include "lanes.hpp"
@@ -112,8 +114,6 @@ inline void StepChunk(GroupMemory& g, std::ptrdiff_t n, Input input, const Sink&
     StorePack(g.bandPass2, step.bandPass2());
 }
 
-using ChunkFn = void (*)(GroupMemory&, std::ptrdiff_t) noexcept;
-
 // Each path's kernels, compiled for its instruction set with everything they
 // call inlined (flatten), so no vector crosses a call.
 #define VOSSFILTERS_FLATTEN __attribute__((flatten))
@@ -188,35 +188,20 @@ ChunkFn PickChunk(int vectors, int mode) noexcept {
     return Variant<Kernels, V.many, Kind, Record>(mode);
 }
 
-template <int Kind, bool Record>
-ChunkFn ChunkOfKind(LanePath path, int vectors, int mode) noexcept {
-    switch (path) {
-#if VOSSFILTERS_AVX
-        case LanePath::kAvx:
-            return PickChunk<AvxKernels, 1, Kind, Record>(vectors, mode);
-#endif
-#if VOSSFILTERS_LANES_AVX512
-        case LanePath::kAvx512:
-            return PickChunk<Avx512Kernels, 2, Kind, Record>(vectors, mode);
-#endif
-        default:
-            return PickChunk<Sse2Kernels, 0, Kind, Record>(vectors, mode);
-    }
-}
-
-template <bool Record>
-ChunkFn ChunkFor(LanePath path, int vectors, int kind, int mode) noexcept {
+// One path's kernel for a group's kind (lane_chunks.hpp's Sse2Chunk ...).
+template <typename Kernels, int PathIndex, bool Record>
+ChunkFn PathChunk(int vectors, int kind, int mode) noexcept {
     switch (kind) {
-        case kBandPassKind: return ChunkOfKind<kBandPassKind, Record>(path, vectors, mode);
-        case kPredict0Kind: return ChunkOfKind<kPredict0Kind, Record>(path, vectors, mode);
-        case 3: return ChunkOfKind<3, Record>(path, vectors, mode);
+        case kBandPassKind: return PickChunk<Kernels, PathIndex, kBandPassKind, Record>(vectors, mode);
+        case kPredict0Kind: return PickChunk<Kernels, PathIndex, kPredict0Kind, Record>(vectors, mode);
+        case 3: return PickChunk<Kernels, PathIndex, 3, Record>(vectors, mode);
         case 6:
-            if constexpr (kKernelsOf6And9) return ChunkOfKind<6, Record>(path, vectors, mode);
-            return ChunkOfKind<kAnyOrderKind, Record>(path, vectors, mode);
+            if constexpr (kKernelsOf6And9) return PickChunk<Kernels, PathIndex, 6, Record>(vectors, mode);
+            return PickChunk<Kernels, PathIndex, kAnyOrderKind, Record>(vectors, mode);
         case 9:
-            if constexpr (kKernelsOf6And9) return ChunkOfKind<9, Record>(path, vectors, mode);
-            return ChunkOfKind<kAnyOrderKind, Record>(path, vectors, mode);
-        default: return ChunkOfKind<kAnyOrderKind, Record>(path, vectors, mode);
+            if constexpr (kKernelsOf6And9) return PickChunk<Kernels, PathIndex, 9, Record>(vectors, mode);
+            return PickChunk<Kernels, PathIndex, kAnyOrderKind, Record>(vectors, mode);
+        default: return PickChunk<Kernels, PathIndex, kAnyOrderKind, Record>(vectors, mode);
     }
 }
 

@@ -370,7 +370,7 @@ fn build_compiles_the_cmake_sources() {
     let build = read(PathBuf::from(env!("CARGO_MANIFEST_DIR")).join("build.rs"));
     let cmake = read(library_path("src/CMakeLists.txt"));
     let built = cpp_files(&build);
-    assert_eq!(built.len(), 13, "{:?}", built);
+    assert_eq!(built.len(), 16, "{:?}", built);
     assert_eq!(built, cpp_files(&cmake));
 }
 
