@@ -45,19 +45,27 @@ if [[ ! -x ${venv}/bin/pyspark ]] || ! cmp -s "${requirements}" "${venv}/require
               -d build/wheelhouse -r "${requirements}")
     "${download[@]}" --no-index --find-links build/wheelhouse >/dev/null 2>&1 || "${download[@]}"
     # PySpark's sdist becomes a wheel of some 450 MB: built under build/ (not a
-    # /tmp that may be small), with its log kept, and on failure the log's end
-    # and the space left are the last lines printed.
+    # /tmp that may be small), with its log kept. A failed install prints the
+    # log's end and the space left, and is tried once more from a fresh venv.
     scratch=build/tmp-spark
-    rm -rf "${scratch}"
-    mkdir -p "${scratch}"
-    if ! TMPDIR="${PWD}/${scratch}" "${venv}/bin/python" -m pip install --disable-pip-version-check --no-cache-dir \
-        --no-index --find-links build/wheelhouse --require-hashes --use-pep517 -r "${requirements}" \
-        >build/spark-install.log 2>&1; then
-        grep -v -E '^ *(copying|creating|adding) ' build/spark-install.log | tail -n 40 >&2
+    for attempt in 1 2; do
+        rm -rf "${scratch}"
+        mkdir -p "${scratch}"
+        if TMPDIR="${PWD}/${scratch}" "${venv}/bin/python" -m pip install --disable-pip-version-check \
+            --no-cache-dir --no-index --find-links build/wheelhouse --require-hashes --use-pep517 \
+            -r "${requirements}" >build/spark-install.log 2>&1; then
+            break
+        fi
+        { grep -v -E '^ *(copying|creating|adding) ' build/spark-install.log || true; } | tail -n 40 >&2
         df -h . /tmp >&2
-        echo "the Spark venv's install failed: build/spark-install.log" >&2
-        exit 1
-    fi
+        free -m >&2
+        echo "the Spark venv's install failed (attempt ${attempt}): build/spark-install.log" >&2
+        if ((attempt == 2)); then
+            exit 1
+        fi
+        rm -rf "${venv}"
+        /usr/bin/python3 -m venv "${venv}"
+    done
     rm -rf "${scratch}"
     cp "${requirements}" "${venv}/requirements.txt"
 fi

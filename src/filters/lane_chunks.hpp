@@ -1,8 +1,8 @@
 // Which chunk kernel a group runs: ChunkFor, by path, vector count, kind and
 // layout. The kernels themselves (lane_kernels.hpp) are compiled in a file
 // per path, lane_chunks_sse2.cpp, lane_chunks_avx.cpp and
-// lane_chunks_avx512.cpp, once for every library that runs lanes and side by
-// side; a file that drives the lanes includes this header alone and calls
+// lane_chunks_avx512.cpp, side by side and once for every library that runs
+// lanes; a file that drives the lanes includes this header alone and calls
 // them through the pointers ChunkFor gives. Each file builds the kernels
 // that record their doubles (Record, for the tests) or those that do not,
 // as VOSSFILTERS_LANES_RECORD says (0 unless defined).
@@ -22,29 +22,27 @@ namespace lanes {
 // Indices 0 .. n - 1 of a chunk for every lane of a group.
 using ChunkFn = void (*)(GroupMemory&, std::ptrdiff_t) noexcept;
 
-// Each path's kernel for `vectors` vectors a lane group, `kind` and `mode`
-// (kPlainChunk ...), or the nearest one the path has.
-template <bool Record>
-ChunkFn Sse2Chunk(int vectors, int kind, int mode) noexcept;
-#if VOSSFILTERS_AVX
-template <bool Record>
-ChunkFn AvxChunk(int vectors, int kind, int mode) noexcept;
-#endif
-#if VOSSFILTERS_LANES_AVX512
-template <bool Record>
-ChunkFn Avx512Chunk(int vectors, int kind, int mode) noexcept;
-#endif
+// The kernels of each path (lane_kernels.hpp).
+struct Sse2Kernels;
+struct AvxKernels;
+struct Avx512Kernels;
+
+// A path's kernel for `vectors` vectors a lane group, `kind` and `mode`
+// (kPlainChunk ...), or the nearest one the path has: instantiated in the
+// path's own file, lane_chunks_sse2.cpp ...
+template <typename Kernels, bool Record>
+ChunkFn PathChunk(int vectors, int kind, int mode) noexcept;
 
 template <bool Record>
 inline ChunkFn ChunkFor(LanePath path, int vectors, int kind, int mode) noexcept {
     switch (path) {
 #if VOSSFILTERS_AVX
-        case LanePath::kAvx: return AvxChunk<Record>(vectors, kind, mode);
+        case LanePath::kAvx: return PathChunk<AvxKernels, Record>(vectors, kind, mode);
 #endif
 #if VOSSFILTERS_LANES_AVX512
-        case LanePath::kAvx512: return Avx512Chunk<Record>(vectors, kind, mode);
+        case LanePath::kAvx512: return PathChunk<Avx512Kernels, Record>(vectors, kind, mode);
 #endif
-        default: return Sse2Chunk<Record>(vectors, kind, mode);
+        default: return PathChunk<Sse2Kernels, Record>(vectors, kind, mode);
     }
 }
 

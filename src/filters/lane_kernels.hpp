@@ -4,7 +4,8 @@
 // and predict 0, AdvanceIndex for the predictor. Each path's instances are
 // compiled for its instruction set, one function per vector count, kind and
 // layout (kPlainChunk ...), and PathChunk picks the one a group runs. Only
-// the files lane_chunks_*.cpp include this header (lane_chunks.hpp).
+// the files lane_chunks_*.cpp include this header, each instantiating one
+// path's PathChunk (lane_chunks.hpp).
 #ifndef VOSSFILTERS_FILTERS_LANE_KERNELS_HPP
 #define VOSSFILTERS_FILTERS_LANE_KERNELS_HPP
 
@@ -17,6 +18,12 @@
 #include "lane_sinks.hpp"
 #include "lanes.hpp"
 #include "voss_series.hpp"
+
+// Whether the file that includes this header builds the kernels that record
+// their doubles (lane_chunks.hpp).
+#ifndef VOSSFILTERS_LANES_RECORD
+#define VOSSFILTERS_LANES_RECORD 0
+#endif
 
 #if VOSSFILTERS_LANES
 
@@ -139,17 +146,20 @@ __attribute__((target("avx512f"))) VOSSFILTERS_NOINLINE VOSSFILTERS_FLATTEN void
 
 // Each path's kernels by vectors, kind, in place and recording.
 struct Sse2Kernels {
+    static constexpr int kPathIndex = 0;  // of kPathVectors
     template <int M, int Kind, int Mode, bool Record>
     static constexpr ChunkFn kFn = &ChunkSse2<M, Kind, Mode, Record>;
 };
 #if VOSSFILTERS_AVX
 struct AvxKernels {
+    static constexpr int kPathIndex = 1;  // of kPathVectors
     template <int M, int Kind, int Mode, bool Record>
     static constexpr ChunkFn kFn = &ChunkAvx<M, Kind, Mode, Record>;
 };
 #endif
 #if VOSSFILTERS_LANES_AVX512
 struct Avx512Kernels {
+    static constexpr int kPathIndex = 2;  // of kPathVectors
     template <int M, int Kind, int Mode, bool Record>
     static constexpr ChunkFn kFn = &ChunkAvx512<M, Kind, Mode, Record>;
 };
@@ -188,20 +198,21 @@ ChunkFn PickChunk(int vectors, int mode) noexcept {
     return Variant<Kernels, V.many, Kind, Record>(mode);
 }
 
-// One path's kernel for a group's kind (lane_chunks.hpp's Sse2Chunk ...).
-template <typename Kernels, int PathIndex, bool Record>
+// One path's kernel for a group's kind (declared in lane_chunks.hpp).
+template <typename Kernels, bool Record>
 ChunkFn PathChunk(int vectors, int kind, int mode) noexcept {
+    constexpr int I = Kernels::kPathIndex;
     switch (kind) {
-        case kBandPassKind: return PickChunk<Kernels, PathIndex, kBandPassKind, Record>(vectors, mode);
-        case kPredict0Kind: return PickChunk<Kernels, PathIndex, kPredict0Kind, Record>(vectors, mode);
-        case 3: return PickChunk<Kernels, PathIndex, 3, Record>(vectors, mode);
+        case kBandPassKind: return PickChunk<Kernels, I, kBandPassKind, Record>(vectors, mode);
+        case kPredict0Kind: return PickChunk<Kernels, I, kPredict0Kind, Record>(vectors, mode);
+        case 3: return PickChunk<Kernels, I, 3, Record>(vectors, mode);
         case 6:
-            if constexpr (kKernelsOf6And9) return PickChunk<Kernels, PathIndex, 6, Record>(vectors, mode);
-            return PickChunk<Kernels, PathIndex, kAnyOrderKind, Record>(vectors, mode);
+            if constexpr (kKernelsOf6And9) return PickChunk<Kernels, I, 6, Record>(vectors, mode);
+            return PickChunk<Kernels, I, kAnyOrderKind, Record>(vectors, mode);
         case 9:
-            if constexpr (kKernelsOf6And9) return PickChunk<Kernels, PathIndex, 9, Record>(vectors, mode);
-            return PickChunk<Kernels, PathIndex, kAnyOrderKind, Record>(vectors, mode);
-        default: return PickChunk<Kernels, PathIndex, kAnyOrderKind, Record>(vectors, mode);
+            if constexpr (kKernelsOf6And9) return PickChunk<Kernels, I, 9, Record>(vectors, mode);
+            return PickChunk<Kernels, I, kAnyOrderKind, Record>(vectors, mode);
+        default: return PickChunk<Kernels, I, kAnyOrderKind, Record>(vectors, mode);
     }
 }
 
