@@ -85,14 +85,14 @@ inline void Keep(D& v) { __asm__("" : "+x"(v)); }
 
 #pragma GCC push_options
 #pragma GCC target("avx512f")
-// GCC 12's AVX-512 conversions start from an undefined vector it then warns of.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// GCC 12's _mm512_cvtps_pd and _mm512_cvtpd_ps start from an undefined
+// vector that it then warns of where they are inlined; their zero-masked
+// forms with every lane kept are the same unmasked vcvtps2pd and vcvtpd2ps.
 namespace avx512 {
 constexpr int kWidth = 8;
 using D = __m512d;
-inline D Widen(const float* p) { return _mm512_cvtps_pd(_mm256_loadu_ps(p)); }
-inline void Narrow(float* p, D v) { _mm256_storeu_ps(p, _mm512_cvtpd_ps(v)); }
+inline D Widen(const float* p) { return _mm512_maskz_cvtps_pd(0xFF, _mm256_loadu_ps(p)); }
+inline void Narrow(float* p, D v) { _mm256_storeu_ps(p, _mm512_maskz_cvtpd_ps(0xFF, v)); }
 inline D Load(const double* p) { return _mm512_load_pd(p); }
 inline D Add(D a, D b) { return _mm512_add_pd(a, b); }
 inline D Sub(D a, D b) { return _mm512_sub_pd(a, b); }
@@ -101,7 +101,6 @@ inline D Zero() { return _mm512_setzero_pd(); }
 inline void Keep(D& v) { __asm__("" : "+v"(v)); }
 #include "lane_floor_kernels.inc"
 }  // namespace avx512
-#pragma GCC diagnostic pop
 #pragma GCC pop_options
 
 #endif  // LANE_FLOOR_X86
