@@ -64,6 +64,14 @@ std::ptrdiff_t RunEnd(const std::int32_t* codes, std::ptrdiff_t r, std::ptrdiff_
 
 bool Valid(std::int32_t code, std::int32_t groups) noexcept { return code >= -1 && code < groups; }
 
+// Whether a group of the range has more rows than a call takes.
+bool AnyTooLong(const std::ptrdiff_t* counts, std::int32_t span) noexcept {
+    for (std::int32_t i = 0; i < span; ++i) {
+        if (counts[i] > INT32_MAX) return true;
+    }
+    return false;
+}
+
 // The table as rows that repeat every `period` rows (codes[r] ==
 // codes[r - period] throughout): each group of the range at most once in the
 // first period. False, with counts as they were (zeros), when a group of the
@@ -130,15 +138,13 @@ GroupCensus CountGroups(const std::int32_t* codes, std::ptrdiff_t rows, std::int
             }
         }
         if (CountPeriodic(codes, rows, period, first, end, counts, starts, census)) {
-            for (std::int32_t i = 0; i < end - first; ++i) {
-                if (counts[i] > INT32_MAX) census.status = VOSSFILTERS_STREAM_ERROR_TOO_LARGE;
-            }
+            if (AnyTooLong(counts, end - first)) census.status = VOSSFILTERS_STREAM_ERROR_TOO_LARGE;
             return census;
         }
     }
     // Runs, or any order.
     const auto span = static_cast<std::uint32_t>(end - first);
-    bool runs = true, tooLong = false;
+    bool runs = true;
     std::ptrdiff_t r = 0;
     while (r < rows && runs) {
         const std::int32_t code = codes[r];
@@ -161,7 +167,6 @@ GroupCensus CountGroups(const std::int32_t* codes, std::ptrdiff_t rows, std::int
                 }
                 counts[i] += e - r;
                 census.rowsInRange += e - r;
-                tooLong = tooLong || counts[i] > INT32_MAX;
             }
         }
         r = e;
@@ -180,9 +185,8 @@ GroupCensus CountGroups(const std::int32_t* codes, std::ptrdiff_t rows, std::int
             ++census.rowsInRange;
         }
     }
-    for (std::int32_t i = 0; i < end - first && !tooLong; ++i) tooLong = counts[i] > INT32_MAX;
     census.step = runs ? 1 : 0;
-    if (tooLong) census.status = VOSSFILTERS_STREAM_ERROR_TOO_LARGE;
+    if (AnyTooLong(counts, end - first)) census.status = VOSSFILTERS_STREAM_ERROR_TOO_LARGE;
     return census;
 }
 
