@@ -351,27 +351,18 @@ inline void StoreRow(double* p, const P& x) noexcept {
 // StoreRow with non-temporal stores, which write the row to memory without
 // reading its lines into the cache first (for an output too large for the
 // cache that nothing reads again); p 16-byte aligned. The rounded values
-// are StoreRow's. A row of two floats is stored as StoreRow stores it.
+// are StoreRow's. Only rows of doubles are streamed (GroupRun::StreamOutput).
 #if VOSSFILTERS_LANES_SSE2_X86
 inline constexpr bool kStreamRows = true;
 typedef double StreamDoubles __attribute__((vector_size(16)));
-typedef float StreamFloats __attribute__((vector_size(16)));
 // Part k of a vector, 16 bytes, taken in its registers.
 template <int K, typename V>
 inline StreamDoubles DoublesPart(const V& v) noexcept {
     return __builtin_shufflevector(v, v, 2 * K, 2 * K + 1);
 }
-template <int K, typename V>
-inline StreamFloats FloatsPart(const V& v) noexcept {
-    return __builtin_shufflevector(v, v, 4 * K, 4 * K + 1, 4 * K + 2, 4 * K + 3);
-}
 template <typename V, int... K>
 inline void StreamDoublesParts(double* p, const V& v, std::integer_sequence<int, K...>) noexcept {
     (_mm_stream_pd(p + 2 * K, static_cast<__m128d>(DoublesPart<K>(v))), ...);
-}
-template <typename V, int... K>
-inline void StreamFloatsParts(float* p, const V& v, std::integer_sequence<int, K...>) noexcept {
-    (_mm_stream_ps(p + 4 * K, static_cast<__m128>(FloatsPart<K>(v))), ...);
 }
 template <typename P>
 inline void StreamRow(double* p, const P& x) noexcept {
@@ -381,24 +372,12 @@ inline void StreamRow(double* p, const P& x) noexcept {
         StreamDoublesParts(p + m * P::kWidth, Widen(f), std::make_integer_sequence<int, P::kWidth / 2>{});
     }
 }
-template <typename P>
-inline void StreamRow(float* p, const P& x) noexcept {
-    if constexpr (P::kWidth < 4) {
-        StoreFloats(p, x);
-    } else {
-        for (int m = 0; m < P::kLanes / P::kWidth; ++m) {
-            typename P::Floats f;
-            Narrow(x, m, f);
-            StreamFloatsParts(p + m * P::kWidth, f, std::make_integer_sequence<int, P::kWidth / 4>{});
-        }
-    }
-}
 // After a run of non-temporal stores: they are ordered before what follows.
 inline void StreamFence() noexcept { _mm_sfence(); }
 #else
 inline constexpr bool kStreamRows = false;
-template <typename P, typename T>
-inline void StreamRow(T* p, const P& x) noexcept {
+template <typename P>
+inline void StreamRow(double* p, const P& x) noexcept {
     StoreRow(p, x);
 }
 inline void StreamFence() noexcept {}
