@@ -102,6 +102,11 @@ def judge(case, figure):
     return "no goal"
 
 
+def walk(seed, shape, axis=-1):
+    """Prices: a random walk from 100 along `axis`, drawn from `seed`."""
+    return 100 + np.cumsum(np.random.default_rng(seed).normal(size=shape), axis=axis)
+
+
 def best_of_interleaved(cases, rounds, number):
     best = {name: float("inf") for name in cases}
     for _ in range(rounds):
@@ -112,7 +117,7 @@ def best_of_interleaved(cases, rounds, number):
 
 def per_call(rounds, bars=5000):
     lib = vossfilters.library()
-    prices = 100 + np.cumsum(np.random.default_rng(1).normal(size=bars))
+    prices = walk(1, bars)
     prices32 = prices.astype(np.float32)
     output = np.empty(bars, np.float32)
     source, target = prices32.ctypes.data, output.ctypes.data
@@ -147,7 +152,7 @@ def stream_updates(rounds, number=20000):
     function, its arguments ready (the handle and the result's address as
     ints). Goal: at most 1.5 times the bare call."""
     lib = vossfilters.library()
-    prices = (100 + np.cumsum(np.random.default_rng(3).normal(size=number))).tolist()
+    prices = walk(3, number).tolist()
     streams = lib.streams()
     update = ctypes.CDLL(streams.path).VossFiltersStreamUpdate
     update.argtypes = [ctypes.c_void_p, ctypes.c_float, ctypes.c_void_p]
@@ -185,7 +190,7 @@ def polars_series(rounds, bars=1_000_000):
     except ImportError:
         print("polars Series against ndarray: polars is not installed here, skipped")
         return
-    prices = 100 + np.cumsum(np.random.default_rng(4).normal(size=bars))
+    prices = walk(4, bars)
     series = pl.Series("close", prices)
     cases = {"ndarray": lambda: vossfilters.voss(prices, 20, 1),
              "polars": lambda: vossfilters.voss(series, 20, 1)}
@@ -201,7 +206,7 @@ def threads(rounds, shapes, workers):
     print(f"workers=N against workers=1 (best of {rounds} interleaved rounds, {os.cpu_count()} CPUs):")
     call = vossfilters.library()._voss_call(20, 1)
     for symbols, bars, kind in shapes:
-        lanes = 100 + np.cumsum(np.random.default_rng(2).normal(size=(symbols, bars)), axis=1)
+        lanes = walk(2, (symbols, bars))
         data = pd.DataFrame(lanes.T) if kind == "DataFrame" else lanes
         axis = {} if kind == "DataFrame" else {"axis": 1}
         cases = {n: (lambda n=n: vossfilters.voss(data, 20, 1, workers=n, **axis)) for n in workers}
@@ -249,7 +254,7 @@ def threaded_copy(source, target, pool, threads):
 
 
 def many_series(rounds, columns, bars, baseline):
-    frame = pd.DataFrame(100 + np.cumsum(np.random.default_rng(4).normal(size=(bars, columns)), axis=0))
+    frame = pd.DataFrame(walk(4, (bars, columns), axis=0))
     everyone = os.cpu_count() or 1
     cases = {
         "workers=1": lambda: vossfilters.voss(frame, 20, 1),
@@ -335,7 +340,7 @@ class LongTable:
 
     def __init__(self, symbols, bars):
         self.symbols, self.bars = symbols, bars
-        self.wide = 100 + np.cumsum(np.random.default_rng(8).normal(size=(symbols, bars)), axis=1)
+        self.wide = walk(8, (symbols, bars))
         self.by_symbol = self.wide.ravel()
         self.by_time = np.ascontiguousarray(self.wide.T).ravel()
         codes = {"symbol": np.repeat(np.arange(symbols), bars), "time": np.tile(np.arange(symbols), bars)}
@@ -521,7 +526,7 @@ def numba_peer(rounds, bars=100_000, symbols=512):
               "(python/requirements/bench.txt pins it), skipped")
         return
     import numba
-    array = np.ascontiguousarray(100 + np.cumsum(np.random.default_rng(5).normal(size=(bars, symbols)), axis=0))
+    array = walk(5, (bars, symbols), axis=0)
     into, peer_into = np.empty_like(array), np.empty_like(array)
     band_pass(array[:10], 20, np.empty_like(array[:10]))  # compiled before the clock
     cases = {
@@ -543,7 +548,7 @@ def out_of_cache(rounds, bars=100_000, symbols=512):
     array far larger than the caches, into an existing array (out=) and into
     a new one, against a one-thread copy of the same bytes into an existing
     array and into a new one."""
-    array = np.ascontiguousarray(100 + np.cumsum(np.random.default_rng(6).normal(size=(bars, symbols)), axis=0))
+    array = walk(6, (bars, symbols), axis=0)
     into, copied = np.empty_like(array), np.empty_like(array)
     cases = {
         "copy, existing array": lambda: np.copyto(copied, array),
